@@ -64,7 +64,7 @@ constexpr int num_repeaters = 24;
 constexpr int e2_size = 2048;
 
 // The 48 frequencies of a system in their order t1, r1, t2, r2 ... r24.
-inline constexpr float sys_freq::* sys_freq_fields[2 * num_repeaters] = {
+inline constexpr float sys_freq::*sys_freq_fields[2 * num_repeaters] = {
     &sys_freq::t1,  &sys_freq::r1,  &sys_freq::t2,  &sys_freq::r2,  &sys_freq::t3,  &sys_freq::r3,
     &sys_freq::t4,  &sys_freq::r4,  &sys_freq::t5,  &sys_freq::r5,  &sys_freq::t6,  &sys_freq::r6,
     &sys_freq::t7,  &sys_freq::r7,  &sys_freq::t8,  &sys_freq::r8,  &sys_freq::t9,  &sys_freq::r9,
@@ -76,13 +76,25 @@ inline constexpr float sys_freq::* sys_freq_fields[2 * num_repeaters] = {
 };
 
 // Frequency k (0..47) of a system, in the order above.
-inline float& sys_freq_at(sys_freq& s, int k) { return s.*sys_freq_fields[k]; }
-inline float sys_freq_at(const sys_freq& s, int k) { return s.*sys_freq_fields[k]; }
+inline float& sys_freq_at(sys_freq& s, int k) {
+    return s.*sys_freq_fields[k];
+}
+inline float sys_freq_at(const sys_freq& s, int k) {
+    return s.*sys_freq_fields[k];
+}
 // Transmit and receive frequency of repeater n (1..24).
-inline float& sys_tx(sys_freq& s, int n) { return sys_freq_at(s, 2 * (n - 1)); }
-inline float& sys_rx(sys_freq& s, int n) { return sys_freq_at(s, 2 * (n - 1) + 1); }
-inline float sys_tx(const sys_freq& s, int n) { return sys_freq_at(s, 2 * (n - 1)); }
-inline float sys_rx(const sys_freq& s, int n) { return sys_freq_at(s, 2 * (n - 1) + 1); }
+inline float& sys_tx(sys_freq& s, int n) {
+    return sys_freq_at(s, 2 * (n - 1));
+}
+inline float& sys_rx(sys_freq& s, int n) {
+    return sys_freq_at(s, 2 * (n - 1) + 1);
+}
+inline float sys_tx(const sys_freq& s, int n) {
+    return sys_freq_at(s, 2 * (n - 1));
+}
+inline float sys_rx(const sys_freq& s, int n) {
+    return sys_freq_at(s, 2 * (n - 1) + 1);
+}
 
 // The personality tables, process-wide for the whole run.
 extern ltr_or_conv chan[num_channels + 1];

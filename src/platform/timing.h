@@ -1,0 +1,59 @@
+// Delays, the clock and the speaker. The program waits only in fixed delays
+// and beeps through one tone at a time. A real implementation sleeps and
+// rings the terminal bell; the virtual one used by tests advances its clock
+// at once and records every tone, so a 500 ms beep costs nothing.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class timing_service {
+  public:
+    virtual ~timing_service() = default;
+    virtual void delay_ms(int ms) = 0;
+    virtual std::uint64_t now_ms() = 0;
+    virtual void sound(int hz) = 0;
+    virtual void nosound() = 0;
+};
+
+// Sleeps for real; the tone is the terminal bell, held for its duration by
+// whoever calls the delay.
+class real_timing : public timing_service {
+  public:
+    void delay_ms(int ms) override;
+    std::uint64_t now_ms() override;
+    void sound(int hz) override;
+    void nosound() override {}
+};
+
+struct recorded_tone {
+    int hz;
+    int ms;
+    bool operator==(const recorded_tone&) const = default;
+};
+
+class virtual_timing : public timing_service {
+  public:
+    void delay_ms(int ms) override { now_ += ms > 0 ? ms : 0; }
+    std::uint64_t now_ms() override { return now_; }
+    void sound(int hz) override;
+    void nosound() override;
+    void advance(std::uint64_t ms) { now_ += ms; }
+
+    std::vector<recorded_tone> tones;
+
+  private:
+    std::uint64_t now_ = 0;
+    int sounding_hz_ = 0;
+    std::uint64_t started_ = 0;
+};
+
+namespace timing {
+void set_service(timing_service* t);
+timing_service* service();
+
+void delay_ms(int ms);
+std::uint64_t now_ms();
+void sound(int hz);
+void nosound();
+}  // namespace timing

@@ -1,0 +1,121 @@
+#include "shell/main_menu.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "encoding/personality.h"
+#include "shell/menu_screens.h"
+#include "ui/keys.h"
+#include "ui/text_functions.h"
+
+namespace {
+
+constexpr const char* default_file = "radio.rad";
+constexpr const char* port_names[] = {"COM1", "COM2", "COM3", "COM4"};
+
+void write_port_name(menu_context& ctx) {
+    console::window(1, 1, screen_cols, screen_rows);
+    write_in(62, 16, white, blue, port_names[ctx.com_port & 3]);
+}
+
+void set_default_file(menu_context& ctx) {
+    std::strncpy(ctx.curr_file, default_file, sizeof ctx.curr_file - 1);
+    ctx.curr_file[sizeof ctx.curr_file - 1] = '\0';
+}
+
+void on_escape(menu_context& ctx) {
+    draw_are_you_sure_screen(ctx.tmp_screen);
+    int key = read_char();
+    if (key == 'y' || key == 'Y') {
+        ctx.leave = true;
+        return;
+    }
+    restore_main_screen(ctx);
+}
+
+void on_info(menu_context& ctx) {
+    draw_info_screen(ctx.info_screen);
+    read_char();
+    restore_main_screen(ctx);
+}
+
+void on_clear(menu_context& ctx) {
+    draw_are_you_sure_clr_screen(ctx.tmp_screen);
+    int key = read_char();
+    if (key == 'y' || key == 'Y') {
+        personality_clear();
+        set_default_file(ctx);
+        show_file_name(ctx);
+        return;
+    }
+    restore_main_screen(ctx);
+}
+
+struct menu_entry {
+    int key;
+    void (*action)(menu_context&);
+};
+
+// Every key the menu offers; any other key only beeps.
+constexpr menu_entry menu_table[] = {
+    {key_esc, on_escape},
+    {'1', on_info},
+    {'*', on_clear},
+};
+
+}  // namespace
+
+void restore_main_screen(menu_context& ctx) {
+    console::window(1, 1, screen_cols, screen_rows);
+    restore_whole_screen(ctx.main_screen);
+}
+
+void show_file_name(menu_context& ctx) {
+    restore_main_screen(ctx);
+    char blanks[34];
+    std::memset(blanks, ' ', 33);
+    blanks[33] = '\0';
+    write_in(17, 16, white, blue, blanks);
+    write_in(17, 16, white, blue, ctx.curr_file);
+    save_whole_screen(ctx.main_screen);
+}
+
+void main_menu_start(menu_context& ctx) {
+    console::text_mode();
+    console::set_scrolling(false);
+    personality_clear();
+    set_default_file(ctx);
+    ctx.com_port = 0;
+    ctx.leave = false;
+    draw_main_screen(ctx.main_screen);
+    write_port_name(ctx);
+    write_in(17, 16, white, blue, ctx.curr_file);
+    save_whole_screen(ctx.main_screen);
+}
+
+bool main_menu_step(menu_context& ctx) {
+    console::goto_xy(1, 1);
+    int key = read_char();
+    if (key < 128) key = std::toupper(key);
+    for (const auto& entry : menu_table) {
+        if (entry.key == key) {
+            entry.action(ctx);
+            return !ctx.leave;
+        }
+    }
+    beep(1000, 200);
+    return true;
+}
+
+int main_menu(menu_context& ctx) {
+    main_menu_start(ctx);
+    while (main_menu_step(ctx)) {
+    }
+    console::set_scrolling(true);
+    console::window(1, 1, screen_cols, screen_rows);
+    console::set_text_color(white);
+    console::set_background(black);
+    console::clear_window();
+    console::present();
+    return 0;
+}

@@ -1,0 +1,35 @@
+// The main menu: start-up, the key loop and its dispatch, and the exit.
+#pragma once
+
+#include "platform/console.h"
+
+constexpr int file_name_max = 59;
+
+// What the menu keeps for the whole run.
+struct menu_context {
+    unsigned char main_screen[screen_buffer_size];
+    unsigned char info_screen[screen_buffer_size];
+    unsigned char radio_config_screen[screen_buffer_size];
+    unsigned char tmp_screen[screen_buffer_size];
+    char curr_file[file_name_max + 1];
+    unsigned short com_port;
+    char tmp_str[file_name_max + 1];
+    bool leave;  // the exit was confirmed
+};
+
+// Start-up: clears the personality and draws the main screen with the file
+// and port names into ctx.main_screen.
+void main_menu_start(menu_context& ctx);
+
+// Reads and carries out one menu key; false once the exit was confirmed.
+bool main_menu_step(menu_context& ctx);
+
+// The whole run: start-up, the loop, and the exit sequence on the console
+// (white on black, cleared). Returns the exit status, 0.
+int main_menu(menu_context& ctx);
+
+// Copies the saved main screen back over the whole screen.
+void restore_main_screen(menu_context& ctx);
+// Restores the main screen, writes the current file name at column 17 of
+// row 16 over 33 blanks and saves the screen again.
+void show_file_name(menu_context& ctx);
