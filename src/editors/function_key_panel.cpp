@@ -1,0 +1,33 @@
+#include "editors/function_key_panel.h"
+
+#include "platform/console.h"
+#include "ui/text_functions.h"
+
+namespace {
+struct panel_text {
+    int col, row;
+    const char* text;
+};
+
+constexpr panel_text panel_texts[] = {
+    {23, 20, "FUNCTION KEY DEFINITIONS"}, {3, 22, "F1 - Insert (above)"},
+    {28, 22, "F3 - Save and Goto Previous"}, {62, 22, "F10 - Delete"},
+    {3, 23, "F2 - Save and Exit"},           {28, 23, "F4 - Save and Goto Next"},
+    {62, 23, "<ESC> - Exit"},
+};
+}  // namespace
+
+int draw_chnl_f_key_screen(unsigned char* scr_ptr) {
+    text_info ti_save;
+    console::get_text_info(&ti_save);
+    box(1, 19, 80, 24, blue, light_grey);
+    for (const auto& t : panel_texts) {
+        console::goto_xy(t.col, t.row);
+        console::write_text(t.text);
+    }
+    save_whole_screen(scr_ptr);
+    console::set_attribute(ti_save.attribute);
+    console::window(ti_save.winleft, ti_save.wintop, ti_save.winright, ti_save.winbottom);
+    console::goto_xy(ti_save.curx, ti_save.cury);
+    return 0;
+}

@@ -1,0 +1,7 @@
+// The function-key legend drawn under the channel and system forms.
+#pragma once
+
+// Draws the legend box in rows 19 to 24 and leaves a copy of the whole
+// screen in the 4096-byte buffer; the caller's attribute, window and cursor
+// are unchanged. Returns 0.
+int draw_chnl_f_key_screen(unsigned char* scr_ptr);
