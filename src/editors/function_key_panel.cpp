@@ -10,9 +10,12 @@ struct panel_text {
 };
 
 constexpr panel_text panel_texts[] = {
-    {23, 20, "FUNCTION KEY DEFINITIONS"}, {3, 22, "F1 - Insert (above)"},
-    {28, 22, "F3 - Save and Goto Previous"}, {62, 22, "F10 - Delete"},
-    {3, 23, "F2 - Save and Exit"},           {28, 23, "F4 - Save and Goto Next"},
+    {23, 20, "FUNCTION KEY DEFINITIONS"},
+    {3, 22, "F1 - Insert (above)"},
+    {28, 22, "F3 - Save and Goto Previous"},
+    {62, 22, "F10 - Delete"},
+    {3, 23, "F2 - Save and Exit"},
+    {28, 23, "F4 - Save and Goto Next"},
     {62, 23, "<ESC> - Exit"},
 };
 }  // namespace

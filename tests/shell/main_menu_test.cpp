@@ -7,7 +7,7 @@
 namespace {
 
 class main_menu_test : public console_test {
-protected:
+  protected:
     void SetUp() override {
         console_test::SetUp();
         main_menu_start(ctx);

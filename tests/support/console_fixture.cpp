@@ -28,9 +28,8 @@ std::string console_test::text_at(int col, int row, int len) {
                                                int bg) {
     std::string got = text_at(col, row, static_cast<int>(text.size()));
     if (got != text)
-        return ::testing::AssertionFailure()
-               << "at (" << col << "," << row << ") shows \"" << got << "\", expected \"" << text
-               << "\"";
+        return ::testing::AssertionFailure() << "at (" << col << "," << row << ") shows \"" << got
+                                             << "\", expected \"" << text << "\"";
     for (int i = 0; i < static_cast<int>(text.size()); ++i) {
         int a = attr_at(col + i, row);
         if (a != attr_of(fg, bg))

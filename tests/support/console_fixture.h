@@ -11,7 +11,7 @@
 #include "platform/timing.h"
 
 class console_test : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -35,4 +35,6 @@ protected:
     virtual_timing clock;
 };
 
-inline constexpr int attr_of(int fg, int bg) { return (bg << 4) | fg; }
+inline constexpr int attr_of(int fg, int bg) {
+    return (bg << 4) | fg;
+}
