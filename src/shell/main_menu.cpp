@@ -5,6 +5,7 @@
 
 #include "encoding/personality.h"
 #include "shell/menu_screens.h"
+#include "shell/menu_settings_keys.h"
 #include "ui/keys.h"
 #include "ui/text_functions.h"
 
@@ -57,11 +58,15 @@ struct menu_entry {
 };
 
 // Every key the menu offers; any other key only beeps.
+// clang-format off
 constexpr menu_entry menu_table[] = {
     {key_esc, on_escape},
     {'1', on_info},
+    {'2', on_radio_config},
+    {'@', on_internal_parameters},
     {'*', on_clear},
 };
+// clang-format on
 
 }  // namespace
 

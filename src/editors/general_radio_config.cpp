@@ -1,0 +1,130 @@
+#include "editors/general_radio_config.h"
+
+#include <cstdio>
+
+#include "encoding/personality.h"
+#include "encoding/timers.h"
+#include "platform/console.h"
+#include "ui/field_entry.h"
+#include "ui/form_state.h"
+#include "ui/keys.h"
+#include "ui/text_functions.h"
+
+namespace {
+
+struct screen_text {
+    int col, row;
+    const char* text;
+};
+
+constexpr screen_text labels[] = {
+    {20, 2, "EDITING THE GENERAL RADIO CONFIGURATION"},
+    {3, 6, "T.O.T Length:"},
+    {33, 6, "Sec."},
+    {3, 7, "Scanner Dwell Time:"},
+    {35, 7, "Sec."},
+    {3, 8, "Enable Channel Monitoring:"},
+};
+
+// Every value starts in this column; the rows are the fields' rows.
+constexpr int value_col = 30;
+constexpr int tot_row = 6, dwell_row = 7, mon_row = 8;
+constexpr int field_rows[] = {tot_row, dwell_row, mon_row};
+
+constexpr int num_states = 6;
+
+// A value the radio moved is written over the typed one in the form's
+// colours, and the cursor stays on the field.
+void show_moved(const char* text) {
+    const int x = console::where_x(), y = console::where_y();
+    write_in(x, y, blue, light_grey, text);
+    console::goto_xy(x, y);
+}
+
+void edit_time_out() {
+    help("Enter number between 0 and 60 followed by a CR");
+    int v = update_int_field(2, time_out_time, white, black, 0, 60);
+    if (v == -1) return;
+    time_out_time = v;
+    if (time_out_timer_quan(&time_out_time) != 0) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", time_out_time);
+        show_moved(text);
+    }
+}
+
+void edit_scan_dwell() {
+    help("Enter number between 0 and 10 followed by a CR");
+    float dwell = 0.0f;
+    int r = update_float_field(&dwell, scan_dwell_time, white, black, 4, "%4.1f", 0.0f, 10.0f);
+    if (r == -1) return;
+    int moved = scan_dwell_quan(&dwell);
+    scan_dwell_time = dwell;
+    if (moved != 0) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%-4.1f", static_cast<double>(scan_dwell_time));
+        show_moved(text);
+    }
+}
+
+void edit_chan_mon() {
+    help("Enter 0 to disable or 1 to enable followed by a CR");
+    int v = update_int_field(1, en_chan_mon, white, black, 0, 1);
+    if (v != -1) en_chan_mon = v;
+}
+
+void process_gen_rad_state(gen_rad_state_var state) {
+    switch (state) {
+        case tot:
+        case scan_dwell:
+        case chan_mon:
+            console::goto_xy(value_col, field_rows[state / 2]);
+            break;
+        case tot_mod:
+            edit_time_out();
+            break;
+        case scan_dwell_mod:
+            edit_scan_dwell();
+            break;
+        case chan_mon_mod:
+            edit_chan_mon();
+            break;
+    }
+}
+
+}  // namespace
+
+int draw_radio_config_screen(unsigned char* scr_ptr) {
+    paint_whole_screen(blue);
+    box(1, 1, 80, 18, light_grey, blue);
+    for (const auto& l : labels) {
+        console::goto_xy(l.col, l.row);
+        console::write_text(l.text);
+    }
+    console::goto_xy(value_col, tot_row);
+    console::print("%d", time_out_time);
+    console::goto_xy(value_col, dwell_row);
+    console::print("%-4.1f", static_cast<double>(scan_dwell_time));
+    console::goto_xy(value_col, mon_row);
+    console::print("%d", en_chan_mon);
+    console::window(1, 1, screen_cols, screen_rows);
+    save_whole_screen(scr_ptr);
+    return 0;
+}
+
+gen_rad_state_var gen_rad_state_mach(gen_rad_state_var state, int key) {
+    return static_cast<gen_rad_state_var>(
+        form_next_state(state, key, num_states, key_up, key_down));
+}
+
+int gen_rad_config() {
+    console::goto_xy(value_col, tot_row);
+    gen_rad_state_var state = tot;
+    for (;;) {
+        help("Type a Carriage Return (CR) to edit this field, ESC to return to main menu");
+        int key = read_char();
+        if (key == key_esc) return 0;
+        state = gen_rad_state_mach(state, key);
+        process_gen_rad_state(state);
+    }
+}

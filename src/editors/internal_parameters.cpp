@@ -1,0 +1,169 @@
+#include "editors/internal_parameters.h"
+
+#include <algorithm>
+
+#include "encoding/personality.h"
+#include "platform/console.h"
+#include "platform/fatal.h"
+#include "ui/field_entry.h"
+#include "ui/form_state.h"
+#include "ui/keys.h"
+#include "ui/text_functions.h"
+
+namespace {
+
+constexpr int num_states = 8;
+constexpr int label_col = 5, value_col = 35;
+constexpr int pll_row = 10, scan_row = 12, handshake_row = 14, invert_row = 16;
+
+// The image keeps each timing in one byte.
+constexpr int max_steps = 255;
+
+// A timing kept in steps of step_ms and typed in milliseconds. An entry
+// between two steps goes to the nearer one, half a step or more upwards.
+struct ms_timing {
+    int* steps;
+    int step_ms;
+    int row;
+    int width;  // digits typed
+    const char* fmt;
+    int entry_limit_ms;
+    const char* prompt;
+
+    int half() const { return step_ms / 2; }
+    // The largest entry whose nearest step still fits the image byte, so an
+    // entry beyond it is refused instead of wrapping to a small step count.
+    int limit_ms() const {
+        return std::min(entry_limit_ms, max_steps * step_ms + step_ms - 1 - half());
+    }
+};
+
+const ms_timing pll_timing{&pll_lock_time,
+                           8,
+                           pll_row,
+                           4,
+                           "%-4d ms",
+                           9990,
+                           "Enter the PLL lock time in ms. Values quantized to 8 ms steps"};
+const ms_timing scan_timing{&ltr_scan_time,
+                            131,
+                            scan_row,
+                            5,
+                            "%-5d ms",
+                            19800,
+                            "Enter the LTR scan time in ms. Values quantized to 131 ms steps"};
+const ms_timing handshake_timing{
+    &ltr_handshake,
+    8,
+    handshake_row,
+    4,
+    "%-4d ms",
+    9990,
+    "Enter the LTR handshake window in ms. Values quantized to 8 ms steps"};
+
+void edit_ms(const ms_timing& t) {
+    help(t.prompt);
+    int v = update_int_field(t.width, *t.steps * t.step_ms, white, black, 0, t.limit_ms());
+    if (v == -1) return;
+    if (v % t.step_ms == 0) {
+        *t.steps = v / t.step_ms;
+        return;
+    }
+    help("quantizing");
+    error_beep();
+    *t.steps = (v + t.half()) / t.step_ms;
+    console::goto_xy(value_col, t.row);
+    console::print(t.fmt, *t.steps * t.step_ms);
+    console::goto_xy(value_col, t.row);
+}
+
+void edit_inversion() {
+    help("Enter 0 for no inversion, 1 to invert");
+    int v = update_int_field(4, ltr_inv, white, black, 0, 1);
+    if (v != -1) ltr_inv = v;
+}
+
+void draw_hidden_screen() {
+    box(1, 1, 80, 24, light_grey, blue);
+    console::window(1, 1, 80, 24);
+    console::set_text_color(blue);
+    console::set_background(light_grey);
+    console::goto_xy(30, 2);
+    console::write_text("Internal Radio Parameters");
+    const struct {
+        int row;
+        const char* label;
+    } labels[] = {{pll_row, "Pll lock time"},
+                  {scan_row, "LTR scan time per system"},
+                  {handshake_row, "LTR handshake window"},
+                  {invert_row, "LTR signal invert"}};
+    for (const auto& l : labels) {
+        console::goto_xy(label_col, l.row);
+        console::write_text(l.label);
+    }
+    for (const ms_timing* t : {&pll_timing, &scan_timing, &handshake_timing}) {
+        console::goto_xy(value_col, t->row);
+        console::print(t->fmt, *t->steps * t->step_ms);
+    }
+    console::goto_xy(value_col, invert_row);
+    console::print("%-1d", ltr_inv);
+}
+
+}  // namespace
+
+hidden_rad_state_var hidden_rad_state_mach(hidden_rad_state_var state, int key) {
+    return static_cast<hidden_rad_state_var>(
+        form_next_state(state, key, num_states, key_up, key_down));
+}
+
+int process_hidden_rad_state(hidden_rad_state_var state) {
+    switch (state) {
+        case pll_lock:
+            console::goto_xy(value_col, pll_row);
+            break;
+        case ltr_scan:
+            console::goto_xy(value_col, scan_row);
+            break;
+        case ltr_handshake_win:
+            console::goto_xy(value_col, handshake_row);
+            break;
+        case ltr_sig_inv:
+            console::goto_xy(value_col, invert_row);
+            break;
+        case pll_lock_mod:
+            edit_ms(pll_timing);
+            break;
+        case ltr_scan_mod:
+            edit_ms(scan_timing);
+            break;
+        case ltr_handshake_win_mod:
+            edit_ms(handshake_timing);
+            break;
+        case ltr_sig_inv_mod:
+            edit_inversion();
+            break;
+        default:
+            help("Fatal errr, Unrecognized state");
+            fatal_exit("Fatal errr, Unrecognized state\n");
+    }
+    return 0;
+}
+
+int edit_hidden_param() {
+    text_info ti_save;
+    console::get_text_info(&ti_save);
+    draw_hidden_screen();
+    hidden_rad_state_var state = pll_lock;
+    console::goto_xy(value_col, pll_row);
+    for (;;) {
+        help("Type a carriage return (CR) to edit this field");
+        int key = read_char();
+        if (key == key_esc) break;
+        state = hidden_rad_state_mach(state, key);
+        process_hidden_rad_state(state);
+    }
+    console::set_attribute(ti_save.attribute);
+    console::window(ti_save.winleft, ti_save.wintop, ti_save.winright, ti_save.winbottom);
+    console::goto_xy(ti_save.curx, ti_save.cury);
+    return 0;
+}
