@@ -1,10 +1,12 @@
 # The two commands that do everything: `make run` and `make test`.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 30
 CMAKE_GEN  := -G Ninja
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run test test-release test-asan build configure bench demo format clean
+.PHONY: all run test test-release test-asan build configure bench demo fuzz format clean
 
 all: build
 
@@ -32,8 +34,19 @@ bench:
 	@cmake --build $(BUILD)
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
+# Fuzzes the image reader for FUZZ_SECONDS under ASan and UBSan, from a
+# corpus of valid images. Needs clang.
+fuzz:
+	@cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQOR_SANITIZE=ON -DQOR_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) --target fuzz_image_read make_image_seeds
+	@rm -rf $(FUZZ_BUILD)/corpus && mkdir -p $(FUZZ_BUILD)/corpus
+	@$(FUZZ_BUILD)/tests/fuzz/make_image_seeds $(FUZZ_BUILD)/corpus 24
+	ASAN_OPTIONS=detect_leaks=0 $(FUZZ_BUILD)/tests/fuzz/fuzz_image_read -max_total_time=$(FUZZ_SECONDS) \
+	    -max_len=2048 -print_final_stats=1 $(abspath $(FUZZ_BUILD))/corpus
+
 format:
 	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'tools/*.cpp' 'tools/*.h' 'bench/*.cpp')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,0 +1,38 @@
+// The dump's line formats: the byte always stands in columns 15 and 16,
+// whatever the width of the address.
+#include "encoding/eeprom_dump.h"
+
+#include <cstdio>
+
+#include "encoding/personality.h"
+
+namespace {
+
+struct dump_format {
+    int below;  // addresses below this take the format
+    const char* format;
+};
+
+constexpr dump_format dump_formats[] = {
+    {10, " %d            %02X\r\n"},
+    {100, " %d           %02X\r\n"},
+    {1000, " %d          %02X\r\n"},
+    {e2_size, " %d         %02X\r\n"},
+};
+
+const char* format_for(int address) {
+    for (const dump_format& f : dump_formats)
+        if (address < f.below) return f.format;
+    return dump_formats[3].format;
+}
+
+}  // namespace
+
+bool write_eeprom_dump(const unsigned char* e2_map) {
+    // Binary, so the lines end in exactly CR LF.
+    std::FILE* out = std::fopen(eeprom_dump_name, "wb");
+    if (out == nullptr) return false;
+    for (int address = 0; address < e2_size; ++address)
+        std::fprintf(out, format_for(address), address, static_cast<unsigned>(e2_map[address]));
+    return std::fclose(out) == 0;
+}

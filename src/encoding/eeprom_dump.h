@@ -1,0 +1,9 @@
+// The text dump of the image, one line per address, that every build
+// leaves in the current directory for the service bench.
+#pragma once
+
+inline constexpr const char* eeprom_dump_name = "eeprom.dum";
+
+// Writes "eeprom.dum" anew: 2048 CR LF lines of address and byte. A dump
+// that cannot be created is skipped; false then.
+bool write_eeprom_dump(const unsigned char* e2_map);

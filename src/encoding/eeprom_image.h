@@ -1,0 +1,15 @@
+// The EEPROM image: the radio's 2048-byte memory, the data file's content
+// and the payload of the radio link. The writer builds it from the
+// personality; the reader decodes it back.
+#pragma once
+
+// Builds the image from the personality and writes the dump "eeprom.dum" to
+// the current directory. Frequencies and CTCSS tones of the personality are
+// rewritten to the values the radio produces. 0 built; 1 the repeater table
+// does not fit (the message was shown and a key taken; the image is
+// incomplete and no dump was written).
+int image_gen(unsigned char* e2_map);
+
+// Decodes the image into the personality. 0 decoded; non-zero refused (the
+// message was shown, the beep given and a key taken; nothing was changed).
+int image_read(unsigned char* e2_map);

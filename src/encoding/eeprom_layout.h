@@ -1,0 +1,237 @@
+// Where everything lives in the radio's 2048-byte EEPROM. The writer and
+// the reader both work from these tables, so a byte can only ever mean one
+// thing.
+#pragma once
+
+#include "encoding/personality.h"
+
+namespace eeprom_layout {
+
+constexpr int header_size = 48;
+constexpr int record_size = 16;  // one channel
+constexpr int word_size = 3;     // synthesizer and tone words
+constexpr int repeater_size = 2 * word_size;
+constexpr int system_size = num_repeaters * repeater_size;  // 144
+// The repeater table must end below this address, so the last 16 bytes of
+// the memory never hold repeaters.
+constexpr int table_bound = 2047;
+constexpr unsigned char erased = 0xFF;
+
+// Channel ch (1..50) starts here.
+constexpr int record_address(int ch) {
+    return header_size + record_size * (ch - 1);
+}
+// The repeater table starts right after the last channel record.
+constexpr int table_start_for(int num_ch) {
+    return record_address(num_ch + 1);
+}
+
+// ---- Header, addresses 0..28; 29..47 stay erased ----
+
+enum class header_source {
+    fixed,             // the constant byte
+    reference,         // a constant the reader insists on: the reference dividers
+    time_out,          // time_out_time in 10 s units
+    channel_count,     // the programmed channel run
+    channel_monitor,   // the constant byte, bit 6 set when en_chan_mon
+    dwell,             // scan_dwell_time in 0.131 s steps
+    table_start_low,   // repeater table start, low byte first
+    table_start_high,  //
+    ltr_handshake,     // step counts, their low 8 bits
+    ltr_scan_time,     //
+    pll_lock_time,     //
+};
+
+struct header_byte {
+    int address;
+    header_source source;
+    unsigned char value;  // the constant, or the constant bits around a setting
+};
+
+constexpr unsigned char channel_monitor_bit = 0x40;
+constexpr double dwell_step_s = 0.131;
+constexpr int time_out_unit_s = 10;
+
+inline constexpr header_byte header_layout[] = {
+    {0, header_source::fixed, 0xC5},
+    {1, header_source::fixed, 0x01},
+    {2, header_source::time_out, 0x00},
+    {3, header_source::fixed, 0xB1},
+    {4, header_source::channel_count, 0x00},
+    {5, header_source::channel_monitor, 0x80},
+    {6, header_source::fixed, 0x01},
+    {7, header_source::dwell, 0x00},
+    {8, header_source::fixed, 0x01},
+    {9, header_source::fixed, 0xFF},
+    {10, header_source::table_start_low, 0xFF},  // erased unless a channel is trunked
+    {11, header_source::table_start_high, 0xFF},
+    {12, header_source::reference, 0x08},  // 12.5 kHz step: 1024 x 2 + 1, high byte first
+    {13, header_source::reference, 0x01},
+    {14, header_source::reference, 0x0A},  // 10 kHz step: 1280 x 2 + 1, high byte first
+    {15, header_source::reference, 0x01},
+    {16, header_source::fixed, 0x12},
+    {17, header_source::fixed, 0x00},
+    {18, header_source::fixed, 0x56},
+    {19, header_source::ltr_handshake, 0x00},
+    {20, header_source::fixed, 0x00},
+    {21, header_source::ltr_scan_time, 0x00},
+    {22, header_source::pll_lock_time, 0x00},
+    {23, header_source::fixed, 0x0A},
+    {24, header_source::fixed, 0x00},
+    {25, header_source::fixed, 0x00},
+    {26, header_source::fixed, 0x00},
+    {27, header_source::fixed, 0xFF},
+    {28, header_source::fixed, 0x08},
+};
+
+constexpr int channel_count_address = 4;
+constexpr int table_start_address = 10;  // low byte; the high byte follows
+
+// ---- Bit fields of the channel records ----
+
+enum class bit_rule {
+    flag,            // set when the field is non-zero; reads back as 0 or 1
+    flag_when_zero,  // set when the field is 0 (low power); reads back inverted
+    number,          // the field's low `width` bits
+};
+
+template <class Rec>
+struct bit_field {
+    int offset;  // byte within the record
+    int shift;   // lowest bit
+    int width;   // bits
+    bit_rule rule;
+    int Rec::*field;
+};
+
+constexpr unsigned field_mask(int width) {
+    return (1u << width) - 1u;
+}
+
+template <class Rec>
+void put_bits(unsigned char* record, const bit_field<Rec>& f, const Rec& r) {
+    const int v = r.*f.field;
+    unsigned bits = 0;
+    switch (f.rule) {
+        case bit_rule::flag:
+            bits = v != 0 ? 1u : 0u;
+            break;
+        case bit_rule::flag_when_zero:
+            bits = v == 0 ? 1u : 0u;
+            break;
+        case bit_rule::number:
+            bits = static_cast<unsigned>(v) & field_mask(f.width);
+            break;
+    }
+    const unsigned mask = field_mask(f.width) << f.shift;
+    record[f.offset] = static_cast<unsigned char>((record[f.offset] & ~mask) | (bits << f.shift));
+}
+
+template <class Rec>
+void get_bits(const unsigned char* record, const bit_field<Rec>& f, Rec& r) {
+    const int bits = static_cast<int>((record[f.offset] >> f.shift) & field_mask(f.width));
+    r.*f.field = f.rule == bit_rule::flag_when_zero ? (bits == 0 ? 1 : 0) : bits;
+}
+
+// ---- 3-byte words ----
+
+enum class word_rule {
+    tx_synth,      // transmit synthesizer word
+    rx_synth,      // receive (local oscillator) synthesizer word
+    tone_by_type,  // CTCSS or DPL word as the tone type says; erased for no tone
+};
+
+struct conv_word {
+    int offset;
+    word_rule rule;
+    float conv_type::*value;
+    int conv_type::*tone_type;  // only for tone words
+};
+
+constexpr int tone_none = 0;
+constexpr int tone_ctcss = 1;
+constexpr int tone_dpl = 2;
+
+// ---- Conventional record ----
+//  0    scan list | busy lock-out | encode type (3 bits) | decode type (3 bits)
+//  1-3  encode tone word     4-6  decode tone word
+//  7    call light | low power | time-out | 0 0 | scan group (3 bits)
+//  8-10 transmit word        11-13 receive word       14-15 00 00
+
+inline constexpr unsigned char conv_template[record_size] = {
+    0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00,
+};
+
+inline constexpr bit_field<conv_type> conv_bits[] = {
+    {0, 7, 1, bit_rule::flag, &conv_type::scan_list_enb},
+    {0, 6, 1, bit_rule::flag, &conv_type::busy_lockout},
+    {0, 3, 3, bit_rule::number, &conv_type::sel_call_enc},
+    {0, 0, 3, bit_rule::number, &conv_type::sel_call_dec},
+    {7, 7, 1, bit_rule::flag, &conv_type::call_light},
+    {7, 6, 1, bit_rule::flag_when_zero, &conv_type::rf_pwr},
+    {7, 5, 1, bit_rule::flag, &conv_type::tot_status},
+    {7, 0, 3, bit_rule::number, &conv_type::scan_group_num},
+};
+
+inline constexpr conv_word conv_words[] = {
+    {1, word_rule::tone_by_type, &conv_type::ch_enc, &conv_type::sel_call_enc},
+    {4, word_rule::tone_by_type, &conv_type::ch_dec, &conv_type::sel_call_dec},
+    {8, word_rule::tx_synth, &conv_type::tx_freq, nullptr},
+    {11, word_rule::rx_synth, &conv_type::rx_freq, nullptr},
+};
+
+// ---- Trunked record ----
+//  0    scanner | interconnect | 0 1 1 0 1 1
+//  1    LTR ID    2 area | home repeater (7 bits)    3 priority RX ID
+//  4    block decode low ID   5 block decode high ID   6 system number
+//  7    call LED | low power | time-out | ID transpond | 0 | scan group (3 bits)
+//  8-15 erased
+
+// Bits 5-3 of byte 0 equal to 011 mark a trunked record; a conventional one
+// keeps its tone types (0..2) there.
+constexpr unsigned char trunked_mark_mask = 0x38;
+constexpr unsigned char trunked_mark = 0x18;
+
+inline constexpr unsigned char ltr_template[record_size] = {
+    0x1B, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+};
+
+inline constexpr bit_field<ltr_type> ltr_bits[] = {
+    {0, 7, 1, bit_rule::flag, &ltr_type::scanner},
+    {0, 6, 1, bit_rule::flag, &ltr_type::interconnect},
+    {1, 0, 8, bit_rule::number, &ltr_type::ltr_id},
+    {2, 0, 7, bit_rule::number, &ltr_type::home_chan},
+    {2, 7, 1, bit_rule::number, &ltr_type::area},
+    {3, 0, 8, bit_rule::number, &ltr_type::pri_rx_id},
+    {4, 0, 8, bit_rule::number, &ltr_type::blk_dec_low_id},
+    {5, 0, 8, bit_rule::number, &ltr_type::blk_dec_hi_id},
+    {6, 0, 8, bit_rule::number, &ltr_type::sys_num},
+    {7, 7, 1, bit_rule::flag, &ltr_type::call_led},
+    {7, 6, 1, bit_rule::flag_when_zero, &ltr_type::rf_pwr},
+    {7, 5, 1, bit_rule::flag, &ltr_type::time_out_timer},
+    {7, 4, 1, bit_rule::flag, &ltr_type::id_transp_enb},
+    {7, 0, 3, bit_rule::number, &ltr_type::scan_group},
+};
+
+constexpr int sys_num_offset = 6;
+
+inline bool is_trunked_record(const unsigned char* record) {
+    return (record[0] & trunked_mark_mask) == trunked_mark;
+}
+
+// ---- Repeater table ----
+// System s (1..) at table start + 144 x (s - 1); within it frequency k of
+// sys_freq_fields (t1, r1, ... r24) at 3 x k, transmit words for the t
+// frequencies and receive words for the r frequencies.
+
+constexpr int system_offset(int s) {
+    return system_size * (s - 1);
+}
+constexpr int frequency_offset(int k) {
+    return word_size * k;
+}
+constexpr word_rule frequency_rule(int k) {
+    return k % 2 == 0 ? word_rule::tx_synth : word_rule::rx_synth;
+}
+
+}  // namespace eeprom_layout

@@ -1,0 +1,138 @@
+// Builds the EEPROM image from the personality. Every byte the build does
+// not write stays erased (0xFF); the layout tables say where each value
+// goes, and every frequency and CTCSS tone encoded is left in the
+// personality at the value the radio really produces.
+#include <cmath>
+#include <cstring>
+
+#include "encoding/eeprom_dump.h"
+#include "encoding/eeprom_image.h"
+#include "encoding/eeprom_layout.h"
+#include "encoding/personality.h"
+#include "encoding/synth_frequency.h"
+#include "encoding/tone_encoding.h"
+#include "ui/keys.h"
+#include "ui/text_functions.h"
+
+namespace {
+
+using namespace eeprom_layout;
+
+constexpr const char* size_message = "EEPROM size exceeded. Reduce number of channels or systems";
+
+unsigned char low_byte(long long v) {
+    return static_cast<unsigned char>(v & 0xFF);
+}
+
+// The nearest whole number of dwell steps; the editor keeps the dwell within
+// 0..10 s, so only a value no byte can hold needs the guard.
+unsigned char dwell_byte(float dwell) {
+    const double steps = std::floor(dwell / dwell_step_s + 0.5);
+    if (!(steps >= 0.0 && steps <= 255.0)) return steps > 255.0 ? 0xFF : 0x00;
+    return static_cast<unsigned char>(steps);
+}
+
+unsigned char header_value(const header_byte& h, int num_ch) {
+    switch (h.source) {
+        case header_source::fixed:
+        case header_source::reference:
+        case header_source::table_start_low:  // written with the repeater table
+        case header_source::table_start_high:
+            return h.value;
+        case header_source::time_out:
+            return low_byte(time_out_time / time_out_unit_s);
+        case header_source::channel_count:
+            return low_byte(num_ch);
+        case header_source::channel_monitor:
+            return static_cast<unsigned char>(h.value |
+                                              (en_chan_mon != 0 ? channel_monitor_bit : 0));
+        case header_source::dwell:
+            return dwell_byte(scan_dwell_time);
+        case header_source::ltr_handshake:
+            return low_byte(ltr_handshake);
+        case header_source::ltr_scan_time:
+            return low_byte(ltr_scan_time);
+        case header_source::pll_lock_time:
+            return low_byte(pll_lock_time);
+    }
+    return h.value;
+}
+
+// Quantizes the value in place and writes its word; a tone type without a
+// tone word leaves the word erased.
+void put_word(unsigned char* at, word_rule rule, float* value, int tone_type) {
+    unsigned char dummy_bits[word_size];
+    switch (rule) {
+        case word_rule::tx_synth:
+            tx_freq_quan(value, dummy_bits);
+            break;
+        case word_rule::rx_synth:
+            rx_freq_quan(value, dummy_bits);
+            break;
+        case word_rule::tone_by_type:
+            if (tone_type == tone_ctcss)
+                pl_quan(value, dummy_bits);
+            else if (tone_type == tone_dpl)
+                dpl_quan(value, dummy_bits);
+            else
+                return;
+            break;
+    }
+    std::memcpy(at, dummy_bits, word_size);
+}
+
+void put_conventional(unsigned char* record, conv_type& c) {
+    std::memcpy(record, conv_template, record_size);
+    for (const auto& f : conv_bits) put_bits(record, f, c);
+    for (const conv_word& w : conv_words)
+        put_word(record + w.offset, w.rule, &(c.*w.value),
+                 w.tone_type != nullptr ? c.*w.tone_type : tone_none);
+}
+
+void put_trunked(unsigned char* record, const ltr_type& t) {
+    std::memcpy(record, ltr_template, record_size);
+    for (const auto& f : ltr_bits) put_bits(record, f, t);
+}
+
+void put_system(unsigned char* at, sys_freq& s) {
+    for (int k = 0; k < 2 * num_repeaters; ++k)
+        put_word(at + frequency_offset(k), frequency_rule(k), &sys_freq_at(s, k), tone_none);
+}
+
+}  // namespace
+
+int image_gen(unsigned char* e2_map) {
+    std::memset(e2_map, erased, e2_size);
+
+    const int num_ch = programmed_channel_run();
+    for (const header_byte& h : header_layout) e2_map[h.address] = header_value(h, num_ch);
+
+    int trunked_channels = 0;
+    for (int ch = 1; ch <= num_ch; ++ch) {
+        unsigned char* record = e2_map + record_address(ch);
+        if (mode_array[ch] == 'C') {
+            put_conventional(record, chan[ch].convent);
+        } else if (mode_array[ch] == 'T') {
+            ++trunked_channels;
+            put_trunked(record, chan[ch].ltr);
+        }
+    }
+
+    if (trunked_channels != 0) {
+        const int repeater_table_start = table_start_for(num_ch);
+        e2_map[table_start_address] = low_byte(repeater_table_start);
+        e2_map[table_start_address + 1] = low_byte(repeater_table_start >> 8);
+        const int t_sys = used_system_run();
+        for (int s = 1; s <= t_sys; ++s) {
+            if (repeater_table_start + system_size * s >= table_bound) {
+                help(size_message);
+                read_char();
+                return 1;
+            }
+            put_system(e2_map + repeater_table_start + system_offset(s), sys_freq_table[s]);
+        }
+    }
+
+    write_eeprom_dump(e2_map);
+    return 0;
+}

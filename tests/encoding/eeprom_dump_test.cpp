@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+
+#include "encoding/eeprom_image.h"
+#include "support/image_fixture.h"
+
+namespace {
+
+using EepromDump = image_test;
+
+constexpr std::size_t line_size = 18;  // 14 characters, two digits, CR LF
+
+TEST_F(EepromDump, DefaultImageText) {
+    {
+        // An older, longer dump is replaced, not overwritten in place.
+        std::ofstream old("eeprom.dum");
+        old << std::string(100000, 'x');
+    }
+    ASSERT_EQ(image_gen(e2_map), 0);
+    const std::string text = file_text("eeprom.dum");
+    ASSERT_EQ(text.size(), 2048 * line_size);
+
+    struct Line {
+        int address;
+        const char* text;
+    };
+    const Line lines[] = {
+        {0, " 0            C5\r\n"},    {9, " 9            FF\r\n"},
+        {10, " 10           FF\r\n"},   {12, " 12           08\r\n"},
+        {22, " 22           0A\r\n"},   {99, " 99           FF\r\n"},
+        {100, " 100          FF\r\n"},  {999, " 999          FF\r\n"},
+        {1000, " 1000         FF\r\n"}, {2047, " 2047         FF\r\n"},
+    };
+    for (const Line& l : lines)
+        EXPECT_EQ(text.substr(l.address * line_size, line_size), l.text) << l.address;
+}
+
+TEST_F(EepromDump, DumpThatCannotBeCreatedIsSkipped) {
+    // A directory in the dump's place: no file can be created under that name.
+    ASSERT_EQ(mkdir("eeprom.dum", 0700), 0);
+    EXPECT_EQ(image_gen(e2_map), 0);
+    EXPECT_EQ(e2_map[0], 0xC5);
+}
+
+}  // namespace

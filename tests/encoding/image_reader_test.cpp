@@ -1,0 +1,350 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "encoding/eeprom_image.h"
+#include "encoding/synth_frequency.h"
+#include "encoding/tone_encoding.h"
+#include "support/image_fixture.h"
+#include "support/random_personality.h"
+
+namespace {
+
+using bytes = std::vector<unsigned char>;
+
+// Everything image_read may change, copied for comparison.
+struct personality_copy {
+    ltr_or_conv channels[num_channels + 1];
+    char modes[num_channels + 1];
+    sys_freq systems[num_systems + 1];
+    int settings[7];
+    float dwell;
+
+    static personality_copy take() {
+        personality_copy p;
+        std::memcpy(p.channels, chan, sizeof chan);
+        std::memcpy(p.modes, mode_array, sizeof mode_array);
+        std::memcpy(p.systems, sys_freq_table, sizeof sys_freq_table);
+        const int settings[7] = {
+            time_out_time, en_chan_mon, pll_lock_time, ltr_scan_time, ltr_handshake, ltr_inv, 0};
+        std::memcpy(p.settings, settings, sizeof settings);
+        p.dwell = scan_dwell_time;
+        return p;
+    }
+    bool operator==(const personality_copy& o) const {
+        return std::memcmp(this, &o, sizeof *this) == 0;
+    }
+};
+
+class ImageReader : public image_test {
+  protected:
+    // An image as the writer lays it out: the default header, then records.
+    static void default_image() {
+        personality_clear();
+        ASSERT_EQ(image_gen(e2_map), 0);
+    }
+    static void put(int address, const bytes& b) {
+        std::memcpy(e2_map + address, b.data(), b.size());
+    }
+    static void set_count(int n) { e2_map[4] = static_cast<unsigned char>(n); }
+    static void set_table_start(int a) {
+        e2_map[10] = static_cast<unsigned char>(a & 0xFF);
+        e2_map[11] = static_cast<unsigned char>(a >> 8);
+    }
+    // A trunked record naming system s; the rest of its bytes zero.
+    static bytes trunked_record(int s) {
+        return {0x1B, 0, 0, 0, 0, 0, static_cast<unsigned char>(s), 0};
+    }
+    // A personality that a refused image must leave alone.
+    static void busy_personality() {
+        std::mt19937 rng(7);
+        random_personality(rng);
+        for (int ch = 1; ch <= num_channels; ++ch)
+            if (mode_array[ch] == 'U') {
+                mode_array[ch] = 'C';
+                chan[ch].convent = plain_conventional();
+            }
+        sys_freq_table[42].sys_used = 1;
+        ltr_inv = 1;
+    }
+};
+
+TEST_F(ImageReader, DefaultImageRestoresTheRadioWideSettings) {
+    time_out_time = 30;
+    scan_dwell_time = 1.31f;
+    en_chan_mon = 0;
+    pll_lock_time = 200;
+    ltr_scan_time = 1;
+    ltr_handshake = 2;
+    ltr_inv = 1;
+    ASSERT_EQ(image_gen(e2_map), 0);
+    personality_clear();
+    ltr_inv = 1;
+    ASSERT_EQ(image_read(e2_map), 0);
+    EXPECT_EQ(time_out_time, 30);
+    EXPECT_EQ(scan_dwell_time, static_cast<float>(10 * 0.131));
+    EXPECT_EQ(en_chan_mon, 0);
+    EXPECT_EQ(pll_lock_time, 200);
+    EXPECT_EQ(ltr_scan_time, 1);
+    EXPECT_EQ(ltr_handshake, 2);
+    EXPECT_EQ(ltr_inv, 1);  // the image has no bit for it
+    e2_map[5] = 0xC0;
+    ASSERT_EQ(image_read(e2_map), 0);
+    EXPECT_EQ(en_chan_mon, 1);
+}
+
+TEST_F(ImageReader, ConventionalRecord) {
+    default_image();
+    set_count(1);
+    // Encode DPL 023, decode none, busy lock-out, low power, group 5.
+    put(48, {0x50, 0x13, 0x38, 0x76, 0xFF, 0xFF, 0xFF, 0x45, 0x02, 0x32, 0x40, 0x01, 0xF6, 0x52,
+             0x00, 0x00});
+    chan[1].convent.ch_dec = 77.0f;
+    chan[1].convent.ext_opt_a = 1;
+    ASSERT_EQ(image_read(e2_map), 0);
+    const conv_type& c = chan[1].convent;
+    EXPECT_EQ(mode_array[1], 'C');
+    EXPECT_EQ(c.sel_call_enc, 2);
+    EXPECT_EQ(c.ch_enc, 23.0f);
+    EXPECT_EQ(c.sel_call_dec, 0);
+    EXPECT_EQ(c.ch_dec, 0.0f);
+    EXPECT_EQ(c.busy_lockout, 1);
+    EXPECT_EQ(c.scan_list_enb, 0);
+    EXPECT_EQ(c.rf_pwr, 0);
+    EXPECT_EQ(c.scan_group_num, 5);
+    EXPECT_EQ(c.tx_freq, 450.0f);
+    EXPECT_EQ(c.rx_freq, 450.0125f);
+    EXPECT_EQ(c.ext_opt_a, 0);
+}
+
+TEST_F(ImageReader, TrunkedRecordWithEveryFlag) {
+    default_image();
+    set_count(1);
+    set_table_start(64);
+    put(48, {0xDB, 0xF9, 0xE3, 0x11, 0x03, 0xC8, 0x01, 0xF7});
+    chan[1].ltr.ext_option = 1;
+    ASSERT_EQ(image_read(e2_map), 0);
+    const ltr_type& t = chan[1].ltr;
+    EXPECT_EQ(mode_array[1], 'T');
+    const int got[] = {t.scanner,   t.interconnect,   t.ltr_id,        t.home_chan,  t.area,
+                       t.pri_rx_id, t.blk_dec_low_id, t.blk_dec_hi_id, t.sys_num,    t.call_led,
+                       t.rf_pwr,    t.time_out_timer, t.id_transp_enb, t.scan_group, t.ext_option};
+    const int want[] = {1, 1, 249, 99, 1, 17, 3, 200, 1, 1, 0, 1, 1, 7, 0};
+    EXPECT_EQ(std::vector<int>(std::begin(got), std::end(got)),
+              std::vector<int>(std::begin(want), std::end(want)));
+}
+
+TEST_F(ImageReader, SystemsUpToTheLargestNamedAreDecoded) {
+    struct Case {
+        const char* what;
+        std::vector<int> named;
+        int largest;
+    };
+    const Case cases[] = {
+        {"systems 3 and 1 named, table of one", {3, 1}, 3},
+        {"only system 0 named", {0, 0}, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        default_image();
+        const int n = static_cast<int>(k.named.size());
+        set_count(n);
+        set_table_start(48 + 16 * n);
+        for (int i = 0; i < n; ++i) put(48 + 16 * i, trunked_record(k.named[i]));
+        // System 1, repeater 1 only: the rest of the table is erased.
+        put(48 + 16 * n, {0x02, 0x32, 0x40, 0x01, 0xF6, 0x52});
+        for (int s = 1; s <= num_systems; ++s) {
+            sys_freq_table[s].sys_used = 1;
+            sys_freq_table[s].t5 = 460.0f;
+        }
+        ASSERT_EQ(image_read(e2_map), 0);
+        for (int s = 1; s <= num_systems; ++s) {
+            SCOPED_TRACE(s);
+            EXPECT_EQ(sys_freq_table[s].sys_used, s <= k.largest ? 1 : 0);
+            EXPECT_EQ(sys_freq_table[s].t5, 0.0f);
+        }
+        if (k.largest > 0) {
+            EXPECT_EQ(sys_freq_table[1].t1, 450.0f);
+            EXPECT_EQ(sys_freq_table[1].r1, 450.0125f);
+        }
+    }
+}
+
+TEST_F(ImageReader, SystemsPastTheImageEndReadAsEmpty) {
+    // One channel naming system 99: its repeaters would start at 14176.
+    default_image();
+    set_count(1);
+    set_table_start(64);
+    put(48, trunked_record(99));
+    std::memset(e2_map + 64, 0x00, e2_size - 64);
+    put(64 + 144 * 13, {0x02, 0x32, 0x40});  // would be system 14 if the table went on
+    sys_freq_table[99].t1 = 460.0f;
+    ASSERT_EQ(image_read(e2_map), 0);
+    for (int s = 15; s <= num_systems; ++s) {
+        ASSERT_EQ(sys_freq_table[s].sys_used, 1);
+        for (int k = 0; k < 2 * num_repeaters; ++k)
+            ASSERT_EQ(sys_freq_at(sys_freq_table[s], k), 0.0f);
+    }
+    // System 14 straddles the end: its words inside the image are read.
+    EXPECT_EQ(sys_freq_table[14].sys_used, 1);
+    EXPECT_EQ(sys_freq_table[14].t1, 450.0f);
+    EXPECT_EQ(sys_freq_table[14].r24, 0.0f);
+    // A table start of FFFF reads nothing.
+    set_table_start(0xFFFF);
+    ASSERT_EQ(image_read(e2_map), 0);
+    EXPECT_EQ(sys_freq_table[1].t1, 0.0f);
+}
+
+TEST_F(ImageReader, RefusedImagesChangeNothing) {
+    struct Case {
+        const char* what;
+        int address;
+        unsigned char value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"reference byte 12", 12, 0x09, "Reference frequency in software does not match input!!!"},
+        {"reference byte 15", 15, 0x00, "Reference frequency in software does not match input!!!"},
+        {"erased radio", -1, 0xFF, "Reference frequency in software does not match input!!!"},
+        {"51 channels", 4, 51, "This image holds more than 50 channels; nothing was changed"},
+        {"system 100", 48 + 6, 100,
+         "This image names a trunked system above 99; nothing was changed"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        default_image();
+        set_count(1);
+        set_table_start(64);
+        put(48, trunked_record(1));
+        if (k.address < 0)
+            std::memset(e2_map, k.value, e2_size);
+        else
+            e2_map[k.address] = k.value;
+        const bytes image(e2_map, e2_map + e2_size);
+        busy_personality();
+        const personality_copy before = personality_copy::take();
+        clock.tones.clear();
+        keys({'x', 'y'});
+        EXPECT_EQ(image_read(e2_map), 1);
+        EXPECT_EQ(help_line(), k.message);
+        EXPECT_EQ(backend.keys_left(), 1u);
+        ASSERT_EQ(clock.tones.size(), 1u);
+        EXPECT_EQ(clock.tones[0].hz, 1000);
+        EXPECT_EQ(clock.tones[0].ms, 500);
+        EXPECT_TRUE(personality_copy::take() == before);
+        EXPECT_EQ(bytes(e2_map, e2_map + e2_size), image);
+        backend = scripted_backend{};
+    }
+}
+
+TEST_F(ImageReader, ALoadReplacesTheWholePersonality) {
+    // Ten channels and four systems in memory, a five-channel file naming system 2.
+    for (int ch = 1; ch <= 10; ++ch) {
+        mode_array[ch] = 'C';
+        chan[ch].convent = plain_conventional();
+    }
+    for (int s = 1; s <= 4; ++s) sys_freq_table[s].sys_used = 1;
+    const personality_copy ten = personality_copy::take();
+    bytes image(e2_size, 0xFF);
+    {
+        default_image();
+        set_count(5);
+        set_table_start(48 + 16 * 5);
+        for (int ch = 1; ch <= 4; ++ch)
+            put(32 + 16 * ch, {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x02, 0x32, 0x40,
+                               0x01, 0xF6, 0x52, 0x00, 0x00});
+        put(32 + 16 * 5, trunked_record(2));
+        image.assign(e2_map, e2_map + e2_size);
+    }
+    std::memcpy(chan, ten.channels, sizeof chan);
+    std::memcpy(mode_array, ten.modes, sizeof mode_array);
+    std::memcpy(sys_freq_table, ten.systems, sizeof sys_freq_table);
+    chan[3].convent.ext_opt_a = 1;
+    std::memcpy(e2_map, image.data(), e2_size);
+    ASSERT_EQ(image_read(e2_map), 0);
+    for (int ch = 1; ch <= num_channels; ++ch) {
+        SCOPED_TRACE(ch);
+        EXPECT_EQ(mode_array[ch], ch <= 4 ? 'C' : ch == 5 ? 'T' : 'U');
+    }
+    EXPECT_EQ(chan[3].convent.ext_opt_a, 0);
+    EXPECT_EQ(used_system_run(), 2);
+    EXPECT_EQ(sys_freq_table[3].sys_used, 0);
+    EXPECT_EQ(sys_freq_table[4].sys_used, 0);
+    // Saving it again gives the file that was loaded.
+    ASSERT_EQ(image_gen(e2_map), 0);
+    EXPECT_EQ(bytes(e2_map, e2_map + 48 + 16 * 5),
+              bytes(image.begin(), image.begin() + 48 + 16 * 5));
+}
+
+// The word a frequency or tone encodes to: what the radio really gets.
+bytes word_of(float value, int (*quan)(float*, unsigned char*)) {
+    unsigned char w[3];
+    quan(&value, w);
+    return bytes(w, w + 3);
+}
+
+TEST_F(ImageReader, RoundTripOverRandomPersonalities) {
+    std::mt19937 rng(20261222);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        random_personality(rng);
+        ASSERT_EQ(image_gen(e2_map), 0);
+        const bytes first(e2_map, e2_map + e2_size);
+        const personality_copy built = personality_copy::take();
+
+        personality_clear();
+        ASSERT_EQ(image_read(e2_map), 0);
+        ASSERT_EQ(image_gen(e2_map), 0);
+        ASSERT_EQ(bytes(e2_map, e2_map + e2_size), first);
+
+        for (int ch = 1; ch <= num_channels; ++ch) {
+            SCOPED_TRACE(ch);
+            ASSERT_EQ(mode_array[ch], built.modes[ch]);
+            if (mode_array[ch] == 'T') {
+                const ltr_type& a = chan[ch].ltr;
+                const ltr_type& b = built.channels[ch].ltr;
+                EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+            } else if (mode_array[ch] == 'C') {
+                const conv_type& a = chan[ch].convent;
+                const conv_type& b = built.channels[ch].convent;
+                const int ia[] = {a.sel_call_enc,   a.sel_call_dec, a.busy_lockout, a.scan_list_enb,
+                                  a.scan_group_num, a.tot_status,   a.rf_pwr,       a.call_light};
+                const int ib[] = {b.sel_call_enc,   b.sel_call_dec, b.busy_lockout, b.scan_list_enb,
+                                  b.scan_group_num, b.tot_status,   b.rf_pwr,       b.call_light};
+                EXPECT_EQ(std::memcmp(ia, ib, sizeof ia), 0);
+                EXPECT_EQ(word_of(a.tx_freq, tx_freq_quan), word_of(b.tx_freq, tx_freq_quan));
+                EXPECT_EQ(word_of(a.rx_freq, rx_freq_quan), word_of(b.rx_freq, rx_freq_quan));
+                if (a.sel_call_enc == 1) {
+                    EXPECT_EQ(word_of(a.ch_enc, pl_quan), word_of(b.ch_enc, pl_quan));
+                }
+                if (a.sel_call_enc == 2) {
+                    EXPECT_EQ(a.ch_enc, b.ch_enc);
+                }
+                if (a.sel_call_dec == 1) {
+                    EXPECT_EQ(word_of(a.ch_dec, pl_quan), word_of(b.ch_dec, pl_quan));
+                }
+                if (a.sel_call_dec == 2) {
+                    EXPECT_EQ(a.ch_dec, b.ch_dec);
+                }
+            }
+        }
+        const bool any_trunked = std::memchr(built.modes + 1, 'T', num_channels) != nullptr;
+        for (int s = 1; s <= num_systems; ++s) {
+            const sys_freq& a = sys_freq_table[s];
+            const sys_freq& b = built.systems[s];
+            ASSERT_EQ(a.sys_used, any_trunked ? b.sys_used : 0) << "system " << s;
+            if (a.sys_used == 0) continue;
+            for (int k = 0; k < 2 * num_repeaters; ++k) {
+                auto quan = k % 2 == 0 ? tx_freq_quan : rx_freq_quan;
+                ASSERT_EQ(word_of(sys_freq_at(a, k), quan), word_of(sys_freq_at(b, k), quan))
+                    << "system " << s << " frequency " << k;
+            }
+        }
+        EXPECT_EQ(time_out_time, built.settings[0]);
+        EXPECT_EQ(en_chan_mon, built.settings[1]);
+    }
+}
+
+}  // namespace
