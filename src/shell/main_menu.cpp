@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "encoding/personality.h"
+#include "shell/menu_channel_keys.h"
 #include "shell/menu_screens.h"
 #include "shell/menu_settings_keys.h"
 #include "ui/keys.h"
@@ -63,6 +64,7 @@ constexpr menu_entry menu_table[] = {
     {key_esc, on_escape},
     {'1', on_info},
     {'2', on_radio_config},
+    {'3', on_channel_data},
     {'@', on_internal_parameters},
     {'*', on_clear},
 };

@@ -2,6 +2,7 @@
 # for text on the pane, reading a cell range.
 set -u
 E2E_SOCKET="qor-e2e-$$"
+E2E_SERVERS=0
 E2E_DIR=$(mktemp -d)
 trap 'tmux -L "$E2E_SOCKET" kill-server 2>/dev/null; rm -rf "$E2E_DIR"' EXIT
 
@@ -18,6 +19,12 @@ fail() {
 # exit status lands in $E2E_DIR/status, and the pane stays open afterwards.
 start_program() {
     local cols=$1 rows=$2 cmd=$3
+    # Each program gets a server of its own: a server that was just killed
+    # may still hold its socket for a moment.
+    tmux -L "$E2E_SOCKET" kill-server 2>/dev/null
+    E2E_SERVERS=$((E2E_SERVERS + 1))
+    E2E_SOCKET="qor-e2e-$$-$E2E_SERVERS"
+    rm -f "$E2E_DIR/status"
     tm new-session -d -s e2e -x "$cols" -y "$rows" \
         "cd '$E2E_DIR' && TERM=tmux-256color $cmd; echo \$? > '$E2E_DIR/status'; sleep 60"
     tm set-option -t e2e -g status off >/dev/null

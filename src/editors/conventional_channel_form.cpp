@@ -1,0 +1,212 @@
+#include "editors/conventional_channel_form.h"
+
+#include "encoding/synth_frequency.h"
+#include "encoding/tone_encoding.h"
+#include "platform/console.h"
+#include "ui/field_entry.h"
+#include "ui/form_state.h"
+#include "ui/keys.h"
+#include "ui/text_functions.h"
+
+namespace {
+
+constexpr int num_states = 26;
+
+struct field_place {
+    const char* label;
+    int label_col, label_row;
+    int value_col, value_row;
+};
+
+// One per field, in the order of the states.
+constexpr field_place fields[num_states / 2] = {
+    {"Receive Frequency", 41, 4, 64, 4},
+    {"Transmit Frequency", 41, 5, 64, 5},
+    {"Sub audible decoding", 3, 7, 26, 7},
+    {"Sub audible encoding", 3, 8, 26, 8},
+    {"Busy channel lock-out", 3, 10, 26, 10},
+    {"Include in scan list?", 3, 11, 26, 11},
+    {"Scan group number", 3, 12, 26, 12},
+    {"Decoder code or freq.", 41, 7, 64, 7},
+    {"Encoder code or freq.", 41, 8, 64, 8},
+    {"External option 'A'", 41, 11, 69, 11},
+    {"Time out timer ON/OFF", 41, 12, 69, 12},
+    {"RF power, 0=Low, 1=High", 41, 13, 69, 13},
+    {"Call light", 41, 14, 69, 14},
+};
+
+struct screen_text {
+    int col, row;
+    int color;
+    const char* text;
+};
+
+constexpr screen_text titles[] = {
+    {20, 2, blue, "EDITING THE INDIVIDUAL CHANNEL DATA"},
+    {3, 4, blue, "CHANNEL:"},
+    {24, 4, red, "Conventional"},
+};
+
+constexpr int chan_num_col = 15, chan_num_row = 4;
+
+// The one-digit fields typed with update_int_field, by modify state.
+struct int_field {
+    conv_state_var state;
+    int conv_type::*value;
+    int lim_hi;
+    const char* prompt;
+};
+
+constexpr int_field int_fields[] = {
+    {sel_call_dec_ent_mod, &conv_type::sel_call_dec, 2, "0=none, 1=CTCSS, 2=DPL"},
+    {sel_call_enc_ent_mod, &conv_type::sel_call_enc, 2, "0=none, 1=CTCSS, 2=DPL"},
+    {bus_ch_lock_ent_mod, &conv_type::busy_lockout, 1, "0=OFF, 1=ENABLED"},
+    {sc_list_inc_ent_mod, &conv_type::scan_list_enb, 1,
+     "0=Not included in list, 1=Include in list"},
+    {sc_grp_num_ent_mod, &conv_type::scan_group_num, conv_scan_group_max,
+     "Enter the scan group number, 0 for default"},
+    {ext_opt_a_ent_mod, &conv_type::ext_opt_a, 1, "Enter 0 to disable, 1 to enable"},
+    {tot_state_ent_mod, &conv_type::tot_status, 1, "Enter 0 to disable, 1 to enable"},
+    {rf_pwr_ent_mod, &conv_type::rf_pwr, 1, "0 = Low power, 1 = High Power"},
+    {call_light_ent_mod, &conv_type::call_light, 1, "Enter 0 to disable or 1 to enable"},
+};
+
+// A code field and the texts of its three methods.
+struct code_field {
+    int conv_type::*method;
+    float conv_type::*code;
+    const char* no_method;
+    const char* ctcss;
+    const char* dpl;
+};
+
+constexpr code_field decoder = {&conv_type::sel_call_dec, &conv_type::ch_dec,
+                                "Specify decoding method before entering this field. Type any key",
+                                "Enter the receive CTCSS code", "Enter the receive DPL code"};
+constexpr code_field encoder = {&conv_type::sel_call_enc, &conv_type::ch_enc,
+                                "Specify encoding method before entering this field. Type any key",
+                                "Enter the transmit CTCSS code", "Enter the transmit DPL code"};
+
+void go_to_field(int state) {
+    const field_place& f = fields[state / 2];
+    console::goto_xy(f.value_col, f.value_row);
+}
+
+// A checked entry beeps on everything but a value taken as typed.
+void edit_checked(float* value, int width, const char* fmt, check_function check) {
+    if (new_update_float_field(value, white, black, width, fmt, check) != 0) error_beep();
+}
+
+void edit_frequency(float* value, const char* prompt, check_function check) {
+    help(prompt);
+    edit_checked(value, 8, "%8.4f", check);
+}
+
+void edit_code(conv_type& c, const code_field& f) {
+    switch (c.*f.method) {
+        case 0:
+            help(f.no_method);
+            error_beep();
+            read_char();
+            break;
+        case 1:
+            help(f.ctcss);
+            edit_checked(&(c.*f.code), 5, "%5.1f", pl_freq_chk);
+            break;
+        case 2:
+            help(f.dpl);
+            edit_checked(&(c.*f.code), 5, "%5.0f", dpl_chk);
+            break;
+        default:
+            break;
+    }
+}
+
+void edit_int(conv_type& c, const int_field& f) {
+    help(f.prompt);
+    const int v = update_int_field(1, c.*f.value, white, black, 0, f.lim_hi);
+    if (v != -1) c.*f.value = v;
+}
+
+}  // namespace
+
+int draw_conv_chnl_screen(unsigned char* scr_ptr) {
+    text_info ti_save;
+    console::get_text_info(&ti_save);
+    paint_whole_screen(blue);
+    box(1, 1, 80, 18, light_grey, blue);
+    for (const auto& t : titles) write_in(t.col, t.row, t.color, light_grey, t.text);
+    for (const auto& f : fields) write_in(f.label_col, f.label_row, blue, light_grey, f.label);
+    save_whole_screen(scr_ptr);
+    console::set_attribute(ti_save.attribute);
+    console::window(ti_save.winleft, ti_save.wintop, ti_save.winright, ti_save.winbottom);
+    console::goto_xy(ti_save.curx, ti_save.cury);
+    return 0;
+}
+
+void show_conv_chnl_values(int chan_to_edit, const ltr_or_conv* chan_image) {
+    const conv_type& c = chan_image->convent;
+    auto at = [](int state) { go_to_field(state); };
+    console::goto_xy(chan_num_col, chan_num_row);
+    console::print("%d", chan_to_edit);
+    at(rx_freq_ent);
+    console::print("%8.4f", static_cast<double>(c.rx_freq));
+    at(tx_freq_ent);
+    console::print("%8.4f", static_cast<double>(c.tx_freq));
+    at(sel_call_dec_ent);
+    console::print("%d", c.sel_call_dec);
+    at(sel_call_enc_ent);
+    console::print("%d", c.sel_call_enc);
+    at(bus_ch_lock_ent);
+    console::print("%d", c.busy_lockout);
+    at(sc_list_inc_ent);
+    console::print("%d", c.scan_list_enb);
+    at(sc_grp_num_ent);
+    console::print("%d", c.scan_group_num);
+    at(dec_code_ent);
+    console::print("%5.1f", static_cast<double>(c.ch_dec));
+    at(enc_code_ent);
+    console::print("%5.1f", static_cast<double>(c.ch_enc));
+    at(ext_opt_a_ent);
+    console::print("%d", c.ext_opt_a);
+    at(tot_state_ent);
+    console::print("%d", c.tot_status);
+    at(rf_pwr_ent);
+    console::print("%d", c.rf_pwr);
+    at(call_light_ent);
+    console::print("%d", c.call_light);
+    at(rx_freq_ent);
+}
+
+conv_state_var conv_state_mach(conv_state_var state, int key) {
+    return static_cast<conv_state_var>(form_next_state(state, key, num_states, key_up, key_down));
+}
+
+int process_conv_state(conv_state_var conv_state, ltr_or_conv* chan_image) {
+    if (conv_state < 0 || conv_state >= num_states) return -1;
+    if (conv_state % 2 == 0) {
+        go_to_field(conv_state);
+        return 0;
+    }
+    go_to_field(conv_state);
+    conv_type& c = chan_image->convent;
+    switch (conv_state) {
+        case rx_freq_ent_mod:
+            edit_frequency(&c.rx_freq, "Enter RX frequency in MHz followed by a CR", rx_freq_chk);
+            return 0;
+        case tx_freq_ent_mod:
+            edit_frequency(&c.tx_freq, "Enter TX frequency in MHz followed by a CR", tx_freq_chk);
+            return 0;
+        case dec_code_ent_mod:
+            edit_code(c, decoder);
+            return 0;
+        case enc_code_ent_mod:
+            edit_code(c, encoder);
+            return 0;
+        default:
+            break;
+    }
+    for (const auto& f : int_fields)
+        if (f.state == conv_state) edit_int(c, f);
+    return 0;
+}

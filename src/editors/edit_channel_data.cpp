@@ -1,0 +1,96 @@
+#include "editors/edit_channel_data.h"
+
+#include "editors/conventional_channel_form.h"
+#include "editors/function_key_panel.h"
+#include "editors/ltr_channel_form.h"
+#include "editors/unprogrammed_channel_form.h"
+#include "platform/console.h"
+#include "ui/keys.h"
+#include "ui/text_functions.h"
+
+namespace {
+
+constexpr const char* loop_prompt = "Type a Carriage Return (CR) to edit this field";
+
+// The command a key gives on every channel form, or 0 for a key the form's
+// state machine takes.
+int command_of(int key) {
+    switch (key) {
+        case key_esc:
+            return ch_exit;
+        case key_f1:
+            return ch_insert;
+        case key_f2:
+            return ch_save_exit;
+        case key_f3:
+            return ch_save_prev;
+        case key_f4:
+            return ch_save_next;
+        case key_f10:
+            return ch_delete;
+        default:
+            return 0;
+    }
+}
+
+// The shared key loop: prompt, key, command or one step of the form. The
+// step returns a command (non-zero) only on the unprogrammed form.
+template <typename Step>
+int run_form(Step step) {
+    for (;;) {
+        help(loop_prompt);
+        const int key = read_char();
+        if (const int cmd = command_of(key)) return cmd;
+        if (const int r = step(key)) return r;
+    }
+}
+
+void shown_values_colours() {
+    console::set_text_color(blue);
+    console::set_background(cyan);
+}
+
+}  // namespace
+
+int edit_channel_data(ltr_or_conv* chan_image, char* mode_image, int chan_to_edit, int* next_ch) {
+    static unsigned char form_screen[screen_buffer_size];
+    switch (*mode_image) {
+        case 'U': {
+            draw_unpr_chnl_screen(form_screen);
+            draw_chnl_f_key_screen(form_screen);
+            shown_values_colours();
+            show_unpr_chnl_number(chan_to_edit);
+            un_pr_state_var state = ch_num_ent;
+            return run_form([&](int key) {
+                state = un_pr_state_mach(state, key);
+                return process_unpr_state(state, next_ch, chan_to_edit, mode_image);
+            });
+        }
+        case 'C': {
+            draw_conv_chnl_screen(form_screen);
+            draw_chnl_f_key_screen(form_screen);
+            shown_values_colours();
+            show_conv_chnl_values(chan_to_edit, chan_image);
+            conv_state_var state = rx_freq_ent;
+            return run_form([&](int key) {
+                state = conv_state_mach(state, key);
+                process_conv_state(state, chan_image);
+                return 0;
+            });
+        }
+        case 'T': {
+            draw_ltr_chnl_screen(form_screen);
+            draw_chnl_f_key_screen(form_screen);
+            shown_values_colours();
+            show_ltr_chnl_values(chan_to_edit, chan_image);
+            ltr_state_var state = ltr_id_ent;
+            return run_form([&](int key) {
+                state = ltr_state_mach(state, key);
+                process_ltr_state(state, chan_image);
+                return 0;
+            });
+        }
+        default:
+            return ch_bad_mode;
+    }
+}

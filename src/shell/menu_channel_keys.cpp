@@ -1,0 +1,49 @@
+#include "shell/menu_channel_keys.h"
+
+#include "editors/channel_list.h"
+#include "editors/edit_channel_data.h"
+#include "encoding/personality.h"
+
+namespace {
+
+// The editing copy back into its place, letter and record.
+void copy_back(const ltr_or_conv& chan_image, char mode_image, int chan_to_edit) {
+    ltr_or_conv_un_cp(&chan_image, &chan[chan_to_edit], mode_image);
+    mode_array[chan_to_edit] = mode_image;
+}
+
+}  // namespace
+
+void channel_list_loop() {
+    int chan_to_edit = 1;
+    int next_ch = 0;
+    char mode_image = 'U';
+    ltr_or_conv chan_image{};
+    for (;;) {
+        mode_image = mode_array[chan_to_edit];
+        ltr_or_conv_un_cp(&chan[chan_to_edit], &chan_image, mode_image);
+        const int r = edit_channel_data(&chan_image, &mode_image, chan_to_edit, &next_ch);
+        switch (r) {
+            case ch_save_exit:
+                copy_back(chan_image, mode_image, chan_to_edit);
+                return;
+            case ch_exit:
+            case ch_bad_mode:  // no form for this letter: back to the menu
+                return;
+            case ch_goto:
+                chan_to_edit = next_ch;
+                break;
+            default:
+                if (r == ch_new_type) mode_array[chan_to_edit] = mode_image;
+                if (r == ch_save_prev || r == ch_save_next)
+                    copy_back(chan_image, mode_image, chan_to_edit);
+                chan_list_maint(r, &chan_to_edit);
+                break;
+        }
+    }
+}
+
+void on_channel_data(menu_context& ctx) {
+    channel_list_loop();
+    restore_main_screen(ctx);
+}

@@ -1,0 +1,286 @@
+#include "shell/menu_channel_keys.h"
+
+#include <string>
+#include <vector>
+
+#include "encoding/personality.h"
+#include "support/console_fixture.h"
+#include "ui/keys.h"
+
+namespace {
+
+class menu_channel_keys : public console_test {
+  protected:
+    void SetUp() override {
+        console_test::SetUp();
+        main_menu_start(ctx);
+        menu_row = row_text(8);
+    }
+    void script(const std::vector<int>& k) {
+        for (int key : k) backend.push_keys({key});
+    }
+    // Key '3' with the script; the editor must end (ESC or F2) on its last key.
+    void menu_three(const std::vector<int>& k) {
+        backend.push_keys({'3'});
+        script(k);
+        EXPECT_TRUE(main_menu_step(ctx));
+        EXPECT_EQ(backend.keys_left(), 0u);
+        EXPECT_EQ(row_text(8), menu_row);  // the main screen is back
+    }
+    static std::vector<int> text(const std::string& s) { return {s.begin(), s.end()}; }
+    static std::vector<int> cat(std::initializer_list<std::vector<int>> parts) {
+        std::vector<int> all;
+        for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    }
+    static std::vector<int> downs(int n) { return std::vector<int>(n, key_down); }
+
+    static inline menu_context ctx;
+    std::string menu_row;
+};
+
+const recorded_tone error_tone{1000, 500};
+
+// Make channel 1 conventional and fill it: frequencies (one rounded, one
+// refused), a CTCSS tone that moves, a DPL code, flags, F2.
+TEST_F(menu_channel_keys, ConventionalChannelProgrammedAndSaved) {
+    menu_three(cat({
+        {key_right, key_cr, 'c', key_cr},  // type C: the conventional form
+        {key_cr},
+        text("463.5375\r"),  // RX as typed
+        {key_down, key_cr},
+        text("450.005\r"),  // TX moved to 450.0000 (beep)
+        {key_cr},
+        text("560\r"),                    // TX 560 refused (beep), 450 stays
+        {key_down, key_cr, '1', key_cr},  // decoding CTCSS
+        {key_down, key_cr, '2', key_cr},  // encoding DPL
+        {key_down, key_cr, '1', key_cr},  // busy lock-out
+        {key_down, key_cr, '1', key_cr},  // scan list
+        {key_down, key_cr, '3', key_cr},  // scan group 3
+        {key_down, key_cr},
+        text("88.5\r"),  // CTCSS moved (beep)
+        {key_down, key_cr},
+        text("23\r"),                               // DPL 023
+        {key_down, key_cr, '1', key_cr},            // option A
+        {key_down, key_down, key_cr, '1', key_cr},  // RF power
+        {key_f2},
+    }));
+    ASSERT_EQ(mode_array[1], 'C');
+    const conv_type& c = chan[1].convent;
+    EXPECT_EQ(c.rx_freq, 463.5375f);
+    EXPECT_EQ(c.sel_call_dec, 1);
+    EXPECT_EQ(c.ch_dec, 88.52691f);
+    EXPECT_EQ(c.sel_call_enc, 2);
+    EXPECT_EQ(c.ch_enc, 23.0f);
+    EXPECT_EQ(c.busy_lockout, 1);
+    EXPECT_EQ(c.scan_list_enb, 1);
+    EXPECT_EQ(c.scan_group_num, 3);
+    EXPECT_EQ(c.ext_opt_a, 1);
+    EXPECT_EQ(c.tot_status, 0);
+    EXPECT_EQ(c.rf_pwr, 1);
+    EXPECT_EQ(c.call_light, 0);
+    EXPECT_EQ(mode_array[2], 'U');
+    EXPECT_EQ(c.tx_freq, 450.0f);
+    EXPECT_EQ(clock.tones, std::vector<recorded_tone>(3, error_tone));
+
+    // Shown again on the next entry, both codes with "%5.1f".
+    backend.push_keys({'3'});
+    EXPECT_THROW(main_menu_step(ctx), script_exhausted);
+    EXPECT_TRUE(shows(64, 4, "463.5375", blue, cyan));
+    EXPECT_TRUE(shows(64, 7, " 88.5", blue, cyan));
+    EXPECT_TRUE(shows(64, 8, " 23.0", blue, cyan));
+    EXPECT_TRUE(shows(26, 12, "3", blue, cyan));
+}
+
+// Place n conventional with receive frequency 450 + n MHz, to follow moves.
+void conventional(int n) {
+    mode_array[n] = 'C';
+    chan[n].convent = conv_type{};
+    chan[n].convent.rx_freq = 450.0f + static_cast<float>(n);
+    chan[n].convent.tx_freq = 450.0f;
+}
+
+TEST_F(menu_channel_keys, TrunkedChannelAndStepsThatWrap) {
+    conventional(1);
+    menu_three(cat({
+        {key_f4},                          // channel 2, not programmed
+        {key_right, key_cr, 't', key_cr},  // the LTR form, all 0
+        {key_cr},
+        text("123\r"),  // LTR ID
+        {key_down, key_down, key_cr},
+        text("7\r"),  // home repeater
+        {key_down, key_cr},
+        text("12\r"),  // system 12
+        {key_down, key_down, key_down, key_down, key_down, key_down, key_cr, '5', key_cr},
+        {key_f4},  // saved; channel 3
+        {key_f3},  // channel 2 again
+        {key_f3},  // channel 1
+        {key_f3},  // wraps to 50
+        {key_f4},  // wraps to 1
+        {key_f2},
+    }));
+    ASSERT_EQ(mode_array[2], 'T');
+    const ltr_type& l = chan[2].ltr;
+    EXPECT_EQ(l.ltr_id, 123);
+    EXPECT_EQ(l.home_chan, 7);
+    EXPECT_EQ(l.sys_num, 12);
+    EXPECT_EQ(l.scan_group, 5);
+    EXPECT_EQ(l.pri_rx_id + l.blk_dec_hi_id + l.area, 0);
+    EXPECT_EQ(mode_array[1], 'C');
+    EXPECT_EQ(chan[1].convent.rx_freq, 451.0f);
+    EXPECT_EQ(mode_array[3], 'U');  // saving an unprogrammed channel changes nothing
+    EXPECT_EQ(mode_array[50], 'U');
+    EXPECT_TRUE(clock.tones.empty());
+}
+
+TEST_F(menu_channel_keys, NewTrunkedChannelIsShownUnderTheSameNumber) {
+    conventional(1);
+    backend.push_keys({'3', key_f4, key_right, key_cr, 't', key_cr});
+    EXPECT_THROW(main_menu_step(ctx), script_exhausted);
+    EXPECT_TRUE(shows(24, 4, "LTR Channel", red, light_grey));
+    EXPECT_TRUE(shows(12, 4, "2", blue, cyan));
+    EXPECT_TRUE(shows(27, 8, "0", blue, cyan));
+    EXPECT_EQ(mode_array[2], 'T');  // the letter is stored on result 8
+}
+
+TEST_F(menu_channel_keys, NewConventionalChannelShowsTheDefaults) {
+    backend.push_keys({'3', key_right, key_cr, 'c', key_cr});
+    EXPECT_THROW(main_menu_step(ctx), script_exhausted);
+    EXPECT_TRUE(shows(15, 4, "1", blue, cyan));
+    EXPECT_TRUE(shows(64, 4, "450.0000", blue, cyan));
+    EXPECT_TRUE(shows(64, 5, "450.0000", blue, cyan));
+    EXPECT_TRUE(shows(64, 7, "  0.0", blue, cyan));
+    EXPECT_EQ(console::where_x(), 64);
+    EXPECT_EQ(console::where_y(), 4);
+}
+
+TEST_F(menu_channel_keys, EscDiscardsTheFormsChanges) {
+    conventional(1);
+    menu_three(cat({{key_cr}, text("463.5375\r"), {key_esc}}));
+    EXPECT_EQ(chan[1].convent.rx_freq, 451.0f);
+    // The form starts again at its first field with the table's values.
+    menu_three(cat({{key_cr}, text("463.5375\r"), {key_f3, key_f4, key_esc}}));
+    EXPECT_EQ(chan[1].convent.rx_freq, 463.5375f);
+}
+
+TEST_F(menu_channel_keys, EnteringAlwaysShowsChannelOne) {
+    conventional(1);
+    conventional(2);
+    menu_three({key_f4, key_esc});
+    backend.push_keys({'3'});
+    EXPECT_THROW(main_menu_step(ctx), script_exhausted);
+    EXPECT_TRUE(shows(15, 4, "1", blue, cyan));
+    EXPECT_TRUE(shows(64, 4, "451.0000", blue, cyan));
+}
+
+TEST_F(menu_channel_keys, InsertAboveDiscardsAndShiftsUp) {
+    for (int n = 1; n <= 3; ++n) conventional(n);
+    conventional(50);
+    // Change channel 1 on the form, then F1: the change is discarded.
+    menu_three(cat({{key_cr}, text("463.5375\r"), {key_f1, key_esc}}));
+    EXPECT_EQ(chan[1].convent.rx_freq, 451.0f);
+    EXPECT_EQ(mode_array[2], 'U');
+    EXPECT_EQ(chan[3].convent.rx_freq, 452.0f);
+    EXPECT_EQ(chan[4].convent.rx_freq, 453.0f);
+    EXPECT_EQ(mode_array[50], 'U');  // the programmed channel 50 is lost: old 49 ('U') moved there
+
+    backend.push_keys({'3', key_f1});
+    EXPECT_THROW(main_menu_step(ctx), script_exhausted);
+    EXPECT_TRUE(shows(25, 6, "Not Programmed", red, light_grey));
+    EXPECT_TRUE(shows(19, 6, "2 ", blue, cyan));
+}
+
+// Mended: F1 on channel 50 beeps and changes nothing; 50 stays on screen.
+TEST_F(menu_channel_keys, InsertOnChannelFiftyBeepsAndKeepsIt) {
+    for (int n = 1; n <= 50; ++n) conventional(n);
+    backend.push_keys({'3', key_f3, key_cr});
+    type("463.5375\r");
+    backend.push_keys({key_f1});
+    EXPECT_THROW(main_menu_step(ctx), script_exhausted);
+    EXPECT_EQ(clock.tones, std::vector<recorded_tone>{error_tone});
+    EXPECT_TRUE(shows(15, 4, "50", blue, cyan));
+    EXPECT_TRUE(shows(64, 4, "500.0000", blue, cyan));  // the form's change discarded
+    for (int n = 1; n <= 50; ++n) {
+        EXPECT_EQ(mode_array[n], 'C') << n;
+        EXPECT_EQ(chan[n].convent.rx_freq, 450.0f + static_cast<float>(n)) << n;
+    }
+}
+
+TEST_F(menu_channel_keys, DeleteShowsTheFollowingChannelUnderTheSameNumber) {
+    for (int n = 1; n <= 50; ++n) conventional(n);
+    backend.push_keys({'3', key_f4, key_cr});
+    type("463.5375\r");
+    backend.push_keys({key_f10});
+    EXPECT_THROW(main_menu_step(ctx), script_exhausted);
+    EXPECT_TRUE(shows(15, 4, "2", blue, cyan));
+    EXPECT_TRUE(shows(64, 4, "453.0000", blue, cyan));
+    EXPECT_EQ(chan[2].convent.rx_freq, 453.0f);
+    EXPECT_EQ(chan[49].convent.rx_freq, 500.0f);
+    // Mended: place 50 is unprogrammed, not a second copy of channel 49.
+    EXPECT_EQ(mode_array[49], 'C');
+    EXPECT_EQ(mode_array[50], 'U');
+}
+
+TEST_F(menu_channel_keys, DeleteOnChannelFiftyMakesItUnprogrammed) {
+    for (int n = 1; n <= 50; ++n) conventional(n);
+    menu_three({key_f3, key_f10, key_esc});
+    EXPECT_EQ(mode_array[50], 'U');
+    EXPECT_EQ(mode_array[49], 'C');
+    EXPECT_EQ(chan[49].convent.rx_freq, 499.0f);
+}
+
+TEST_F(menu_channel_keys, JumpByNumber) {
+    for (int n = 1; n <= 4; ++n) conventional(n);
+    menu_three(cat({
+        {key_f4, key_f4, key_f4, key_f4},  // channel 5, unprogrammed
+        {key_cr},
+        text("3\r"),       // channel 3 is shown
+        {key_f4, key_f4},  // channel 5 again
+        {key_cr},
+        text("7\r"),
+        {'z'},  // refused: 5 is unprogrammed
+        {key_cr},
+        text("1\r"),  // channel 1
+        {key_esc},
+    }));
+    EXPECT_EQ(clock.tones, std::vector<recorded_tone>{error_tone});
+
+    backend.push_keys({'3', key_f4, key_f4, key_f4, key_f4, key_cr});
+    type("3\r");
+    EXPECT_THROW(main_menu_step(ctx), script_exhausted);
+    EXPECT_TRUE(shows(15, 4, "3", blue, cyan));
+    EXPECT_TRUE(shows(64, 4, "453.0000", blue, cyan));
+}
+
+TEST_F(menu_channel_keys, JumpToFiftyFromAFullList) {
+    for (int n = 1; n <= 49; ++n) conventional(n);
+    backend.push_keys({'3', key_f3, key_cr});
+    type("50\r");
+    EXPECT_THROW(main_menu_step(ctx), script_exhausted);
+    EXPECT_TRUE(shows(19, 6, "50", blue, cyan));
+    EXPECT_TRUE(clock.tones.empty());
+    // 0 and 51 fail the field's limits and nothing else happens.
+    backend.push_keys({'3', key_f3, key_cr});
+    type("0\r");
+    backend.push_keys({key_cr});
+    type("51\r");
+    EXPECT_THROW(main_menu_step(ctx), script_exhausted);
+    EXPECT_TRUE(shows(19, 6, "50", blue, cyan));
+    EXPECT_TRUE(clock.tones.empty());
+}
+
+// Mended: a mode letter no form can show returns to the main menu.
+TEST_F(menu_channel_keys, UnknownModeLetterReturnsToTheMenu) {
+    mode_array[1] = 'Q';
+    menu_three({});
+    EXPECT_EQ(mode_array[1], 'Q');
+}
+
+TEST_F(menu_channel_keys, UnknownModeLetterFurtherOnAlsoEndsTheLoop) {
+    conventional(1);
+    mode_array[2] = '?';
+    menu_three({key_f4});
+    EXPECT_EQ(mode_array[2], '?');
+}
+
+}  // namespace
