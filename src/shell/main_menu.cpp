@@ -7,6 +7,7 @@
 #include "shell/menu_channel_keys.h"
 #include "shell/menu_screens.h"
 #include "shell/menu_settings_keys.h"
+#include "shell/menu_system_keys.h"
 #include "ui/keys.h"
 #include "ui/text_functions.h"
 
@@ -65,6 +66,7 @@ constexpr menu_entry menu_table[] = {
     {'1', on_info},
     {'2', on_radio_config},
     {'3', on_channel_data},
+    {'4', on_system_frequencies},
     {'@', on_internal_parameters},
     {'*', on_clear},
 };

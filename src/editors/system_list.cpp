@@ -1,0 +1,105 @@
+#include "editors/system_list.h"
+
+#include "editors/function_key_panel.h"
+#include "editors/system_frequency_form.h"
+#include "platform/console.h"
+#include "platform/fatal.h"
+#include "ui/keys.h"
+#include "ui/text_functions.h"
+
+namespace {
+
+struct command_key {
+    int key;
+    int cmd;
+};
+
+// The keys that end the form at once, before any field is touched.
+constexpr command_key command_keys[] = {
+    {key_esc, sys_cmd_escape},  {key_f1, sys_cmd_insert}, {key_f2, sys_cmd_save_exit},
+    {key_f3, sys_cmd_previous}, {key_f4, sys_cmd_next},   {key_f10, sys_cmd_delete},
+};
+
+int command_of(int key) {
+    for (const auto& c : command_keys)
+        if (c.key == key) return c.cmd;
+    return 0;
+}
+
+// A new empty system goes in after system n; the systems above move up one
+// and the old system 99 falls off the end.
+void insert_after(int n) {
+    for (int i = num_systems - 1; i >= n + 1; --i) sys_freq_table[i + 1] = sys_freq_table[i];
+    sys_data_clr(&sys_freq_table[n < num_systems ? n + 1 : num_systems]);
+}
+
+// Inside the run of systems in use, the systems above n move down one and the
+// run ends one sooner. Beyond the run only system n itself is cleared: moving
+// anything there would erase a system the technician did not choose.
+void delete_system(int n) {
+    const int m = used_system_run();
+    if (n > m) {
+        sys_data_clr(&sys_freq_table[n]);
+        return;
+    }
+    for (int j = n; j <= m - 1; ++j) sys_freq_table[j] = sys_freq_table[j + 1];
+    sys_data_clr(&sys_freq_table[m]);
+}
+
+}  // namespace
+
+int edit_sys_freq(sys_freq* sys_freq_image, int sys_to_edit, int* next_sys) {
+    text_info ti_save;
+    console::get_text_info(&ti_save);
+    unsigned char screen[screen_buffer_size];
+    draw_sys_freq_screen(screen);
+    draw_chnl_f_key_screen(screen);
+    draw_sys_freq_values(sys_to_edit, *sys_freq_image);
+    sys_freq_state_var state = sys_num;
+    process_sys_freq_state(state, sys_to_edit, sys_freq_image);
+    int cmd = 0;
+    while (cmd == 0) {
+        help("Type a Carriage Return (CR) to edit this field");
+        const int key = read_char();
+        cmd = command_of(key);
+        if (cmd != 0) break;
+        state = sys_freq_state_mach(state, key);
+        const int r = process_sys_freq_state(state, sys_to_edit, sys_freq_image);
+        if (r == -1) fatal_exit("Fatal Internal Error\n");
+        if (r >= 1 && r <= num_systems) {
+            *next_sys = r;
+            cmd = sys_cmd_goto;
+        }
+    }
+    console::set_attribute(ti_save.attribute);
+    console::window(ti_save.winleft, ti_save.wintop, ti_save.winright, ti_save.winbottom);
+    console::goto_xy(ti_save.curx, ti_save.cury);
+    return cmd;
+}
+
+int sys_list_maint(int cmd, int* curr_sys) {
+    int& n = *curr_sys;
+    switch (cmd) {
+        case sys_cmd_insert:
+            insert_after(n);
+            break;
+        case sys_cmd_previous:
+            n = n > 1 ? n - 1 : num_systems;
+            break;
+        case sys_cmd_next:
+            n = n < num_systems ? n + 1 : 1;
+            break;
+        case sys_cmd_delete:
+            delete_system(n);
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+int sys_data_entered(const sys_freq* sys_freq_image) {
+    for (int k = 0; k < 2 * num_repeaters; ++k)
+        if (sys_freq_at(*sys_freq_image, k) != 0.0f) return 1;
+    return 0;
+}

@@ -1,0 +1,31 @@
+// The trunked system editor and the operations on the list of systems.
+// Systems in use form a run from system 1 up to the first one not in use;
+// that run is what the image and the radio receive.
+#pragma once
+
+#include "encoding/personality.h"
+
+// What ended the system form; the channel editor shares the codes.
+enum sys_edit_command : int {
+    sys_cmd_escape = 1,     // ESC: leave, the edits dropped
+    sys_cmd_insert = 2,     // F1: insert an empty system after this one
+    sys_cmd_save_exit = 3,  // F2: save and leave
+    sys_cmd_previous = 4,   // F3: save when a frequency is set, previous system
+    sys_cmd_next = 5,       // F4: save when a frequency is set, next system
+    sys_cmd_delete = 6,     // F10: delete this system
+    sys_cmd_goto = 7,       // a system number was typed, see next_sys
+};
+
+// Runs the system form on sys_freq_image, a copy of system sys_to_edit,
+// until a command key or a typed system number. Returns the command; for
+// sys_cmd_goto the number (1..99) is stored through next_sys. The keys that
+// end the form change nothing in the record.
+int edit_sys_freq(sys_freq* sys_freq_image, int sys_to_edit, int* next_sys);
+
+// Carries out a list command on sys_freq_table for the current system
+// *curr_sys (1..99): insert, previous, next or delete; any other code does
+// nothing. Returns 0.
+int sys_list_maint(int cmd, int* curr_sys);
+
+// 1 when any of the 48 frequencies is set (not 0), else 0.
+int sys_data_entered(const sys_freq* sys_freq_image);
