@@ -5,6 +5,7 @@
 
 #include "encoding/personality.h"
 #include "shell/menu_channel_keys.h"
+#include "shell/menu_file_keys.h"
 #include "shell/menu_screens.h"
 #include "shell/menu_settings_keys.h"
 #include "shell/menu_system_keys.h"
@@ -68,6 +69,10 @@ constexpr menu_entry menu_table[] = {
     {'3', on_channel_data},
     {'4', on_system_frequencies},
     {'@', on_internal_parameters},
+    {'6', on_save_file},
+    {'7', on_load_file},
+    {'W', on_write_report},
+    {'X', on_directory},
     {'*', on_clear},
 };
 // clang-format on

@@ -1,0 +1,181 @@
+#include "files/config_report.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "encoding/personality.h"
+#include "platform/console.h"
+#include "ui/keys.h"
+#include "ui/text_functions.h"
+
+namespace {
+
+// Writes the report formats one after another and remembers whether any
+// of them failed, so the caller checks once at the end.
+class report_writer {
+  public:
+    explicit report_writer(std::FILE* f) : f_(f) {}
+    void put(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    bool failed() const { return failed_; }
+
+  private:
+    std::FILE* f_;
+    bool failed_ = false;
+};
+
+void report_writer::put(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    if (std::vfprintf(f_, fmt, ap) < 0) failed_ = true;
+    va_end(ap);
+}
+
+void write_header(report_writer& w) {
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    w.put("Date printed: %02d-%02d-%04d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
+    w.put("\t\tTime printed: %2d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
+    w.put("\n\nTime out timer = %d seconds", time_out_time);
+    w.put("\nScanner dwell time = %d seconds", static_cast<int>(scan_dwell_time));
+    w.put(en_chan_mon == 1 ? "\nChannel monitoring enabled" : "\nChannel monitoring disabled");
+    w.put("\nPLL lock time = %d ms", pll_lock_time * 8);
+    w.put("\nLTR handshake window = %d ms", ltr_handshake * 8);
+    w.put("\nLTR scan time = %d ms", ltr_scan_time * 131);
+    w.put(ltr_inv == 1 ? "\nLTR data inverted" : "\nLTR data not inverted");
+}
+
+int count_channels(char mode) {
+    int n = 0;
+    for (int ch = 1; ch <= num_channels; ++ch) n += mode_array[ch] == mode;
+    return n;
+}
+
+int count_used_systems() {
+    int n = 0;
+    for (int s = 1; s <= num_systems; ++s) n += sys_freq_table[s].sys_used != 0;
+    return n;
+}
+
+// The flag columns are left-aligned in four characters, blank-padded: a
+// zero flag beside '-' would change nothing and only draws a warning.
+void write_conventional(report_writer& w) {
+    w.put("\n\nConventional Channel Data:");
+    w.put("\n%2s  %-10s  %-10s %-4s  %-4s  %-4s %-4s %-4s %-4s %-4s %-4s %-4s", "CH", "RX FREQ",
+          "TX FREQ", "DEC", "ENC", "BCL", "SCN", "GRP", "EXT", "RF", "TOT", "CALL");
+    for (int ch = 1; ch <= num_channels; ++ch) {
+        if (mode_array[ch] != 'C') continue;
+        const conv_type& c = chan[ch].convent;
+        w.put("\n%02d  %8.4f    %8.4f   %-5.1f %-5.1f  %-4d %-4d %-4d %-4d %-4d %-4d %-4d", ch,
+              c.rx_freq, c.tx_freq, c.ch_dec, c.ch_enc, c.busy_lockout, c.scan_list_enb,
+              c.scan_group_num, c.ext_opt_a, c.rf_pwr, c.tot_status, c.call_light);
+    }
+}
+
+void write_trunked(report_writer& w) {
+    w.put("\n\nTrunking Channel Data:");
+    w.put("\n%-2s %-4s %-4s %-5s %-4s %-7s  %-4s %-4s %-4s %-4s %-4s %-4s %-4s %-4s", "CH", "ID",
+          "PRI", "HOME", "SYS", "BLK DEC", "TSP", "INT", "SCN", "GRP", "RF", "AR", "TOT", "CALL");
+    for (int ch = 1; ch <= num_channels; ++ch) {
+        if (mode_array[ch] != 'T') continue;
+        const ltr_type& t = chan[ch].ltr;
+        w.put("\n%-2d %-4d %-4d %-5d %-4d %-2d -%3d  %-4d %-4d %-4d %-4d %-4d %-4d %-4d %-4d", ch,
+              t.ltr_id, t.pri_rx_id, t.home_chan, t.sys_num, t.blk_dec_low_id, t.blk_dec_hi_id,
+              t.id_transp_enb, t.interconnect, t.scanner, t.scan_group, t.rf_pwr, t.area,
+              t.time_out_timer, t.call_led);
+    }
+}
+
+void write_systems(report_writer& w) {
+    for (int s = 1; s <= num_systems; ++s) {
+        const sys_freq& sys = sys_freq_table[s];
+        if (sys.sys_used == 0) continue;
+        w.put("\n\n\nFrequency assignments for system %d", s);
+        for (int n = 1; n <= num_repeaters; ++n) {
+            char t_label[8], r_label[8];
+            std::snprintf(t_label, sizeof t_label, "T%-4d", n);
+            std::snprintf(r_label, sizeof r_label, "R%-4d", n);
+            w.put("\n%s=  %8.4f\t\t%s=  %8.4f", t_label, sys_tx(sys, n), r_label, sys_rx(sys, n));
+        }
+    }
+}
+
+// The whole report; false when any of it could not be written.
+bool write_report(std::FILE* f) {
+    report_writer w(f);
+    write_header(w);
+    int c_channels = count_channels('C');
+    int t_channels = count_channels('T');
+    int t_sys = count_used_systems();
+    w.put("\n\nConventional Channels: %d, Trunking Channels: %d,  Trunked Systems: %d", c_channels,
+          t_channels, t_sys);
+    if (c_channels > 0) write_conventional(w);
+    if (t_channels > 0) write_trunked(w);
+    write_systems(w);
+    w.put("%c", 12);
+    return !w.failed() && std::fflush(f) == 0 && !std::ferror(f);
+}
+
+// The failure on the help line, with the beep and a key. The name is cut
+// where the help line ends.
+void report_failure(const char* report_name) {
+    std::string text = std::string("ERROR, CANNOT OPEN TEMP FILE ") + report_name;
+    if (text.size() > static_cast<std::size_t>(screen_cols)) text.resize(screen_cols);
+    help(text.c_str());
+    error_beep();
+    read_char();
+}
+
+void restore_state(const text_info& ti) {
+    console::set_attribute(ti.attribute);
+    console::window(ti.winleft, ti.wintop, ti.winright, ti.winbottom);
+    console::goto_xy(ti.curx, ti.cury);
+}
+
+}  // namespace
+
+void report_file_name(const char* data_file, char* report_name) {
+    const char* slash = std::strrchr(data_file, '/');
+    const char* last_part = slash ? slash + 1 : data_file;
+    const char* dot = std::strchr(last_part, '.');
+    std::size_t keep = dot ? static_cast<std::size_t>(dot - data_file) : std::strlen(data_file);
+    constexpr std::size_t room = report_name_max - 4;  // ".txt"
+    if (keep > room) keep = room;
+    std::memcpy(report_name, data_file, keep);
+    std::strcpy(report_name + keep, ".txt");
+}
+
+void draw_txt_file_screen(const char* report_name) {
+    console::window(12, 12, 50, 21);
+    box(12, 12, 50, 21, light_grey, blue);
+    console::window(12, 12, 50, 21);
+    console::goto_xy(2, 2);
+    console::print("Writing file \"%s\" to disk", report_name);
+    console::goto_xy(2, 4);
+    console::write_text("Use Dos or Windows utilities");
+    console::goto_xy(3, 5);
+    console::write_text("to print or view file");
+    console::goto_xy(2, 9);
+    console::write_text("Type a key to continue");
+    help("Type a key to continue");
+}
+
+int wrt_cfg(const char* filename) {
+    text_info ti_save;
+    console::get_text_info(&ti_save);
+    char report_name[report_name_max + 1];
+    report_file_name(filename, report_name);
+    draw_txt_file_screen(report_name);
+    std::FILE* f = std::fopen(report_name, "w");
+    bool written = f && write_report(f);
+    if (f && std::fclose(f) != 0) written = false;
+    if (written)
+        read_char();
+    else
+        report_failure(report_name);
+    restore_state(ti_save);
+    return 0;
+}

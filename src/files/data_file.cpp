@@ -1,0 +1,217 @@
+#include "files/data_file.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+
+#include "encoding/eeprom_image.h"
+#include "encoding/personality.h"
+#include "platform/console.h"
+#include "platform/directory.h"
+#include "platform/safe_write.h"
+#include "ui/keys.h"
+#include "ui/text_functions.h"
+
+namespace {
+
+constexpr int name_max = 59;
+
+// The texts of one direction of the dialog.
+struct dialog_texts {
+    const char* title;
+    const char* instruction;
+    const char* hint;
+    int action_key;
+};
+
+constexpr dialog_texts save_texts = {
+    "Write Data to Disk",
+    "Type <CR> to change filename. 'W' writes to disk",
+    "Type <CR> to select a different filename, 'W' to write",
+    'W',
+};
+constexpr dialog_texts load_texts = {
+    "Read Data From Disk",
+    "Type <CR> to change filename. 'R' Reads from disk",
+    "Type <CR> to select a different filename, 'R' to Read",
+    'R',
+};
+
+// The messages on row 10 of the dialog; their blanks centre them in the box.
+constexpr const char* overwrite_text = "           Overwrite existing file?      ";
+constexpr const char* cannot_open_text = "    Cannot open specified file     ";
+constexpr const char* cannot_write_text = "    Cannot write specified file    ";
+constexpr const char* no_file_text = "           File does not exist!      ";
+
+void restore_state(const text_info& ti) {
+    console::set_attribute(ti.attribute);
+    console::window(ti.winleft, ti.wintop, ti.winright, ti.winbottom);
+    console::goto_xy(ti.curx, ti.cury);
+}
+
+void draw_dialog(const dialog_texts& t, unsigned char* scr_ptr) {
+    text_info ti;
+    console::get_text_info(&ti);
+    box(10, 10, 60, 20, light_grey, blue);
+    console::window(10, 10, 60, 20);
+    console::goto_xy(10, 2);
+    console::write_text(t.title);
+    console::goto_xy(5, 5);
+    console::write_text("Enter Filename:");
+    console::goto_xy(2, 7);
+    console::write_text(t.instruction);
+    console::window(1, 1, screen_cols, screen_rows);
+    save_whole_screen(scr_ptr);
+    restore_state(ti);
+}
+
+int upper_key() {
+    int key = read_char();
+    return key < 128 ? std::toupper(key) : key;
+}
+
+// One pass of the dialog up to its key: the box, the name and the hint.
+int dialog_key(const dialog_texts& t, const char* filename) {
+    unsigned char tmp_screen[screen_buffer_size];
+    console::set_text_color(blue);
+    console::set_background(cyan);
+    console::window(10, 10, 60, 20);
+    draw_dialog(t, tmp_screen);
+    console::goto_xy(21, 5);
+    console::print("%-12s", filename);
+    console::goto_xy(21, 5);
+    help(t.hint);
+    return upper_key();
+}
+
+// CR in the dialog: a new name typed over the old one, with echo.
+void enter_name(char* filename) {
+    console::set_text_color(white);
+    console::set_background(black);
+    help("Enter filename and (optional) path");
+    console::goto_xy(21, 5);
+    console::write_text("                         ");
+    console::goto_xy(21, 5);
+    console::read_line(filename, name_max);
+}
+
+// A message on row 10 of the dialog, white on red, with its hint; returns
+// the key that answered it, in upper case.
+int dialog_message(const char* text, const char* hint) {
+    write_in(2, 10, white, red, text);
+    help(hint);
+    return upper_key();
+}
+
+// Any existing file that is not a directory counts, hidden or not: a dot
+// file is never replaced without the question.
+bool save_would_replace(const char* filename) {
+    struct stat st;
+    return filename[0] != '\0' && stat(filename, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// 'W' in the save dialog; true when the dialog is over.
+bool save_step(char* filename, unsigned char* e2_map) {
+    if (save_would_replace(filename)) {
+        int key = dialog_message(overwrite_text, "Type 'y' to overwrite, any other key to cancel");
+        if (key == key_esc) return true;
+        if (key != 'Y') return false;
+    }
+    if (image_gen(e2_map) != 0) return false;  // the writer has told why
+    switch (replace_file(filename, e2_map, e2_size)) {
+        case save_result::saved:
+            return true;
+        case save_result::cannot_create:
+            dialog_message(cannot_open_text, "Type any key to continue");
+            return false;
+        case save_result::write_failed:
+            dialog_message(cannot_write_text, "Type any key to continue");
+            return false;
+    }
+    return false;
+}
+
+enum class load_outcome { again, loaded, left, refused };
+
+void refuse_file(const char* hint) {
+    help(hint);
+    error_beep();
+    read_char();
+}
+
+// Reads the whole file, one byte more than an image holds, so that a short
+// and a long file are both told apart from an image.
+load_outcome read_image(std::FILE* f) {
+    unsigned char image[e2_size];
+    std::size_t got = std::fread(image, 1, e2_size, f);
+    if (got < e2_size) {
+        refuse_file("Input file read error, type a key to continue");
+        return load_outcome::refused;
+    }
+    unsigned char extra;
+    if (std::fread(&extra, 1, 1, f) == 1 || std::ferror(f)) {
+        refuse_file("Invalid file type, type a key to continue");
+        return load_outcome::refused;
+    }
+    for (int i = 0; i < e2_size; ++i) e2_map[i] = image[i];
+    return image_read(e2_map) == 0 ? load_outcome::loaded : load_outcome::again;
+}
+
+// 'R' in the load dialog.
+load_outcome load_step(const char* filename) {
+    if (!is_ordinary_file(filename)) {
+        int key = dialog_message(no_file_text, "Type any key to continue");
+        return key == key_esc ? load_outcome::left : load_outcome::again;
+    }
+    std::FILE* f = std::fopen(filename, "rb");
+    if (!f) {
+        dialog_message(cannot_open_text, "Type any key to continue");
+        return load_outcome::again;
+    }
+    load_outcome outcome = read_image(f);
+    std::fclose(f);
+    return outcome;
+}
+
+}  // namespace
+
+void draw_disk_write_screen(unsigned char* scr_ptr) {
+    draw_dialog(save_texts, scr_ptr);
+}
+
+void draw_disk_read_screen(unsigned char* scr_ptr) {
+    draw_dialog(load_texts, scr_ptr);
+}
+
+int write_to_disk(char* filename, unsigned char* e2_map) {
+    for (;;) {
+        int key = dialog_key(save_texts, filename);
+        if (key == key_esc) return 0;
+        if (key == key_cr)
+            enter_name(filename);
+        else if (key == save_texts.action_key && save_step(filename, e2_map))
+            return 0;
+    }
+}
+
+int read_from_disk(char* filename) {
+    for (;;) {
+        int key = dialog_key(load_texts, filename);
+        if (key == key_esc) return 0;
+        if (key == key_cr) {
+            enter_name(filename);
+            continue;
+        }
+        if (key != load_texts.action_key) continue;
+        switch (load_step(filename)) {
+            case load_outcome::again:
+                break;
+            case load_outcome::loaded:
+            case load_outcome::left:
+                return 0;
+            case load_outcome::refused:
+                return 1;
+        }
+    }
+}

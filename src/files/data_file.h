@@ -1,0 +1,21 @@
+// The data file: the radio's EEPROM image, byte for byte, 2048 bytes with no
+// header. The save and load dialogs let the technician change the name
+// before the file is written or read.
+#pragma once
+
+// Draw the save and load dialogs (a box at columns 10..60, rows 10..20) and
+// save the whole screen into the 4096-byte buffer; the caller's attribute,
+// window and cursor come back.
+void draw_disk_write_screen(unsigned char* scr_ptr);
+void draw_disk_read_screen(unsigned char* scr_ptr);
+
+// Builds the image from the personality and saves it under filename (at
+// most 59 characters, changed in place when the user types another name).
+// The file it replaces is never lost: the new bytes take its place only
+// once they are all on disk. Returns 0.
+int write_to_disk(char* filename, unsigned char* e2_map);
+
+// Reads a data file into the image and decodes it into the personality.
+// Returns 0 after ESC or a load, 1 after a file of the wrong size (the
+// personality is then unchanged).
+int read_from_disk(char* filename);

@@ -1,0 +1,94 @@
+#include "files/disk_directory.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/directory.h"
+#include "ui/keys.h"
+#include "ui/text_functions.h"
+
+namespace {
+
+constexpr const char* header_format = "The current directory is %s\n";
+constexpr int header_text_len = 25;  // "The current directory is "
+// The header must end before the last column: a full row would push the
+// list one row down and the prompt off the page.
+constexpr int header_room = screen_cols - 1 - header_text_len;
+constexpr int files_per_page = 21;
+// The longest name that leaves room on its row for the date and the time;
+// a longer one would wrap and push the page past the last row.
+constexpr std::size_t name_room = 39;
+
+// The name as the listing shows it: control characters as '?', a name too
+// long for its row cut, with "..." at its end.
+std::string shown_name(const std::string& name) {
+    std::string s = name;
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < ' ' || c == 0x7F) c = '?';
+    if (s.size() > name_room) s = s.substr(0, name_room - 3) + "...";
+    return s;
+}
+
+void write_file_line(const found_file& f) {
+    unsigned day = f.ff_fdate & 0x1F;
+    unsigned month = (f.ff_fdate >> 5) & 0x0F;
+    unsigned year_since_1900 = (f.ff_fdate >> 9) + 80;
+    int hours = f.ff_ftime >> 11;
+    int minutes = (f.ff_ftime >> 5) & 0x3F;
+    int seconds = (f.ff_ftime & 0x1F) * 2;
+    console::print("\n%-20s", shown_name(f.name).c_str());
+    console::print("\t%u/%u/%u", month, day, year_since_1900);
+    console::print("\t\t%02d:%02d:%02d", hours, minutes, seconds);
+}
+
+// One page: the header, up to 21 files, the prompt and a key. Returns true
+// when the search ran out of files on this page.
+bool show_page(const char* cur_dir, directory_search& search) {
+    console::clear_window();
+    console::print(header_format, cur_dir);
+    bool done_flag = false;
+    for (int i = 0; i < files_per_page && !done_flag; ++i) {
+        found_file f;
+        if (search.next(f))
+            write_file_line(f);
+        else
+            done_flag = true;
+    }
+    console::write_text("\n\nType a key to continue...");
+    read_char();
+    return done_flag;
+}
+
+}  // namespace
+
+void shown_directory(const char* path, char* cur_dir) {
+    std::size_t len = std::strlen(path);
+    if (len <= static_cast<std::size_t>(header_room)) {
+        std::strcpy(cur_dir, path);
+        return;
+    }
+    std::strcpy(cur_dir, "...");
+    std::strcpy(cur_dir + 3, path + len - (header_room - 3));
+}
+
+int disk_dir() {
+    text_info ti_save;
+    console::get_text_info(&ti_save);
+    unsigned char tmp_screen[screen_buffer_size];
+    save_whole_screen(tmp_screen);
+    paint_whole_screen(blue);
+    char cur_dir[cur_dir_max + 1];
+    shown_directory(current_directory().c_str(), cur_dir);
+    directory_search search(".");
+    // The page layout counts on the whole screen; the colours are the
+    // current ones.
+    console::window(1, 1, screen_cols, screen_rows);
+    while (!show_page(cur_dir, search)) {
+    }
+    console::set_attribute(ti_save.attribute);
+    console::window(ti_save.winleft, ti_save.wintop, ti_save.winright, ti_save.winbottom);
+    console::goto_xy(ti_save.curx, ti_save.cury);
+    restore_whole_screen(tmp_screen);
+    return 0;
+}

@@ -1,0 +1,309 @@
+#include "files/data_file.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "encoding/eeprom_image.h"
+#include "encoding/personality.h"
+#include "support/console_fixture.h"
+#include "support/scratch_dir.h"
+#include "ui/keys.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using bytes = std::vector<unsigned char>;
+
+// Dialog rows in screen coordinates: the box's window starts at 10, 10.
+constexpr int name_col = 30, name_row = 14;
+constexpr int message_col = 11, message_row = 19;
+
+// Conventional and trunked channels and one system: every record form.
+void load_personality() {
+    time_out_time = 30;
+    en_chan_mon = 0;
+    mode_array[1] = 'C';
+    chan[1].convent = conv_type{451.0125f, 456.0125f, 1, 100.0f, 2, 23.0f, 1, 1, 3, 0, 1, 1, 0};
+    mode_array[2] = 'T';
+    chan[2].ltr = ltr_type{12, 200, 5, 1, 1, 10, 20, 0, 1, 1, 7, 1, 0, 0, 1};
+    sys_freq_table[1].sys_used = 1;
+    sys_tx(sys_freq_table[1], 1) = 451.5f;
+    sys_rx(sys_freq_table[1], 1) = 456.5f;
+}
+
+bytes current_image() {
+    unsigned char saved[e2_size];
+    std::memcpy(saved, e2_map, e2_size);
+    EXPECT_EQ(image_gen(e2_map), 0);
+    bytes image(e2_map, e2_map + e2_size);
+    std::memcpy(e2_map, saved, e2_size);
+    return image;
+}
+
+class data_file_test : public console_test {
+  protected:
+    void SetUp() override {
+        console_test::SetUp();
+        dir.enter();
+        std::strcpy(name, "radio.rad");
+    }
+    int save() { return write_to_disk(name, e2_map); }
+    int load() { return read_from_disk(name); }
+    // Runs a dialog until it waits for a key the script does not hold.
+    template <typename F>
+    static void until_key_wait(F run) {
+        EXPECT_THROW(run(), script_exhausted);
+    }
+    bool message_shown(const std::string& text) {
+        return shows(message_col, message_row, text, white, red);
+    }
+
+    scratch_dir dir;
+    char name[60];
+};
+
+TEST_F(data_file_test, DialogsShowTheirTextsAndTheName) {
+    struct row {
+        bool saving;
+        const char* title;
+        const char* instruction;
+        const char* hint;
+    };
+    const row rows[] = {
+        {true, "Write Data to Disk", "Type <CR> to change filename. 'W' writes to disk",
+         "Type <CR> to select a different filename, 'W' to write"},
+        {false, "Read Data From Disk", "Type <CR> to change filename. 'R' Reads from disk",
+         "Type <CR> to select a different filename, 'R' to Read"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.title);
+        until_key_wait([&] { r.saving ? save() : load(); });
+        EXPECT_EQ(console::cell_at(10, 10).ch, 0xC9);
+        EXPECT_EQ(console::cell_at(60, 20).ch, 0xBC);
+        EXPECT_TRUE(shows(19, 11, r.title, blue, light_grey));
+        EXPECT_TRUE(shows(14, 14, "Enter Filename:", blue, light_grey));
+        EXPECT_TRUE(shows(11, 16, r.instruction, blue, light_grey));
+        EXPECT_TRUE(shows(name_col, name_row, "radio.rad   ", blue, cyan));
+        EXPECT_EQ(help_line(), r.hint);
+        keys({key_esc});
+        EXPECT_EQ(r.saving ? save() : load(), 0);
+    }
+    EXPECT_FALSE(fs::exists(dir / "radio.rad"));
+}
+
+// A new name is typed white on black over the old one and kept after ESC,
+// also when it is empty.
+TEST_F(data_file_test, TypedNameIsKeptAfterEscape) {
+    keys({key_cr});
+    type("fleet");
+    until_key_wait([&] { save(); });
+    EXPECT_EQ(help_line(), "Enter filename and (optional) path");
+    EXPECT_TRUE(shows(name_col, name_row, "fleet", white, black));
+
+    keys({key_cr});
+    type("fleet/a.rad\r");
+    until_key_wait([&] { save(); });
+    EXPECT_TRUE(shows(name_col, name_row, "fleet/a.rad ", blue, cyan));
+    keys({key_esc});
+    EXPECT_EQ(save(), 0);
+    EXPECT_STREQ(name, "fleet/a.rad");
+
+    keys({key_cr, key_cr, key_esc});
+    EXPECT_EQ(load(), 0);
+    EXPECT_STREQ(name, "");
+}
+
+TEST_F(data_file_test, SavedFileIsTheImageAndLoadsBack) {
+    load_personality();
+    keys({'w'});
+    EXPECT_EQ(save(), 0);
+    const bytes saved = dir.read("radio.rad");
+    ASSERT_EQ(saved.size(), static_cast<std::size_t>(e2_size));
+    EXPECT_EQ(saved, current_image());
+
+    personality_clear();
+    std::memset(e2_map, 0, e2_size);
+    keys({'r'});
+    EXPECT_EQ(load(), 0);
+    EXPECT_EQ(mode_array[1], 'C');
+    EXPECT_EQ(mode_array[2], 'T');
+    EXPECT_EQ(current_image(), saved);
+    EXPECT_EQ(backend.keys_left(), 0u);
+}
+
+TEST_F(data_file_test, OverwriteIsAskedFirst) {
+    const bytes old_bytes = {'o', 'l', 'd'};
+    dir.write("radio.rad", old_bytes);
+    dir.write(".hidden.rad", old_bytes);
+
+    keys({'W'});
+    until_key_wait([&] { save(); });
+    EXPECT_TRUE(message_shown("           Overwrite existing file?      "));
+    EXPECT_EQ(help_line(), "Type 'y' to overwrite, any other key to cancel");
+    keys({'n', key_esc});  // back to the dialog, then out
+    EXPECT_EQ(save(), 0);
+    keys({'W', key_esc});  // ESC at the question leaves at once
+    EXPECT_EQ(save(), 0);
+    EXPECT_EQ(dir.read("radio.rad"), old_bytes);
+    EXPECT_EQ(backend.keys_left(), 0u);
+
+    // A hidden file is asked about too, not replaced unseen.
+    std::strcpy(name, ".hidden.rad");
+    keys({'W', 'n', key_esc});
+    EXPECT_EQ(save(), 0);
+    EXPECT_EQ(dir.read(".hidden.rad"), old_bytes);
+
+    keys({'W', 'y'});
+    EXPECT_EQ(save(), 0);
+    EXPECT_EQ(dir.read(".hidden.rad").size(), static_cast<std::size_t>(e2_size));
+}
+
+// Names that cannot be a data file: told on row 10, back to the dialog.
+TEST_F(data_file_test, NamesThatCannotBeSavedAreTold) {
+    fs::create_directory(dir / "sub");
+    for (const char* bad : {"", "sub", "nowhere/radio.rad"}) {
+        SCOPED_TRACE(bad);
+        std::strcpy(name, bad);
+        keys({'W'});
+        until_key_wait([&] { save(); });
+        EXPECT_TRUE(message_shown("    Cannot open specified file     "));
+        EXPECT_EQ(help_line(), "Type any key to continue");
+        keys({'x', key_esc});
+        EXPECT_EQ(save(), 0);
+    }
+    EXPECT_EQ(backend.keys_left(), 0u);
+}
+
+// A write that fails half way (the file size limit holds for every user,
+// root included) is told, and the file it was to replace is untouched.
+TEST_F(data_file_test, FailedWriteKeepsTheOldFileAndIsTold) {
+    const bytes old_bytes(300, 0x5A);
+    dir.write("radio.rad", old_bytes);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    rlimit small = old_limit;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    keys({'W', 'y'});
+    until_key_wait([&] { save(); });
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_TRUE(message_shown("    Cannot write specified file    "));
+    EXPECT_EQ(help_line(), "Type any key to continue");
+    EXPECT_EQ(dir.read("radio.rad"), old_bytes);
+    keys({'x', key_esc});
+    EXPECT_EQ(save(), 0);
+    EXPECT_EQ(dir.read("radio.rad"), old_bytes);
+    // No temporary file is left behind (the image writer's dump is there).
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        std::string n = e.path().filename();
+        EXPECT_TRUE(n == "radio.rad" || n == "eeprom.dum") << n;
+    }
+}
+
+TEST_F(data_file_test, ReadOnlyDirectoryKeepsTheOldFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
+    const bytes old_bytes = {'o', 'l', 'd'};
+    fs::create_directory(dir / "ro");
+    dir.write("ro/radio.rad", old_bytes);
+    fs::permissions(dir / "ro", fs::perms(0555));
+    std::strcpy(name, "ro/radio.rad");
+    keys({'W', 'y'});
+    until_key_wait([&] { save(); });
+    EXPECT_TRUE(message_shown("    Cannot open specified file     "));
+    fs::permissions(dir / "ro", fs::perms(0755));
+    EXPECT_EQ(dir.read("ro/radio.rad"), old_bytes);
+}
+
+// Files of the wrong size are refused on the help line with the beep, and
+// the personality stays as it was.
+TEST_F(data_file_test, WrongSizesAreRefused) {
+    struct row {
+        std::size_t size;
+        const char* help;
+    };
+    const row rows[] = {
+        {0, "Input file read error, type a key to continue"},
+        {2047, "Input file read error, type a key to continue"},
+        {2049, "Invalid file type, type a key to continue"},
+    };
+    load_personality();
+    const bytes before = current_image();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.size);
+        dir.write("radio.rad", bytes(r.size, 0x00));
+        clock.tones.clear();
+        keys({'R', 'x'});
+        EXPECT_EQ(load(), 1);
+        EXPECT_EQ(help_line(), r.help);
+        EXPECT_EQ(clock.tones, (std::vector<recorded_tone>{{1000, 500}}));
+        EXPECT_EQ(current_image(), before);
+        EXPECT_EQ(mode_array[3], 'U');
+    }
+}
+
+// No such file, a directory, an empty name, a hidden file: "File does not
+// exist!"; ESC there leaves the dialog, any other key goes back to it.
+TEST_F(data_file_test, MissingFilesAreTold) {
+    fs::create_directory(dir / "sub");
+    dir.write(".radio.rad", bytes(e2_size, 0xFF));
+    for (const char* missing : {"none.rad", "sub", "", ".radio.rad"}) {
+        SCOPED_TRACE(missing);
+        std::strcpy(name, missing);
+        keys({'R'});
+        until_key_wait([&] { load(); });
+        EXPECT_TRUE(message_shown("           File does not exist!      "));
+        EXPECT_EQ(help_line(), "Type any key to continue");
+        keys({'x', key_esc});
+        EXPECT_EQ(load(), 0);
+        keys({'R', key_esc});
+        EXPECT_EQ(load(), 0);
+    }
+    EXPECT_EQ(backend.keys_left(), 0u);
+}
+
+// An image the reader refuses (wrong reference bytes) takes the reader's
+// message and key, then goes back to the dialog with nothing changed.
+TEST_F(data_file_test, RefusedImageGoesBackToTheDialog) {
+    load_personality();
+    const bytes before = current_image();
+    bytes image = before;
+    image[12] = 0x09;
+    dir.write("radio.rad", image);
+    keys({'R', 'x'});
+    until_key_wait([&] { load(); });
+    EXPECT_EQ(help_line(), "Type <CR> to select a different filename, 'R' to Read");
+    keys({key_esc});
+    EXPECT_EQ(load(), 0);
+    EXPECT_EQ(current_image(), before);
+}
+
+// A personality too large for the image: the writer's message, back to the
+// dialog, and the existing file is not touched.
+TEST_F(data_file_test, PersonalityTooLargeLeavesTheFile) {
+    const bytes old_bytes = {'o', 'l', 'd'};
+    dir.write("radio.rad", old_bytes);
+    for (int ch = 1; ch <= 8; ++ch) {
+        mode_array[ch] = 'T';
+        chan[ch].ltr = ltr_type{};
+        chan[ch].ltr.sys_num = 1;
+    }
+    for (int s = 1; s <= 13; ++s) sys_freq_table[s].sys_used = 1;
+    keys({'W', 'y', 'x'});
+    until_key_wait([&] { save(); });
+    EXPECT_EQ(help_line(), "Type <CR> to select a different filename, 'W' to write");
+    keys({key_esc});
+    EXPECT_EQ(save(), 0);
+    EXPECT_EQ(dir.read("radio.rad"), old_bytes);
+}
+
+}  // namespace

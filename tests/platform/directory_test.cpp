@@ -1,0 +1,133 @@
+#include "platform/directory.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "support/scratch_dir.h"
+
+namespace {
+
+std::time_t local_moment(int year, int month, int day, int h, int m, int s) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = h;
+    t.tm_min = m;
+    t.tm_sec = s;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
+}
+
+void set_mtime(const std::string& path, std::time_t t) {
+    timespec times[2] = {{t, 0}, {t, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+std::vector<std::string> names_of(const char* dir) {
+    directory_search search(dir);
+    std::vector<std::string> names;
+    found_file f;
+    while (search.next(f)) names.push_back(f.name);
+    return names;
+}
+
+TEST(dos_stamps, FieldsFromLocalTime) {
+    struct row {
+        int year, month, day, h, m, s;
+        unsigned short date, time;
+    };
+    const row rows[] = {
+        {2005, 3, 5, 10, 47, 58, (25 << 9) | (3 << 5) | 5, (10 << 11) | (47 << 5) | 29},
+        {2005, 3, 5, 10, 47, 59, (25 << 9) | (3 << 5) | 5, (10 << 11) | (47 << 5) | 29},
+        {1996, 12, 31, 23, 59, 1, (16 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 0},
+        {1980, 1, 1, 0, 0, 0, (0 << 9) | (1 << 5) | 1, 0},
+        {2107, 6, 15, 12, 0, 0, (127 << 9) | (6 << 5) | 15, 12 << 11},
+    };
+    for (const auto& r : rows) {
+        unsigned short date = 0, time = 0;
+        dos_stamps(local_moment(r.year, r.month, r.day, r.h, r.m, r.s), &date, &time);
+        EXPECT_EQ(date, r.date) << r.year << "-" << r.month << "-" << r.day;
+        EXPECT_EQ(time, r.time) << r.h << ":" << r.m << ":" << r.s;
+    }
+}
+
+TEST(dos_stamps, MomentsOutsideTheStampYearsAreHeldAtTheEnds) {
+    unsigned short date = 0, time = 0;
+    dos_stamps(local_moment(1970, 6, 1, 12, 0, 0), &date, &time);
+    EXPECT_EQ(date, (0 << 9) | (1 << 5) | 1);
+    EXPECT_EQ(time, 0);
+    dos_stamps(local_moment(2200, 6, 1, 12, 0, 0), &date, &time);
+    EXPECT_EQ(date, (127 << 9) | (12 << 5) | 31);
+    EXPECT_EQ(time, (23 << 11) | (59 << 5) | 29);
+}
+
+TEST(directory_search, OrdinaryFilesOnlySortedByName) {
+    scratch_dir dir;
+    for (const char* name : {"zeta.rad", "Alpha", "beta.txt", "a b", ".hidden"})
+        dir.write(name, "x");
+    std::filesystem::create_directory(dir / "subdir");
+    std::filesystem::create_directory(dir / "dir.rad");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink("beta.txt", dir / "link");
+    std::filesystem::create_symlink("subdir", dir / "dirlink");
+    std::filesystem::create_symlink("missing", dir / "dangling");
+    EXPECT_EQ(names_of(dir.path().c_str()),
+              (std::vector<std::string>{"Alpha", "a b", "beta.txt", "link", "zeta.rad"}));
+}
+
+TEST(directory_search, StampsComeFromTheModificationTime) {
+    scratch_dir dir;
+    dir.write("radio.rad", "x");
+    set_mtime(dir / "radio.rad", local_moment(2005, 3, 5, 10, 47, 58));
+    directory_search search(dir.path().c_str());
+    found_file f;
+    ASSERT_TRUE(search.next(f));
+    EXPECT_EQ(f.name, "radio.rad");
+    EXPECT_EQ(f.ff_fdate, (25 << 9) | (3 << 5) | 5);
+    EXPECT_EQ(f.ff_ftime, (10 << 11) | (47 << 5) | 29);
+    EXPECT_FALSE(search.next(f));
+    EXPECT_FALSE(search.next(f));
+}
+
+TEST(directory_search, UnreadableOrEmptyDirectoryGivesNoFiles) {
+    scratch_dir dir;
+    EXPECT_TRUE(names_of(dir.path().c_str()).empty());
+    EXPECT_TRUE(names_of((dir / "missing").c_str()).empty());
+}
+
+TEST(is_ordinary_file, RegularVisibleFilesOnly) {
+    scratch_dir dir;
+    dir.write("radio.rad", "x");
+    dir.write(".hidden.rad", "x");
+    std::filesystem::create_directory(dir / "sub");
+    dir.write("sub/inner.rad", "x");
+    std::filesystem::create_symlink("radio.rad", dir / "link.rad");
+    struct row {
+        std::string path;
+        bool ordinary;
+    };
+    const row rows[] = {
+        {dir / "radio.rad", true},
+        {dir / "sub/inner.rad", true},
+        {dir / "link.rad", true},
+        {dir / ".hidden.rad", false},
+        {dir / "sub", false},
+        {dir / "missing", false},
+        {"", false},
+        {"/dev/null", false},
+    };
+    for (const auto& r : rows) EXPECT_EQ(is_ordinary_file(r.path.c_str()), r.ordinary) << r.path;
+}
+
+TEST(current_directory, IsTheDirectoryEntered) {
+    scratch_dir dir;
+    dir.enter();
+    EXPECT_EQ(std::filesystem::path(current_directory()), std::filesystem::canonical(dir.path()));
+}
+
+}  // namespace
