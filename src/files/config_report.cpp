@@ -8,6 +8,7 @@
 
 #include "encoding/personality.h"
 #include "platform/console.h"
+#include "platform/directory.h"
 #include "ui/keys.h"
 #include "ui/text_functions.h"
 
@@ -129,6 +130,18 @@ void report_failure(const char* report_name) {
     read_char();
 }
 
+// A data file whose name already ends in ".txt" (after its first point)
+// would be replaced by its own report: the image it holds would be lost.
+bool report_is_data_file(const char* data_file, const char* report_name) {
+    return std::strcmp(data_file, report_name) == 0 || same_file(data_file, report_name);
+}
+
+void refuse_report_over_data_file() {
+    help("The report would replace the data file itself; nothing was written");
+    error_beep();
+    read_char();
+}
+
 void restore_state(const text_info& ti) {
     console::set_attribute(ti.attribute);
     console::window(ti.winleft, ti.wintop, ti.winright, ti.winbottom);
@@ -169,6 +182,11 @@ int wrt_cfg(const char* filename) {
     char report_name[report_name_max + 1];
     report_file_name(filename, report_name);
     draw_txt_file_screen(report_name);
+    if (report_is_data_file(filename, report_name)) {
+        refuse_report_over_data_file();
+        restore_state(ti_save);
+        return 0;
+    }
     std::FILE* f = std::fopen(report_name, "w");
     bool written = f && write_report(f);
     if (f && std::fclose(f) != 0) written = false;

@@ -105,7 +105,8 @@ bool key_waiting();
 // and the next call returns its scan code.
 int get_key();
 // Reads a line with echo, at most max_len characters, ended by CR; returns
-// its length, or -1 when ESC was typed (the text is then what was typed).
+// its length. Backspace takes back the last character; ESC, other control
+// keys and extended keys are ignored.
 int read_line(char* buf, int max_len);
 
 // Mirrors the screen onto the backend now (a wait for a key does it anyway).

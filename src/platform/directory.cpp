@@ -103,3 +103,9 @@ std::string current_directory() {
         buf.resize(buf.size() * 2);
     }
 }
+
+bool same_file(const char* a, const char* b) {
+    struct stat sa, sb;
+    if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}

@@ -46,3 +46,7 @@ bool is_ordinary_file(const char* path);
 // The current directory as an absolute path; empty when it cannot be told
 // (it was removed, for instance).
 std::string current_directory();
+
+// True when both paths name one existing file (the same name, or two names
+// of one file through links).
+bool same_file(const char* a, const char* b);

@@ -187,4 +187,25 @@ TEST_F(config_report_test, FailuresAreToldAndReturn) {
     }
 }
 
+// A data file named like its report ("fleet.txt"), or a link to the file its
+// report would be, is never replaced by the report.
+TEST_F(config_report_test, ReportNeverReplacesItsDataFile) {
+    const std::string image(e2_size, '\x5A');
+    dir.write("fleet.txt", image);
+    dir.write("alias.txt", image);
+    std::filesystem::create_symlink("alias.txt", dir / "alias");
+    for (const char* data_file : {"fleet.txt", "alias"}) {
+        SCOPED_TRACE(data_file);
+        clock.tones.clear();
+        keys({'x'});
+        EXPECT_EQ(wrt_cfg(data_file), 0);
+        EXPECT_EQ(backend.keys_left(), 0u);
+        EXPECT_EQ(help_line(),
+                  "The report would replace the data file itself; nothing was written");
+        EXPECT_EQ(clock.tones, (std::vector<recorded_tone>{{1000, 500}}));
+        EXPECT_EQ(dir.read_text("fleet.txt"), image);
+        EXPECT_EQ(dir.read_text("alias.txt"), image);
+    }
+}
+
 }  // namespace
