@@ -90,7 +90,15 @@ void show_file_name(menu_context& ctx) {
     std::memset(blanks, ' ', 33);
     blanks[33] = '\0';
     write_in(17, 16, white, blue, blanks);
-    write_in(17, 16, white, blue, ctx.curr_file);
+    // The name has 33 cells before "Using: COMn"; a longer path shows its
+    // end, where the file's own name is, rather than covering the port.
+    const std::size_t len = std::strlen(ctx.curr_file);
+    if (len <= 33) {
+        write_in(17, 16, white, blue, ctx.curr_file);
+    } else {
+        write_in(17, 16, white, blue, "...");
+        write_in(20, 16, white, blue, ctx.curr_file + len - 30);
+    }
     save_whole_screen(ctx.main_screen);
 }
 

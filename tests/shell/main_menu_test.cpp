@@ -110,6 +110,14 @@ TEST_F(main_menu_test, ExitBoxLayout) {
     EXPECT_EQ(ctx.tmp_screen[1], attr_of(white, green));
 }
 
+TEST_F(main_menu_test, LongFileNameShowsItsEndAndLeavesThePortName) {
+    std::snprintf(ctx.curr_file, sizeof ctx.curr_file, "%s",
+                  "../customers/harbour-taxi/fleet-2026/radio_unit_17.rad");
+    show_file_name(ctx);
+    EXPECT_TRUE(shows(17, 16, "...i/fleet-2026/radio_unit_17.rad ", white, blue));
+    EXPECT_EQ(text_at(50, 16, 16), "     Using: COM1");
+}
+
 TEST_F(main_menu_test, ClearConfirmedRestoresDefaultsAndFileName) {
     mode_array[1] = 'C';
     mode_array[2] = 'T';
