@@ -45,6 +45,17 @@ fuzz:
 	ASAN_OPTIONS=detect_leaks=0 $(FUZZ_BUILD)/tests/fuzz/fuzz_image_read -max_total_time=$(FUZZ_SECONDS) \
 	    -max_len=2048 -print_final_stats=1 $(abspath $(FUZZ_BUILD))/corpus
 
+# Programming without a radio: the simulated radio on a pseudo-terminal
+# linked at $(BUILD)/radio-com1, the program on COM1 pointing at it (run in
+# $(BUILD), where its dump file lands); the radio's memory is kept in
+# $(BUILD)/radio-sim.rad after each programming. The simulator stops when
+# the program ends.
+demo: build
+	@cd $(BUILD) && { ./qor-radio-sim --link radio-com1 --save radio-sim.rad >radio-sim.log & sim=$$!; \
+	    for i in $$(seq 50); do [ -e radio-com1 ] && break; sleep 0.1; done; \
+	    QOR_COM1=$$PWD/radio-com1 ./qor; status=$$?; \
+	    kill $$sim; wait $$sim 2>/dev/null; exit $$status; }
+
 format:
 	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'tools/*.cpp' 'tools/*.h' 'bench/*.cpp')
 

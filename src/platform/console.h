@@ -57,6 +57,9 @@ class console_backend {
     // Blocks until a key is there.
     virtual int wait_key() = 0;
     virtual void bell() = 0;
+    // A descriptor that becomes readable when a key may be waiting, so a wait
+    // on other devices can watch the keyboard too; -1 when there is none.
+    virtual int input_fd() { return -1; }
     // Gives the terminal back; called once on every way out.
     virtual void shutdown() = 0;
 };

@@ -1,25 +1,41 @@
 #include "platform/scripted_backend.h"
 
-void scripted_backend::push_keys(std::initializer_list<int> keys) {
-    for (int k : keys) {
-        // read_char reports an extended key as scan code + 128; the keyboard
-        // sends it as 0 followed by the scan code.
-        if (k >= 128 && k <= 255 && k != 0xFF) {
-            bool extended = (k >= 187 && k <= 196) || (k >= 199 && k <= 211);
-            keys_.push_back(extended ? (extended_key | (k & 0x7F)) : k);
-        } else {
-            keys_.push_back(k);
-        }
+int scripted_backend::backend_code(int k) {
+    // read_char reports an extended key as scan code + 128; the keyboard
+    // sends it as 0 followed by the scan code.
+    if (k >= 128 && k <= 255 && k != 0xFF) {
+        bool extended = (k >= 187 && k <= 196) || (k >= 199 && k <= 211);
+        return extended ? (extended_key | (k & 0x7F)) : k;
     }
+    return k;
+}
+
+void scripted_backend::push_keys(std::initializer_list<int> keys) {
+    for (int k : keys) keys_.push_back({backend_code(k), {}});
 }
 
 void scripted_backend::push_text(const std::string& text) {
-    for (unsigned char c : text) keys_.push_back(c);
+    for (unsigned char c : text) keys_.push_back({c, {}});
+}
+
+void scripted_backend::push_keys_when(std::function<bool()> ready,
+                                      std::initializer_list<int> keys) {
+    for (int k : keys) keys_.push_back({backend_code(k), ready});
+}
+
+bool scripted_backend::front_ready() const {
+    return !keys_.empty() && (!keys_.front().ready || keys_.front().ready());
+}
+
+bool scripted_backend::key_waiting() {
+    return front_ready();
 }
 
 int scripted_backend::wait_key() {
-    if (keys_.empty()) throw script_exhausted();
-    int k = keys_.front();
+    // Nothing else runs while the program waits for a key, so a key held back
+    // for a later moment would never come: the script has run out.
+    if (!front_ready()) throw script_exhausted();
+    int k = keys_.front().code;
     keys_.pop_front();
     return k;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -22,10 +23,13 @@ class scripted_backend : public console_backend {
     void push_keys(std::initializer_list<int> keys);
     // Each character of text as an ordinary key ("\r" is CR).
     void push_text(const std::string& text);
+    // Keys typed while something is under way (a transfer): they stay unseen
+    // until ready() holds; it is asked whenever the program looks for a key.
+    void push_keys_when(std::function<bool()> ready, std::initializer_list<int> keys);
     std::size_t keys_left() const { return keys_.size(); }
 
     void present(const screen_cell (&)[screen_rows][screen_cols], int, int) override { ++presents; }
-    bool key_waiting() override { return !keys_.empty(); }
+    bool key_waiting() override;
     int wait_key() override;
     void bell() override { ++bells; }
     void shutdown() override { ++shutdowns; }
@@ -35,5 +39,11 @@ class scripted_backend : public console_backend {
     int shutdowns = 0;
 
   private:
-    std::deque<int> keys_;
+    struct scripted_key {
+        int code;
+        std::function<bool()> ready;  // empty: there at once
+    };
+    static int backend_code(int key);
+    bool front_ready() const;
+    std::deque<scripted_key> keys_;
 };

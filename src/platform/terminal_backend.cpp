@@ -119,6 +119,7 @@ terminal_backend* terminal_backend::start(std::FILE* out, std::FILE* in) {
     set_term(scr);
     auto* t = new terminal_backend();
     t->active_ = true;
+    t->input_fd_ = fileno(in);
     const char* codeset = nl_langinfo(CODESET);
     t->utf8_ = codeset && std::strcmp(codeset, "UTF-8") == 0;
     raw();  // Ctrl-C and Ctrl-Z are keys like any other

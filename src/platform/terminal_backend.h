@@ -19,6 +19,7 @@ class terminal_backend : public console_backend {
     bool key_waiting() override;
     int wait_key() override;
     void bell() override;
+    int input_fd() override { return active_ ? input_fd_ : -1; }
     void shutdown() override;
 
     // True while the terminal is smaller than the 80x25 screen.
@@ -33,6 +34,7 @@ class terminal_backend : public console_backend {
     void show_size_message();
 
     bool active_ = false;
+    int input_fd_ = -1;
     bool utf8_ = false;
     int colour_mode_ = 0;  // 0 none, 8 or 16 foreground colours
     bool too_small_ = false;

@@ -6,6 +6,7 @@
 #include "encoding/personality.h"
 #include "shell/menu_channel_keys.h"
 #include "shell/menu_file_keys.h"
+#include "shell/menu_radio_keys.h"
 #include "shell/menu_screens.h"
 #include "shell/menu_settings_keys.h"
 #include "shell/menu_system_keys.h"
@@ -68,9 +69,12 @@ constexpr menu_entry menu_table[] = {
     {'2', on_radio_config},
     {'3', on_channel_data},
     {'4', on_system_frequencies},
-    {'@', on_internal_parameters},
+    {'5', on_program_radio},
     {'6', on_save_file},
     {'7', on_load_file},
+    {'8', on_change_port},
+    {'@', on_internal_parameters},
+    {'R', on_read_radio},
     {'W', on_write_report},
     {'X', on_directory},
     {'*', on_clear},

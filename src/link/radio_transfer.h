@@ -1,0 +1,39 @@
+// Programming the radio and reading it back over the serial port. Both run
+// in the prompt box on top of the main screen, report on the help line and
+// keep watching the keyboard, so ESC always ends them.
+//
+// The wire: byte records "AAAADD\r" (address, value, CR; upper-case hex
+// from the PC) both ways; a write ends with "0000MB\r" twice; a read starts
+// with a wake CR and then "CCCC00\r", and the radio answers with records
+// until it falls silent. The line is 1200 baud, 8N1.
+#pragma once
+
+#include "platform/console.h"
+#include "platform/serial_port.h"
+
+// Both transfers open the port with these queues; so does the port dialog's
+// test, so that a port it accepts is one a transfer can open.
+constexpr long radio_queue_size = 300;
+serial_port* open_radio_port(unsigned com_port);
+
+// Bytes of the image a write sends: the header, 16 per channel before the
+// first unprogrammed one and 144 per system before the first unused one,
+// never more than the 2048 bytes the image has.
+int radio_image_length();
+
+// Sends the used part of e2_map, paced one character at a time, then the
+// end command twice. Always 0.
+int write_to_radio(unsigned char* e2_map, unsigned com_port);
+
+// Fills e2_map from the radio's records. 0 when at least one record came and
+// the radio then fell silent; 1 when nothing usable was read (cancelled, no
+// port, aborted, no data, a broken record, the line lost).
+int read_from_radio(unsigned char* e2_map, unsigned com_port);
+
+// The abort test of a read's character waits: 1 when a key is waiting and
+// it is ESC; any key waiting is consumed.
+int esc_function(serial_port* pPort, unsigned long* ulMaxTime);
+
+// Ends every read that got as far as opening the port: beep, a key, the
+// port closed, the console state put back. 0.
+int radio_read_exit_cleanup(serial_port* pPort, text_info ti_save);

@@ -1,0 +1,26 @@
+#include "shell/menu_radio_keys.h"
+
+#include "encoding/eeprom_image.h"
+#include "encoding/personality.h"
+#include "link/com_port_dialog.h"
+#include "link/radio_transfer.h"
+#include "ui/text_functions.h"
+
+void on_program_radio(menu_context& ctx) {
+    if (image_gen(e2_map) == 0) write_to_radio(e2_map, ctx.com_port);
+    restore_main_screen(ctx);
+}
+
+void on_read_radio(menu_context& ctx) {
+    if (read_from_radio(e2_map, ctx.com_port) == 0) image_read(e2_map);
+    restore_main_screen(ctx);
+}
+
+void on_change_port(menu_context& ctx) {
+    int result = change_com_port(&ctx.com_port);
+    restore_main_screen(ctx);
+    if (result != 1) return;
+    get_com_port_string(ctx.tmp_str, ctx.com_port);
+    write_in(62, 16, white, blue, ctx.tmp_str);
+    save_whole_screen(ctx.main_screen);
+}

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The real binary with the simulated radio: program it ('5'), read it back
+# ('R'), the main screen back each time, and the radio's memory equal to the
+# image the program built (its dump file).
+QOR=$1
+BUILD=$2
+. "$(dirname "$0")/tmux_helpers.sh"
+
+"$BUILD/qor-radio-sim" --fast --link "$E2E_DIR/com1" --save "$E2E_DIR/radio.sav" \
+    >"$E2E_DIR/sim.out" 2>&1 &
+SIM=$!
+trap 'kill $SIM 2>/dev/null; tmux -L "$E2E_SOCKET" kill-server 2>/dev/null; rm -rf "$E2E_DIR"' EXIT
+for ((i = 0; i < 100; i++)); do [ -e "$E2E_DIR/com1" ] && break; sleep 0.05; done
+[ -e "$E2E_DIR/com1" ] || fail "the simulator made no link"
+
+start_program 80 25 "QOR_COM1='$E2E_DIR/com1' '$QOR'"
+wait_for "Select the operation which you wish to perform"
+tm send-keys -t e2e 5
+wait_for "Put radio in programming mode and type a key to start"
+tm send-keys -t e2e Enter
+wait_for "Programming Radio,"
+for ((i = 0; i < 400; i++)); do [ -s "$E2E_DIR/radio.sav" ] && break; sleep 0.05; done
+[ -s "$E2E_DIR/radio.sav" ] || fail "the radio was never programmed"
+wait_for "Select the operation which you wish to perform" 10
+grep -q "programming 1 complete" "$E2E_DIR/sim.out" || fail "simulator: $(cat "$E2E_DIR/sim.out")"
+
+# The radio's memory against the image in the dump, byte for byte.
+dump_bytes=$(awk '{ printf "%s", $2 }' "$E2E_DIR/eeprom.dum" | tr -d '\r')
+radio_bytes=$(od -An -v -tx1 "$E2E_DIR/radio.sav" | tr -d ' \n' | tr a-f A-F)
+[ ${#radio_bytes} = 4096 ] || fail "the radio's memory is not 2048 bytes"
+[ "$dump_bytes" = "$radio_bytes" ] || fail "the radio's memory differs from the image"
+
+tm send-keys -t e2e r
+wait_for "Put radio in programming mode and type a key to start"
+tm send-keys -t e2e Enter
+wait_for "Read from radio complete, type a key to continue" 15
+tm send-keys -t e2e Space
+wait_for "Select the operation which you wish to perform"
+expect_text 55 16 "Using: COM1"
+
+tm send-keys -t e2e Escape
+wait_for "Are you sure?"
+tm send-keys -t e2e y
+wait_for_exit
+[ "$(cat "$E2E_DIR/status")" = 0 ] || fail "exit status $(cat "$E2E_DIR/status")"
+echo "radio link end-to-end: ok"

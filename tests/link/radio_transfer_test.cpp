@@ -1,0 +1,323 @@
+#include "link/radio_transfer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "encoding/personality.h"
+#include "link/link_screens.h"
+#include "link/radio_on_pty.h"
+#include "support/console_fixture.h"
+#include "ui/keys.h"
+
+namespace {
+
+// The records a write of the first count bytes of image must send.
+std::string expected_stream(const unsigned char* image, int count) {
+    std::string s;
+    char r[16];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(r, sizeof r, "%04X%02X\r", i, image[i]);
+        s += r;
+    }
+    return s + "0000MB\r0000MB\r";
+}
+
+class radio_transfer : public console_test {
+  protected:
+    void SetUp() override {
+        console_test::SetUp();
+        for (int i = 0; i < e2_size; ++i) e2_map[i] = static_cast<unsigned char>(i * 7 + 3);
+        unsetenv("QOR_COM1");
+    }
+    void TearDown() override {
+        unsetenv("QOR_COM1");
+        console_test::TearDown();
+    }
+    void use(radio_on_pty& radio) { setenv("QOR_COM1", radio.path().c_str(), 1); }
+    void use_missing_device() { setenv("QOR_COM1", "/nonexistent/ttyQOR", 1); }
+    bool beeped_once() const { return clock.tones == std::vector<recorded_tone>{{1000, 500}}; }
+    // The key that answers a final message.
+    void closing_key() {
+        backend.push_keys_when(
+            [] {
+                const std::string h = help_line();
+                return h.size() > 22 && h.compare(h.size() - 22, 22, "type a key to continue") == 0;
+            },
+            {' '});
+    }
+    // A key that turns up only when the help line starts with text.
+    void key_when_help(const std::string& text, int key) {
+        backend.push_keys_when([text] { return help_line().rfind(text, 0) == 0; }, {key});
+    }
+};
+
+struct length_case {
+    int channels;  // programmed from channel 1
+    int gap_at;    // an unprogrammed channel here (0: none)
+    int systems;   // in use from system 1
+    int expected;
+};
+
+TEST_F(radio_transfer, ImageLengthCountsUpToTheFirstGapAndNeverPastTheImage) {
+    const length_case cases[] = {
+        {0, 0, 0, 48},   {3, 0, 0, 96},    {3, 0, 2, 384},   {10, 4, 0, 96},
+        {50, 0, 0, 848}, {50, 0, 8, 2000}, {50, 0, 9, 2048}, {0, 0, 99, 2048},
+    };
+    for (const auto& c : cases) {
+        personality_clear();
+        for (int ch = 1; ch <= c.channels; ++ch) mode_array[ch] = 'C';
+        if (c.gap_at) mode_array[c.gap_at] = 'U';
+        for (int s = 1; s <= c.systems; ++s) sys_freq_table[s].sys_used = 1;
+        EXPECT_EQ(radio_image_length(), c.expected)
+            << c.channels << " channels, " << c.systems << " systems";
+    }
+}
+
+TEST_F(radio_transfer, EmptyPersonalitySendsFiftyPacedRecords) {
+    radio_on_pty radio;
+    use(radio);
+    keys({'\r'});
+    EXPECT_EQ(write_to_radio(e2_map, 0), 0);
+    ASSERT_TRUE(radio.wait_programmings(1));
+    std::string got = radio.received_when_quiet();
+    EXPECT_EQ(got.size(), 350u);
+    EXPECT_EQ(got, expected_stream(e2_map, 48));
+    // 30 ms after every character, 50 and 800 ms before the end commands.
+    EXPECT_EQ(clock.now_ms(), 350u * 30 + 850);
+    EXPECT_EQ(help_line(), "Programming Radio, 98.00% complete");
+    auto memory = radio.memory();
+    EXPECT_EQ(0, std::memcmp(memory.data(), e2_map, 48));
+    EXPECT_EQ(memory[48], 0xFF);
+    EXPECT_TRUE(clock.tones.empty());
+    EXPECT_EQ(backend.keys_left(), 0u);
+}
+
+TEST_F(radio_transfer, ChannelsAndSystemsSendTheirRecordsAndNothingBeyond) {
+    for (int ch = 1; ch <= 3; ++ch) mode_array[ch] = 'T';
+    sys_freq_table[1].sys_used = sys_freq_table[2].sys_used = 1;
+    radio_on_pty radio;
+    use(radio);
+    keys({'x'});
+    write_to_radio(e2_map, 0);
+    ASSERT_TRUE(radio.wait_programmings(1));
+    EXPECT_EQ(radio.received_when_quiet(), expected_stream(e2_map, 384));
+    auto memory = radio.memory();
+    EXPECT_EQ(0, std::memcmp(memory.data(), e2_map, 384));
+    EXPECT_EQ(memory[384], 0xFF);
+}
+
+TEST_F(radio_transfer, EscapeAtThePromptOpensNothing) {
+    use_missing_device();
+    keys({key_esc});
+    EXPECT_EQ(write_to_radio(e2_map, 0), 0);
+    keys({key_esc});
+    EXPECT_EQ(read_from_radio(e2_map, 0), 1);
+    EXPECT_EQ(help_line(), "Type a key to continue, <ESC> to abort");
+    EXPECT_TRUE(clock.tones.empty());
+}
+
+TEST_F(radio_transfer, EscapeDuringAWriteStopsAfterTheCurrentCharacter) {
+    radio_on_pty radio;
+    use(radio);
+    keys({'\r'});
+    // Typed while character 11 is on its way; other keys before it are dropped.
+    backend.push_keys_when([this] { return clock.now_ms() >= 5 * 30; }, {'a'});
+    backend.push_keys_when([this] { return clock.now_ms() >= 10 * 30; }, {key_esc});
+    EXPECT_EQ(write_to_radio(e2_map, 0), 0);
+    EXPECT_EQ(radio.received_when_quiet(), expected_stream(e2_map, 48).substr(0, 11));
+    EXPECT_EQ(help_line(), "Programming Radio,  2.00% complete");
+    EXPECT_TRUE(clock.tones.empty());
+    // The port was closed: it can be had again.
+    serial_port* port = open_radio_port(0);
+    EXPECT_NE(port, nullptr);
+    serial_close(port, 0);
+}
+
+TEST_F(radio_transfer, MissingDeviceIsNotAvailableWithoutAKeyWait) {
+    use_missing_device();
+    keys({'\r', 'z'});
+    EXPECT_EQ(write_to_radio(e2_map, 0), 0);
+    EXPECT_EQ(help_line(), "Port not available!, select a different port");
+    EXPECT_TRUE(beeped_once());
+    EXPECT_EQ(backend.keys_left(), 1u);
+    clock.tones.clear();
+    keys({'\r'});
+    EXPECT_EQ(read_from_radio(e2_map, 0), 1);
+    EXPECT_EQ(help_line(), "Port not available!, select a different port");
+    EXPECT_TRUE(beeped_once());
+    EXPECT_EQ(backend.keys_left(), 1u);
+}
+
+TEST_F(radio_transfer, DeviceLostDuringAWriteSaysTheRadioIsNotProgrammed) {
+    radio_on_pty radio;
+    use(radio);
+    keys({'\r'});
+    // Pulled out after 20 characters; the write then waits for a key.
+    backend.push_keys_when(
+        [&] {
+            if (clock.now_ms() < 20 * 30) return false;
+            radio.vanish_now();
+            return true;
+        },
+        {'a'});
+    closing_key();
+    EXPECT_EQ(write_to_radio(e2_map, 0), 0);
+    EXPECT_EQ(help_line(),
+              "Serial port lost, the radio is not completely programmed, type a key to continue");
+    EXPECT_TRUE(beeped_once());
+    EXPECT_EQ(backend.keys_left(), 0u);
+}
+
+TEST_F(radio_transfer, ReadBringsBackTheRadiosImage) {
+    radio_on_pty radio;
+    unsigned char image[e2_size];
+    for (int i = 0; i < e2_size; ++i) image[i] = static_cast<unsigned char>(255 - i % 251);
+    radio.load(image);
+    use(radio);
+    std::memset(e2_map, 0xFF, e2_size);
+    keys({'\r'});
+    closing_key();
+    EXPECT_EQ(read_from_radio(e2_map, 0), 0);
+    EXPECT_EQ(0, std::memcmp(e2_map, image, e2_size));
+    EXPECT_EQ(help_line(), "Read from radio complete, type a key to continue");
+    EXPECT_TRUE(beeped_once());
+    EXPECT_EQ(radio.received_when_quiet(), "\rCCCC00\r");
+    EXPECT_EQ(clock.now_ms(), 1000u + 500u);  // the wake pause and the beep
+}
+
+struct read_case {
+    const char* name;
+    radio_on_pty::options radio;
+    int result;
+    const char* message;
+    int stored;  // bytes from address 0 that hold the radio's values
+};
+
+radio_on_pty::options with(sim::faults f) {
+    radio_on_pty::options o;
+    o.fault = f;
+    return o;
+}
+radio_on_pty::options answering(const char* text) {
+    radio_on_pty::options o;
+    o.answer = text;
+    return o;
+}
+
+TEST_F(radio_transfer, LineFaultsGiveTheirMessageAndNeverWriteOutsideTheImage) {
+    const char* complete = "Read from radio complete, type a key to continue";
+    const char* error = "Radio Read Error, type a key to continue";
+    radio_on_pty::options lost;
+    lost.vanish_after_sent = 7 * 20 + 3;
+    const read_case cases[] = {
+        {"silent", with({.silent = true}), 1, "No data received from radio, type a key to continue",
+         0},
+        {"stop after 100", with({.stop_after = 100}), 0, complete, 100},
+        {"lower case", with({.lower_case = true}), 0, complete, e2_size},
+        {"shuffled", with({.shuffled = true}), 0, complete, e2_size},
+        {"bad terminator", with({.bad_terminator = true}), 1, error, sim::fault_position},
+        {"bad address", with({.bad_address = true}), 1, error, sim::fault_position},
+        {"not hex", answering("00005A\r00010G\r"), 1, error, 1},
+        {"line lost", lost, 1, error, 20},
+    };
+    unsigned char image[e2_size];
+    for (int i = 0; i < e2_size; ++i) image[i] = static_cast<unsigned char>(i ^ 0x5A);
+    for (const auto& c : cases) {
+        radio_on_pty radio(c.radio);
+        radio.load(image);
+        use(radio);
+        std::memset(e2_map, 0xEE, e2_size);
+        clock.tones.clear();
+        keys({'\r'});
+        closing_key();
+        EXPECT_EQ(read_from_radio(e2_map, 0), c.result) << c.name;
+        EXPECT_EQ(help_line(), c.message) << c.name;
+        EXPECT_TRUE(beeped_once()) << c.name;
+        EXPECT_EQ(backend.keys_left(), 0u) << c.name;
+        for (int i = 0; i < c.stored; ++i) ASSERT_EQ(e2_map[i], image[i]) << c.name << " @" << i;
+        for (int i = c.stored; i < e2_size; ++i) ASSERT_EQ(e2_map[i], 0xEE) << c.name << " @" << i;
+    }
+}
+
+TEST_F(radio_transfer, HalfARecordIsDroppedAndAWholeOneStored) {
+    radio_on_pty radio(answering("000034\r0001"));
+    use(radio);
+    std::memset(e2_map, 0xEE, e2_size);
+    keys({'\r'});
+    closing_key();
+    EXPECT_EQ(read_from_radio(e2_map, 0), 0);
+    EXPECT_EQ(e2_map[0], 0x34);
+    EXPECT_EQ(e2_map[1], 0xEE);
+}
+
+struct abort_case {
+    const char* name;
+    const char* after_help;  // the key turns up once the help line starts so
+    int key;
+    const char* message;  // null: the help line is left as it was
+};
+
+TEST_F(radio_transfer, KeysAbortAReadAtEachOfItsPoints) {
+    const abort_case cases[] = {
+        {"ESC at the wake", "Type a key", key_esc, "Read Aborted by user, type a key to continue"},
+        {"key at the wake", "Type a key", 'q', "Type a key to continue, <ESC> to abort"},
+        {"ESC at the command", nullptr, key_esc, "Read aborted by user, type a key to continue"},
+        {"ESC among records", "Reading radio, byte 5,", key_esc,
+         "Read Aborted by User, type a key to continue"},
+    };
+    for (const auto& c : cases) {
+        radio_on_pty radio;
+        use(radio);
+        std::memset(e2_map, 0xEE, e2_size);
+        clock.tones.clear();
+        keys({'\r'});
+        if (c.after_help)
+            key_when_help(c.after_help, c.key);
+        else  // after the wake pause
+            backend.push_keys_when(
+                [this, start = clock.now_ms()] { return clock.now_ms() >= start + 1000; }, {c.key});
+        keys({' '});  // held behind the aborting key
+        EXPECT_EQ(read_from_radio(e2_map, 0), 1) << c.name;
+        EXPECT_EQ(help_line(), c.message) << c.name;
+        EXPECT_TRUE(beeped_once()) << c.name;
+        EXPECT_EQ(backend.keys_left(), 0u) << c.name;
+    }
+}
+
+TEST_F(radio_transfer, EscapeAmongRecordsKeepsWhatCameAndOtherKeysAreSwallowed) {
+    radio_on_pty radio;
+    use(radio);
+    std::memset(e2_map, 0xEE, e2_size);
+    keys({'\r'});
+    key_when_help("Reading radio, byte 2,", 'x');
+    key_when_help("Reading radio, byte 5,", key_esc);
+    closing_key();
+    EXPECT_EQ(read_from_radio(e2_map, 0), 1);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(e2_map[i], 0xFF) << i;
+    EXPECT_EQ(e2_map[6], 0xEE);
+}
+
+TEST_F(radio_transfer, PromptBoxAndItsWindow) {
+    unsigned char buf[screen_buffer_size];
+    console::window(3, 4, 30, 12);
+    console::set_attribute(attr_of(green, black));
+    console::goto_xy(2, 3);
+    draw_prog_radio_screen(buf);
+    EXPECT_TRUE(shows(10 + 4, 10 + 2, "Put radio in programming mode and type a key to start", blue,
+                      light_grey));
+    EXPECT_TRUE(shows(10 + 5, 10 + 5, "Press <ESC> to cancel", blue, light_grey));
+    EXPECT_EQ(fg_at(10, 10), blue);
+    EXPECT_EQ(bg_at(70, 20), light_grey);
+    EXPECT_EQ(0, std::memcmp(buf + ((12 - 1) * 80 + 13) * 2, "P", 1));
+    text_info ti;
+    console::get_text_info(&ti);
+    EXPECT_EQ(ti.winleft, 3);
+    EXPECT_EQ(ti.winbottom, 12);
+    EXPECT_EQ(ti.attribute, attr_of(green, black));
+    EXPECT_EQ(console::where_x(), 2);
+    EXPECT_EQ(console::where_y(), 3);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+#include "platform/serial_port.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "link/radio_on_pty.h"
+
+namespace {
+
+struct device_case {
+    int port;
+    const char* variable;
+    const char* set_to;  // null: unset
+    const char* expected;
+};
+
+TEST(serial_port, PortNumbersMapToDevicesOrTheirVariables) {
+    const device_case cases[] = {
+        {0, "QOR_COM1", nullptr, "/dev/ttyS0"},      {1, "QOR_COM2", nullptr, "/dev/ttyS1"},
+        {2, "QOR_COM3", nullptr, "/dev/ttyUSB0"},    {3, "QOR_COM4", nullptr, "/dev/ttyUSB1"},
+        {0, "QOR_COM1", "/tmp/radio", "/tmp/radio"}, {3, "QOR_COM4", "", "/dev/ttyUSB1"},
+    };
+    for (const auto& c : cases) {
+        if (c.set_to)
+            setenv(c.variable, c.set_to, 1);
+        else
+            unsetenv(c.variable);
+        EXPECT_STREQ(serial_device_path(c.port), c.expected) << c.variable;
+        unsetenv(c.variable);
+    }
+    EXPECT_EQ(serial_device_path(4), nullptr);
+    EXPECT_EQ(serial_device_path(-1), nullptr);
+}
+
+TEST(serial_port, AnyFailureToOpenIsNotAvailable) {
+    auto dir = std::filesystem::temp_directory_path() / ("qor_serial_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::string plain = (dir / "plain_file").string();
+    close(open(plain.c_str(), O_CREAT | O_WRONLY, 0600));
+    const char* paths[] = {"/nonexistent/ttyQOR", plain.c_str()};
+    for (const char* path : paths) {
+        setenv("QOR_COM2", path, 1);
+        int status = 0;
+        EXPECT_EQ(serial_open(1, 300, 300, 0, &status), nullptr) << path;
+        EXPECT_NE(status, 0) << path;
+    }
+    unsetenv("QOR_COM2");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(serial_port, PortIsExclusiveAndFreeAgainAfterClose) {
+    radio_on_pty radio;
+    setenv("QOR_COM1", radio.path().c_str(), 1);
+    int status = 0;
+    serial_port* first = serial_open(0, 300, 300, 0, &status);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(serial_open(0, 300, 300, 0, &status), nullptr);
+    serial_close(first, 0);
+    serial_port* again = serial_open(0, 300, 300, 0, &status);
+    EXPECT_NE(again, nullptr);
+    serial_close(again, 0);
+    unsetenv("QOR_COM1");
+}
+
+TEST(serial_port, RawWhileOpenAndLineSettingsPutBackAtClose) {
+    radio_on_pty radio;
+    termios before{};
+    tcgetattr(radio.slave_fd(), &before);
+    before.c_lflag |= ICANON | ECHO;
+    before.c_cflag = (before.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS7 | PARENB;
+    cfsetispeed(&before, B9600);
+    cfsetospeed(&before, B9600);
+    tcsetattr(radio.slave_fd(), TCSANOW, &before);
+    tcgetattr(radio.slave_fd(), &before);
+
+    setenv("QOR_COM1", radio.path().c_str(), 1);
+    serial_port* port = serial_open(0, 300, 300, 0, nullptr);
+    ASSERT_NE(port, nullptr);
+    ASSERT_EQ(serial_set_line(port, 1200, parity_none, 8, 1), 0);
+    termios open_line{};
+    tcgetattr(radio.slave_fd(), &open_line);
+    EXPECT_EQ(cfgetospeed(&open_line), B1200);
+    EXPECT_EQ(open_line.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_FALSE(open_line.c_cflag & (PARENB | CSTOPB | CRTSCTS));
+    EXPECT_TRUE(open_line.c_cflag & CLOCAL);
+    EXPECT_FALSE(open_line.c_lflag & (ICANON | ECHO));
+    EXPECT_FALSE(open_line.c_iflag & (IXON | IXOFF));
+    serial_close(port, 0);
+
+    termios after{};
+    tcgetattr(radio.slave_fd(), &after);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(cfgetospeed(&after), B9600);
+    unsetenv("QOR_COM1");
+}
+
+int abort_calls = 0;
+int always_abort(serial_port*, unsigned long*) {
+    ++abort_calls;
+    return 1;
+}
+
+TEST(serial_port, CharactersBothWaysTimeOutAndAbortBeforeTheQueue) {
+    radio_on_pty radio;
+    setenv("QOR_COM1", radio.path().c_str(), 1);
+    serial_port* port = serial_open(0, 300, 300, 0, nullptr);
+    ASSERT_NE(port, nullptr);
+    serial_set_line(port, 1200, parity_none, 8, 1);
+    // Wake, then the read command: the radio answers with 2048 records.
+    EXPECT_EQ(serial_send_char(port, '\r'), 0);
+    EXPECT_EQ(serial_send_buffer(port, "CCCC00\r", 7), 7);
+    while (serial_tx_empty(port) == 0) serial_tx_wait(port);
+    EXPECT_EQ(serial_tx_empty(port), 1);
+
+    std::string first;
+    for (int i = 0; i < 7; ++i)
+        first.push_back(static_cast<char>(serial_wait_char(port, 20, nullptr)));
+    EXPECT_EQ(first, "0000FF\r");
+    // Data is waiting, yet the abort test wins.
+    abort_calls = 0;
+    EXPECT_EQ(serial_wait_char(port, 20, always_abort), serial_aborted);
+    EXPECT_EQ(abort_calls, 1);
+    int c, taken = 7;
+    while ((c = serial_wait_char(port, 2, nullptr)) != serial_timed_out) {
+        ASSERT_GE(c, 0);
+        ASSERT_LE(c, 255);
+        ++taken;
+    }
+    EXPECT_EQ(taken, 2048 * 7);
+    EXPECT_EQ(serial_take_char(port), serial_nothing_waiting);
+    serial_close(port, 0);
+    unsetenv("QOR_COM1");
+}
+
+TEST(serial_port, VanishedDeviceEndsEveryOperation) {
+    radio_on_pty::options o;
+    o.vanish_after_received = 1;
+    radio_on_pty radio(o);
+    setenv("QOR_COM1", radio.path().c_str(), 1);
+    serial_port* port = serial_open(0, 300, 300, 0, nullptr);
+    ASSERT_NE(port, nullptr);
+    serial_send_char(port, 'x');
+    // The radio's side closes after the first character.
+    int c = serial_wait_char(port, 40, nullptr);
+    EXPECT_EQ(c, serial_line_lost);
+    EXPECT_EQ(serial_take_char(port), serial_line_lost);
+    EXPECT_EQ(serial_tx_empty(port), serial_line_lost);
+    EXPECT_EQ(serial_send_char(port, 'y'), -1);
+    serial_close(port, 0);
+    unsetenv("QOR_COM1");
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+#include "shell/menu_radio_keys.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "encoding/eeprom_image.h"
+#include "encoding/personality.h"
+#include "link/radio_on_pty.h"
+#include "shell/main_menu.h"
+#include "support/image_fixture.h"
+#include "support/random_personality.h"
+
+namespace {
+
+class menu_radio_keys : public image_test {
+  protected:
+    void SetUp() override {
+        image_test::SetUp();
+        main_menu_start(ctx);
+        setenv("QOR_COM1", radio.path().c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("QOR_COM1");
+        image_test::TearDown();
+    }
+    void closing_key() {
+        backend.push_keys_when([] { return help_line().find("type a key") != std::string::npos; },
+                               {' '});
+    }
+    radio_on_pty radio;
+    static inline menu_context ctx;
+};
+
+TEST_F(menu_radio_keys, ProgramThenReadBackGivesTheSamePersonality) {
+    std::mt19937 rng(11);
+    random_personality(rng);
+    const std::string menu_row = row_text(10);
+    keys({'5', '\r'});
+    EXPECT_TRUE(main_menu_step(ctx));
+    ASSERT_TRUE(radio.wait_programmings(1));
+    image_bytes built;
+    std::memcpy(built.data(), e2_map, e2_size);
+    auto memory = radio.memory();
+    // The radio holds the used part of the image; beyond it, its erased memory.
+    EXPECT_TRUE(std::equal(memory.begin(), memory.end(), built.begin()));
+    EXPECT_EQ(row_text(10), menu_row);
+
+    personality_clear();
+    std::memset(e2_map, 0xFF, e2_size);
+    keys({'r', '\r'});
+    closing_key();
+    EXPECT_TRUE(main_menu_step(ctx));
+    EXPECT_EQ(0, std::memcmp(e2_map, built.data(), e2_size));
+    ASSERT_EQ(image_gen(e2_map), 0);
+    EXPECT_EQ(0, std::memcmp(e2_map, built.data(), e2_size));
+    EXPECT_EQ(row_text(10), menu_row);
+}
+
+TEST_F(menu_radio_keys, ImageThatDoesNotFitSendsNothing) {
+    mode_array[1] = 'T';
+    chan[1].ltr = ltr_type{};
+    chan[1].ltr.sys_num = 1;
+    for (int s = 1; s <= 20; ++s) sys_freq_table[s].sys_used = 1;
+    keys({'5', ' '});
+    EXPECT_TRUE(main_menu_step(ctx));
+    EXPECT_EQ(backend.keys_left(), 0u);
+    EXPECT_EQ(radio.received_when_quiet(), "");
+}
+
+TEST_F(menu_radio_keys, FailedReadLeavesThePersonalityAlone) {
+    mode_array[1] = 'C';
+    chan[1].convent = plain_conventional();
+    std::memset(e2_map, 0xFF, e2_size);
+    // The radio is silent: nothing is decoded.
+    radio_on_pty::options o;
+    o.fault.silent = true;
+    radio_on_pty silent(o);
+    setenv("QOR_COM1", silent.path().c_str(), 1);
+    keys({'R', '\r'});
+    closing_key();
+    EXPECT_TRUE(main_menu_step(ctx));
+    EXPECT_EQ(help_line(), "Select the operation which you wish to perform");
+    EXPECT_EQ(mode_array[1], 'C');
+}
+
+}  // namespace
