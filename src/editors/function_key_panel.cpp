@@ -29,8 +29,6 @@ int draw_chnl_f_key_screen(unsigned char* scr_ptr) {
         console::write_text(t.text);
     }
     save_whole_screen(scr_ptr);
-    console::set_attribute(ti_save.attribute);
-    console::window(ti_save.winleft, ti_save.wintop, ti_save.winright, ti_save.winbottom);
-    console::goto_xy(ti_save.curx, ti_save.cury);
+    restore_text_info(ti_save);
     return 0;
 }

@@ -162,8 +162,6 @@ int edit_hidden_param() {
         state = hidden_rad_state_mach(state, key);
         process_hidden_rad_state(state);
     }
-    console::set_attribute(ti_save.attribute);
-    console::window(ti_save.winleft, ti_save.wintop, ti_save.winright, ti_save.winbottom);
-    console::goto_xy(ti_save.curx, ti_save.cury);
+    restore_text_info(ti_save);
     return 0;
 }

@@ -80,9 +80,7 @@ int draw_ltr_chnl_screen(unsigned char* scr_ptr) {
     for (const auto& t : titles) write_in(t.col, t.row, t.color, light_grey, t.text);
     for (const auto& f : fields) write_in(f.label_col, f.label_row, blue, light_grey, f.label);
     save_whole_screen(scr_ptr);
-    console::set_attribute(ti_save.attribute);
-    console::window(ti_save.winleft, ti_save.wintop, ti_save.winright, ti_save.winbottom);
-    console::goto_xy(ti_save.curx, ti_save.cury);
+    restore_text_info(ti_save);
     return 0;
 }
 

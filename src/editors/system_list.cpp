@@ -71,9 +71,7 @@ int edit_sys_freq(sys_freq* sys_freq_image, int sys_to_edit, int* next_sys) {
             cmd = sys_cmd_goto;
         }
     }
-    console::set_attribute(ti_save.attribute);
-    console::window(ti_save.winleft, ti_save.wintop, ti_save.winright, ti_save.winbottom);
-    console::goto_xy(ti_save.curx, ti_save.cury);
+    restore_text_info(ti_save);
     return cmd;
 }
 

@@ -66,9 +66,7 @@ int draw_unpr_chnl_screen(unsigned char* scr_ptr) {
     box(1, 1, 80, 18, light_grey, blue);
     for (const auto& t : screen_texts) write_in(t.col, t.row, t.color, light_grey, t.text);
     save_whole_screen(scr_ptr);
-    console::set_attribute(ti_save.attribute);
-    console::window(ti_save.winleft, ti_save.wintop, ti_save.winright, ti_save.winbottom);
-    console::goto_xy(ti_save.curx, ti_save.cury);
+    restore_text_info(ti_save);
     return 0;
 }
 

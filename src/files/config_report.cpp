@@ -142,12 +142,6 @@ void refuse_report_over_data_file() {
     read_char();
 }
 
-void restore_state(const text_info& ti) {
-    console::set_attribute(ti.attribute);
-    console::window(ti.winleft, ti.wintop, ti.winright, ti.winbottom);
-    console::goto_xy(ti.curx, ti.cury);
-}
-
 }  // namespace
 
 void report_file_name(const char* data_file, char* report_name) {
@@ -184,7 +178,7 @@ int wrt_cfg(const char* filename) {
     draw_txt_file_screen(report_name);
     if (report_is_data_file(filename, report_name)) {
         refuse_report_over_data_file();
-        restore_state(ti_save);
+        restore_text_info(ti_save);
         return 0;
     }
     std::FILE* f = std::fopen(report_name, "w");
@@ -194,6 +188,6 @@ int wrt_cfg(const char* filename) {
         read_char();
     else
         report_failure(report_name);
-    restore_state(ti_save);
+    restore_text_info(ti_save);
     return 0;
 }

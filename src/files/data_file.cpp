@@ -44,12 +44,6 @@ constexpr const char* cannot_open_text = "    Cannot open specified file     ";
 constexpr const char* cannot_write_text = "    Cannot write specified file    ";
 constexpr const char* no_file_text = "           File does not exist!      ";
 
-void restore_state(const text_info& ti) {
-    console::set_attribute(ti.attribute);
-    console::window(ti.winleft, ti.wintop, ti.winright, ti.winbottom);
-    console::goto_xy(ti.curx, ti.cury);
-}
-
 void draw_dialog(const dialog_texts& t, unsigned char* scr_ptr) {
     text_info ti;
     console::get_text_info(&ti);
@@ -63,7 +57,7 @@ void draw_dialog(const dialog_texts& t, unsigned char* scr_ptr) {
     console::write_text(t.instruction);
     console::window(1, 1, screen_cols, screen_rows);
     save_whole_screen(scr_ptr);
-    restore_state(ti);
+    restore_text_info(ti);
 }
 
 int upper_key() {

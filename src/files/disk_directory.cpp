@@ -86,9 +86,7 @@ int disk_dir() {
     console::window(1, 1, screen_cols, screen_rows);
     while (!show_page(cur_dir, search)) {
     }
-    console::set_attribute(ti_save.attribute);
-    console::window(ti_save.winleft, ti_save.wintop, ti_save.winright, ti_save.winbottom);
-    console::goto_xy(ti_save.curx, ti_save.cury);
+    restore_text_info(ti_save);
     restore_whole_screen(tmp_screen);
     return 0;
 }

@@ -36,7 +36,7 @@ int change_com_port(unsigned short* com_port) {
     console::print("%d", *com_port + 1);
     console::goto_xy(21, 6);
     int entered = update_int_field(1, *com_port + 1, white, black, 1, 4);
-    restore_text_state(ti_save);
+    restore_text_info(ti_save);
     if (entered == -1) return 0;
     // Opened and closed at once: the port exists and nobody else holds it.
     serial_port* port = open_radio_port(static_cast<unsigned>(entered - 1));

@@ -35,16 +35,10 @@ void draw_dialog(unsigned char* scr_ptr, int right, const screen_text (&texts)[N
     }
     console::window(1, 1, screen_cols, screen_rows);
     save_whole_screen(scr_ptr);
-    restore_text_state(ti_save);
+    restore_text_info(ti_save);
 }
 
 }  // namespace
-
-void restore_text_state(const text_info& ti_save) {
-    console::set_attribute(ti_save.attribute);
-    console::window(ti_save.winleft, ti_save.wintop, ti_save.winright, ti_save.winbottom);
-    console::goto_xy(ti_save.curx, ti_save.cury);
-}
 
 int draw_prog_radio_screen(unsigned char* scr_ptr) {
     draw_dialog(scr_ptr, 70, prog_radio_texts);

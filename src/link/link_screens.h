@@ -14,5 +14,3 @@ int draw_prog_radio_screen(unsigned char* scr_ptr);
 // attribute and cursor are unchanged. 0.
 int draw_com_port_screen(unsigned char* scr_ptr);
 
-// Attribute, window and cursor back as ti_save holds them.
-void restore_text_state(const text_info& ti_save);

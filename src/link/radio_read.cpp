@@ -115,7 +115,7 @@ int radio_read_exit_cleanup(serial_port* pPort, text_info ti_save) {
     error_beep();
     read_char();
     serial_close(pPort, 0);
-    restore_text_state(ti_save);
+    restore_text_info(ti_save);
     return 0;
 }
 
@@ -127,12 +127,12 @@ int read_from_radio(unsigned char* e2_map, unsigned com_port) {
     console::window(10, 10, 60, 20);
     help("Type a key to continue, <ESC> to abort");
     if (read_char() == key_esc) {
-        restore_text_state(ti_save);
+        restore_text_info(ti_save);
         return 1;
     }
     serial_port* port = open_radio_port(com_port);
     if (!port) {
-        restore_text_state(ti_save);
+        restore_text_info(ti_save);
         help("Port not available!, select a different port");
         error_beep();
         return 1;

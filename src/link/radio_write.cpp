@@ -61,7 +61,7 @@ void show_progress(int i, int records) {
 // A device that went away mid-write: the radio holds part of an image.
 void report_line_lost(serial_port* port, const text_info& ti_save) {
     serial_close(port, 0);
-    restore_text_state(ti_save);
+    restore_text_info(ti_save);
     help("Serial port lost, the radio is not completely programmed, type a key to continue");
     error_beep();
     read_char();
@@ -93,12 +93,12 @@ int write_to_radio(unsigned char* e2_map, unsigned com_port) {
     console::window(10, 10, 60, 20);
     help("Type a key to continue, <ESC> to abort");
     if (read_char() == key_esc) {
-        restore_text_state(ti_save);
+        restore_text_info(ti_save);
         return 0;
     }
     serial_port* port = open_radio_port(com_port);
     if (!port) {
-        restore_text_state(ti_save);
+        restore_text_info(ti_save);
         help("Port not available!, select a different port");
         error_beep();
         return 0;
@@ -120,12 +120,12 @@ int write_to_radio(unsigned char* e2_map, unsigned com_port) {
             }
             if (s == sent::escaped) {
                 serial_close(port, 0);
-                restore_text_state(ti_save);
+                restore_text_info(ti_save);
                 return 0;
             }
         }
     }
     serial_close(port, 0);
-    restore_text_state(ti_save);
+    restore_text_info(ti_save);
     return 0;
 }

@@ -45,12 +45,6 @@ void write_texts(const screen_text (&texts)[N]) {
     }
 }
 
-void restore_state(const text_info& ti) {
-    console::set_attribute(ti.attribute);
-    console::window(ti.winleft, ti.wintop, ti.winright, ti.winbottom);
-    console::goto_xy(ti.curx, ti.cury);
-}
-
 // The two confirmations: a box with a question and a hint, the hint also on
 // the help line.
 void draw_confirmation(unsigned char* scr_ptr, int bk_color, int question_col, const char* question,
@@ -64,7 +58,7 @@ void draw_confirmation(unsigned char* scr_ptr, int bk_color, int question_col, c
     console::goto_xy(5, 4);
     console::write_text(hint);
     console::save_region(25, 10, 70, 15, scr_ptr);
-    restore_state(ti_save);
+    restore_text_info(ti_save);
     help(hint);
 }
 
@@ -90,7 +84,7 @@ void draw_info_screen(unsigned char* scr_ptr) {
     write_texts(info_screen_texts);
     help("Type any key to return to main menu");
     save_whole_screen(scr_ptr);
-    restore_state(ti_save);
+    restore_text_info(ti_save);
 }
 
 void draw_are_you_sure_screen(unsigned char* scr_ptr) {

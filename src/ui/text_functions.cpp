@@ -44,6 +44,12 @@ int box(int ul_x, int ul_y, int lr_x, int lr_y, int bk_color, int frm_color) {
     return 0;
 }
 
+void restore_text_info(const text_info& ti) {
+    console::set_attribute(ti.attribute);
+    console::window(ti.winleft, ti.wintop, ti.winright, ti.winbottom);
+    console::goto_xy(ti.curx, ti.cury);
+}
+
 int help(const char* help_str) {
     text_info ti_save;
     console::get_text_info(&ti_save);
@@ -56,9 +62,7 @@ int help(const char* help_str) {
         fatal_exit("\nInternal error, help string too large\n\n");
     console::write_text(help_str);
     for (std::size_t i = len; i < static_cast<std::size_t>(screen_cols); ++i) console::put_char(0);
-    console::set_attribute(ti_save.attribute);
-    console::window(ti_save.winleft, ti_save.wintop, ti_save.winright, ti_save.winbottom);
-    console::goto_xy(ti_save.curx, ti_save.cury);
+    restore_text_info(ti_save);
     return 0;
 }
 
@@ -68,9 +72,7 @@ int paint_whole_screen(int bk_color) {
     console::window(1, 1, screen_cols, screen_rows);
     console::set_background(bk_color);
     console::clear_window();
-    console::set_attribute(ti_save.attribute);
-    console::window(ti_save.winleft, ti_save.wintop, ti_save.winright, ti_save.winbottom);
-    console::goto_xy(ti_save.curx, ti_save.cury);
+    restore_text_info(ti_save);
     return 0;
 }
 

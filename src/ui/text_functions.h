@@ -8,6 +8,9 @@
 // whole screen and the colours at frm_color on bk_color. Returns 0.
 int box(int ul_x, int ul_y, int lr_x, int lr_y, int bk_color, int frm_color);
 
+// Puts back the attribute, window and cursor that get_text_info saved.
+void restore_text_info(const text_info& ti);
+
 // Writes the prompt on row 25 in white on brown, padded to the full width.
 // The caller's window, attribute and cursor are unchanged. Returns 0.
 int help(const char* help_str);
