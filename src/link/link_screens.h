@@ -13,4 +13,3 @@ int draw_prog_radio_screen(unsigned char* scr_ptr);
 // labels; a copy of the whole screen goes into scr_ptr. The caller's window,
 // attribute and cursor are unchanged. 0.
 int draw_com_port_screen(unsigned char* scr_ptr);
-
