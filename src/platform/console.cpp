@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -136,8 +137,11 @@ void put_char(int c) {
             con.cur_x = 1;
             return;
         case '\t': {
-            int next = ((con.cur_x - 1) / 8 + 1) * 8 + 1;
-            while (con.cur_x < next && con.cur_x <= win_width()) put_char(' ');
+            // Blanks up to the next multiple of 8; past the window's last
+            // column the tab only finishes the line.
+            const int next = ((con.cur_x - 1) / 8 + 1) * 8 + 1;
+            const int blanks = std::min(next, win_width() + 1) - con.cur_x;
+            for (int i = 0; i < blanks; ++i) put_char(' ');
             return;
         }
         default:
