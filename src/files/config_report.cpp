@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -9,6 +10,7 @@
 #include "encoding/personality.h"
 #include "platform/console.h"
 #include "platform/directory.h"
+#include "platform/safe_write.h"
 #include "ui/keys.h"
 #include "ui/text_functions.h"
 
@@ -181,9 +183,16 @@ int wrt_cfg(const char* filename) {
         restore_text_info(ti_save);
         return 0;
     }
-    std::FILE* f = std::fopen(report_name, "w");
+    // The report is built in memory and then replaces the old one whole, so
+    // a full disk never leaves half a report in place of a good one.
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* f = open_memstream(&text, &size);
     bool written = f && write_report(f);
     if (f && std::fclose(f) != 0) written = false;
+    written = written && replace_file(report_name, reinterpret_cast<unsigned char*>(text), size) ==
+                             save_result::saved;
+    std::free(text);
     if (written)
         read_char();
     else

@@ -1,5 +1,8 @@
 #include "files/config_report.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -185,6 +188,23 @@ TEST_F(config_report_test, FailuresAreToldAndReturn) {
         EXPECT_EQ(help_line(), r.help);
         EXPECT_EQ(clock.tones, (std::vector<recorded_tone>{{1000, 500}}));
     }
+}
+
+// A report that cannot be written whole leaves the old report as it was.
+TEST_F(config_report_test, FailedReportKeepsTheOldOne) {
+    dir.write("radio.txt", std::string("the old report"));
+    struct rlimit old_limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    struct rlimit small = old_limit;
+    small.rlim_cur = 100;  // far less than a report
+    std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    keys({'x'});
+    wrt_cfg("radio.rad");
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(help_line(), "ERROR, CANNOT OPEN TEMP FILE radio.txt");
+    EXPECT_EQ(dir.read_text("radio.txt"), "the old report");
 }
 
 // A data file named like its report ("fleet.txt"), or a link to the file its
