@@ -34,7 +34,9 @@ sent send_paced(serial_port* port, char c) {
         int empty = serial_tx_empty(port);
         if (empty == serial_line_lost) return sent::line_lost;
         if (empty) break;
-        if (!escaped && console::key_waiting() && read_char() == key_esc) escaped = true;
+        // Keys are taken even after ESC, so a waiting key never turns the
+        // wait on the port and the keyboard into a busy loop.
+        if (console::key_waiting() && read_char() == key_esc) escaped = true;
         serial_tx_wait(port);
     }
     if (!escaped && console::key_waiting() && read_char() == key_esc) escaped = true;

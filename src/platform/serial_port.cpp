@@ -155,8 +155,10 @@ void wait_port(serial_port* p, short events, long timeout_us) {
 termios raw_line(const termios& from) {
     termios t = from;
     cfmakeraw(&t);
-    t.c_cflag |= CLOCAL | CREAD;
-    t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS | HUPCL);
+    // HUPCL: should the program be killed with the port open, the last
+    // close still drops DTR and RTS, so a radio keyed by them is let go.
+    t.c_cflag |= CLOCAL | CREAD | HUPCL;
+    t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
     t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
     // At least one character per read, so an empty read says "try again"
     // and a read of nothing means the device hung up.
@@ -168,7 +170,26 @@ termios raw_line(const termios& from) {
 }
 
 // Gives the device back as it was found; for a port that was fully opened.
+// The one port open at a time, for the signal path: a plain copy of what
+// release needs, since a signal may come at any moment.
+struct open_port_record {
+    int fd;
+    termios saved;
+    bool modem_lines;
+    int saved_lines;
+};
+open_port_record open_record{-1, {}, false, 0};
+
+void put_lines_back(int fd, bool modem_lines, int saved_lines) {
+    if (!modem_lines) return;
+    int set = saved_lines & (TIOCM_DTR | TIOCM_RTS);
+    int clear = ~saved_lines & (TIOCM_DTR | TIOCM_RTS);
+    if (set) ioctl(fd, TIOCMBIS, &set);
+    if (clear) ioctl(fd, TIOCMBIC, &clear);
+}
+
 void release(serial_port* p) {
+    open_record.fd = -1;
     // Not waited for: the callers have seen the transmitter empty unless
     // they gave up. Output is not flushed either, since on a pseudo-terminal
     // that would throw away what the other side has not read yet.
@@ -176,12 +197,7 @@ void release(serial_port* p) {
         tcflush(p->fd, TCIFLUSH);
         tcsetattr(p->fd, TCSANOW, &p->saved);
     }
-    if (p->modem_lines) {
-        int set = p->saved_lines & (TIOCM_DTR | TIOCM_RTS);
-        int clear = ~p->saved_lines & (TIOCM_DTR | TIOCM_RTS);
-        if (set) ioctl(p->fd, TIOCMBIS, &set);
-        if (clear) ioctl(p->fd, TIOCMBIC, &clear);
-    }
+    put_lines_back(p->fd, p->modem_lines, p->saved_lines);
     ioctl(p->fd, TIOCNXCL);
     flock(p->fd, LOCK_UN);
     close(p->fd);
@@ -211,10 +227,20 @@ int claim(serial_port* p) {
         p->fd = -1;
         return err;
     }
+    open_record = {p->fd, p->saved, p->modem_lines, p->saved_lines};
     return 0;
 }
 
 }  // namespace
+
+void serial_release_on_signal() {
+    const int fd = open_record.fd;
+    if (fd < 0) return;
+    open_record.fd = -1;
+    tcsetattr(fd, TCSANOW, &open_record.saved);
+    put_lines_back(fd, open_record.modem_lines, open_record.saved_lines);
+    ioctl(fd, TIOCNXCL);
+}
 
 const char* serial_device_path(int port) {
     if (port < 0 || port > 3) return nullptr;

@@ -38,6 +38,12 @@ struct serial_port;
 // ulMaxTime points at the wait's remaining ticks.
 using serial_abort_test = int (*)(serial_port* pPort, unsigned long* ulMaxTime);
 
+// For a program ended by a signal: the open port, if any, gets its saved
+// line settings and modem lines back and is no longer held exclusively, so
+// a radio keyed by a modem line is let go. Only calls a signal handler may
+// make.
+void serial_release_on_signal();
+
 // The host device of port number 0..3 (COM1..COM4): the environment
 // variable QOR_COM1..QOR_COM4 when it is set and not empty, otherwise
 // /dev/ttyS0, /dev/ttyS1, /dev/ttyUSB0, /dev/ttyUSB1. Null for any other

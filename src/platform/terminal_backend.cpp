@@ -10,13 +10,16 @@
 #include <curses.h>
 
 #include "platform/cp437.h"
+#include "platform/serial_port.h"
 
 namespace {
 
 terminal_backend* active_backend = nullptr;
 
-// Gives the terminal back, then lets the signal take its default course.
+// Lets an open serial port go and gives the terminal back, then lets the
+// signal take its default course.
 void restore_and_reraise(int sig) {
+    serial_release_on_signal();
     if (active_backend) endwin();
     std::signal(sig, SIG_DFL);
     std::raise(sig);

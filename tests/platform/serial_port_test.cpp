@@ -102,6 +102,33 @@ TEST(serial_port, RawWhileOpenAndLineSettingsPutBackAtClose) {
     unsetenv("QOR_COM1");
 }
 
+// A program killed with the port open: the kernel's last close drops the
+// modem lines (HUPCL), and the signal path puts the line settings back.
+TEST(serial_port, SignalPathPutsTheLineBack) {
+    radio_on_pty radio;
+    termios before{};
+    tcgetattr(radio.slave_fd(), &before);
+    before.c_lflag |= ICANON | ECHO;
+    tcsetattr(radio.slave_fd(), TCSANOW, &before);
+    tcgetattr(radio.slave_fd(), &before);
+    setenv("QOR_COM1", radio.path().c_str(), 1);
+    serial_port* port = serial_open(0, 300, 300, 0, nullptr);
+    ASSERT_NE(port, nullptr);
+    serial_set_line(port, 1200, parity_none, 8, 1);
+    termios open_line{};
+    tcgetattr(radio.slave_fd(), &open_line);
+    EXPECT_TRUE(open_line.c_cflag & HUPCL);
+
+    serial_release_on_signal();
+    termios after{};
+    tcgetattr(radio.slave_fd(), &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    serial_release_on_signal();  // nothing open any more: nothing to do
+    serial_close(port, 0);
+    unsetenv("QOR_COM1");
+}
+
 int abort_calls = 0;
 int always_abort(serial_port*, unsigned long*) {
     ++abort_calls;
