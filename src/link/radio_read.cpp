@@ -1,7 +1,6 @@
 #include <cstdio>
 
 #include "encoding/personality.h"
-#include "link/link_screens.h"
 #include "link/radio_transfer.h"
 #include "platform/timing.h"
 #include "ui/keys.h"
@@ -122,22 +121,8 @@ int radio_read_exit_cleanup(serial_port* pPort, text_info ti_save) {
 int read_from_radio(unsigned char* e2_map, unsigned com_port) {
     text_info ti_save;
     console::get_text_info(&ti_save);
-    unsigned char prompt_screen[screen_buffer_size];
-    draw_prog_radio_screen(prompt_screen);
-    console::window(10, 10, 60, 20);
-    help("Type a key to continue, <ESC> to abort");
-    if (read_char() == key_esc) {
-        restore_text_info(ti_save);
-        return 1;
-    }
-    serial_port* port = open_radio_port(com_port);
-    if (!port) {
-        restore_text_info(ti_save);
-        help("Port not available!, select a different port");
-        error_beep();
-        return 1;
-    }
-    serial_set_line(port, 1200, parity_none, 8, 1);
+    serial_port* port = begin_transfer(com_port, ti_save);
+    if (!port) return 1;
     serial_send_char(port, '\r');
     if (wait_sent_or_key(port, "Read Aborted by user, type a key to continue")) {
         radio_read_exit_cleanup(port, ti_save);

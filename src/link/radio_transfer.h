@@ -16,6 +16,12 @@
 constexpr long radio_queue_size = 300;
 serial_port* open_radio_port(unsigned com_port);
 
+// The start both transfers share: the prompt box, a key (ESC cancels), the
+// port opened and set to 1200 baud 8N1. Null when cancelled or when the port
+// is not available (told on the help line with a beep); the text state is
+// then as ti_save holds it.
+serial_port* begin_transfer(unsigned com_port, const text_info& ti_save);
+
 // Bytes of the image a write sends: the header, 16 per channel before the
 // first unprogrammed one and 144 per system before the first unused one,
 // never more than the 2048 bytes the image has.

@@ -2,7 +2,6 @@
 #include <cstdio>
 
 #include "encoding/personality.h"
-#include "link/link_screens.h"
 #include "link/radio_transfer.h"
 #include "platform/timing.h"
 #include "ui/keys.h"
@@ -71,16 +70,9 @@ void report_line_lost(serial_port* port, const text_info& ti_save) {
 
 }  // namespace
 
-serial_port* open_radio_port(unsigned com_port) {
-    int status = 0;
-    return serial_open(static_cast<int>(com_port), radio_queue_size, radio_queue_size, 0, &status);
-}
-
 int radio_image_length() {
-    int num_ch = 0;
-    while (num_ch < num_channels && mode_array[num_ch + 1] != 'U') ++num_ch;
-    int num_sys = 0;
-    while (num_sys < num_systems && sys_freq_table[num_sys + 1].sys_used != 0) ++num_sys;
+    const int num_ch = programmed_channel_run();
+    const int num_sys = used_system_run();
     int count = header_bytes + channel_bytes * num_ch + system_bytes * num_sys;
     // Systems in use without a trunked channel have no room in the image;
     // the write never reads past its end.
@@ -90,22 +82,8 @@ int radio_image_length() {
 int write_to_radio(unsigned char* e2_map, unsigned com_port) {
     text_info ti_save;
     console::get_text_info(&ti_save);
-    unsigned char prompt_screen[screen_buffer_size];
-    draw_prog_radio_screen(prompt_screen);
-    console::window(10, 10, 60, 20);
-    help("Type a key to continue, <ESC> to abort");
-    if (read_char() == key_esc) {
-        restore_text_info(ti_save);
-        return 0;
-    }
-    serial_port* port = open_radio_port(com_port);
-    if (!port) {
-        restore_text_info(ti_save);
-        help("Port not available!, select a different port");
-        error_beep();
-        return 0;
-    }
-    serial_set_line(port, 1200, parity_none, 8, 1);
+    serial_port* port = begin_transfer(com_port, ti_save);
+    if (!port) return 0;
     const int count = radio_image_length();
     const int records = count + 2;
     for (int i = 0; i < records; ++i) {
