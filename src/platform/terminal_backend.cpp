@@ -10,6 +10,7 @@
 #include <curses.h>
 
 #include "platform/cp437.h"
+#include "platform/key_map.h"
 #include "platform/serial_port.h"
 
 namespace {
@@ -86,8 +87,11 @@ chtype narrow_char(unsigned char c) {
 
 // Scan codes of the extended keys the program knows.
 int extended_scan(int curses_key) {
-    if (curses_key >= KEY_F(1) && curses_key <= KEY_F(10)) return 0x3B + (curses_key - KEY_F(1));
+    if (curses_key >= KEY_F(1) && curses_key <= KEY_F(60))
+        return function_key_scan(curses_key - KEY_F(0));
     switch (curses_key) {
+        case KEY_BTAB:
+            return 0x0F;
         case KEY_UP:
             return 0x48;
         case KEY_DOWN:
@@ -111,6 +115,12 @@ int extended_scan(int curses_key) {
         default:
             return -1;
     }
+}
+
+// The pair of a foreground and background on an 8-colour terminal: white (7)
+// on black (0) is pair 0, every other combination one of 1 to 63.
+short eight_colour_pair(int fg, int bg) {
+    return static_cast<short>((fg + 8 * bg) ^ 7);
 }
 
 }  // namespace
@@ -151,12 +161,16 @@ void terminal_backend::set_up_colours() {
                 init_pair(static_cast<short>(1 + fg + 16 * bg),
                           static_cast<short>(curses_colour[fg & 7] + (fg >= 8 ? 8 : 0)),
                           curses_colour[bg]);
-    } else if (COLOR_PAIRS >= 65) {
+    } else if (COLOR_PAIRS >= 64) {
+        // 64 pairs, the usual count of an 8-colour terminal, hold every
+        // combination once pair 0 (which curses fixes at white on black) is
+        // given to white on black.
         colour_mode_ = 8;
         for (int bg = 0; bg < 8; ++bg)
-            for (int fg = 0; fg < 8; ++fg)
-                init_pair(static_cast<short>(1 + fg + 8 * bg), curses_colour[fg],
-                          curses_colour[bg]);
+            for (int fg = 0; fg < 8; ++fg) {
+                short pair = eight_colour_pair(fg, bg);
+                if (pair != 0) init_pair(pair, curses_colour[fg], curses_colour[bg]);
+            }
     }
 }
 
@@ -168,7 +182,7 @@ void terminal_backend::draw_cell(int row, int col, screen_cell c) {
     if (colour_mode_ == 16) {
         pair = static_cast<short>(1 + fg + 16 * bg);
     } else if (colour_mode_ == 8) {
-        pair = static_cast<short>(1 + (fg & 7) + 8 * bg);
+        pair = eight_colour_pair(fg & 7, bg);
         if (fg >= 8) a |= A_BOLD;  // bright colours as bold
     } else if (bg != 0) {
         a |= A_REVERSE;
@@ -245,16 +259,39 @@ int terminal_backend::translate(int result, unsigned wch) {
     return unicode_to_cp437(static_cast<char32_t>(wch));
 }
 
+int terminal_backend::read_key(bool wait) {
+    nodelay(stdscr, wait ? FALSE : TRUE);
+    wint_t wch = 0;
+    int result = get_wch(&wch);  // before wch is read
+    int k = translate(result, wch);
+    if (k == 27) {
+        // A terminal sends Alt+key as ESC and the key at once: that is one
+        // extended key (nothing, if the keyboard had no such Alt key), never
+        // an ESC that leaves a form or quits.
+        nodelay(stdscr, TRUE);
+        wint_t next = 0;
+        int r = get_wch(&next);
+        if (r == OK && next == 27) {
+            if (!too_small_) pending_.push_back(27);
+        } else if (r == OK) {
+            int scan = alt_scan(static_cast<int>(next));
+            k = scan < 0 ? -1 : (extended_key | scan);
+        } else if (r == KEY_CODE_YES && static_cast<int>(next) == KEY_RESIZE) {
+            check_size();  // an ESC, then the window changed
+        } else if (r == KEY_CODE_YES) {
+            k = -1;  // Alt with an arrow or function key: nothing
+        }
+    }
+    nodelay(stdscr, FALSE);
+    return k;
+}
+
 bool terminal_backend::key_waiting() {
     if (!pending_.empty()) return true;
     if (!active_) return false;
-    nodelay(stdscr, TRUE);
-    wint_t wch = 0;
-    int r = get_wch(&wch);
-    nodelay(stdscr, FALSE);
-    int k = translate(r, wch);
+    int k = read_key(false);
     // Keys typed while the screen cannot be seen are not acted on.
-    if (k >= 0 && !too_small_) pending_.push_back(k);
+    if (k >= 0 && !too_small_) pending_.push_front(k);
     return !pending_.empty();
 }
 
@@ -266,9 +303,7 @@ int terminal_backend::wait_key() {
             return k;
         }
         if (!active_) return 27;
-        wint_t wch = 0;
-        int r = get_wch(&wch);
-        int k = translate(r, wch);
+        int k = read_key(true);
         if (k >= 0 && !too_small_) return k;
     }
 }

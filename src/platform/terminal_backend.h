@@ -30,6 +30,7 @@ class terminal_backend : public console_backend {
     void set_up_colours();
     void draw_cell(int row, int col, screen_cell c);
     int translate(int result, unsigned wch);
+    int read_key(bool wait);
     void check_size();
     void show_size_message();
 

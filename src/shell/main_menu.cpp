@@ -86,6 +86,10 @@ constexpr menu_entry menu_table[] = {
 void restore_main_screen(menu_context& ctx) {
     console::window(1, 1, screen_cols, screen_rows);
     restore_whole_screen(ctx.main_screen);
+    // The colours the main screen is drawn in, whatever the operation left:
+    // the directory listing is drawn in the current ones.
+    console::set_text_color(white);
+    console::set_background(blue);
 }
 
 void show_file_name(menu_context& ctx) {

@@ -36,6 +36,24 @@ wait_for_exit
 [ "$(tm display -p -t e2e '#{cursor_flag}')" = 1 ] || fail "the cursor was left hidden"
 tm kill-server
 
+# An 8-colour terminal with 64 colour pairs still shows the colours, and
+# Alt+Y (sent as ESC and "y" at once) is a key the menu does not offer, not
+# the way out.
+E2E_TERM=xterm start_program 80 25 "'$QOR'"
+wait_for "QOR Programming Software"
+line2=$(tm capture-pane -p -e -t e2e | sed -n 2p)
+case "$line2" in *"[44m"*) ;; *) fail "no blue on an 8-colour terminal: $(printf '%q' "$line2")" ;; esac
+tm capture-pane -p -e -t e2e | sed -n 25p | grep -qF "[43m" || fail "no brown help line on an 8-colour terminal"
+tm send-keys -t e2e M-y
+sleep 0.5
+[ -s "$E2E_DIR/status" ] && fail "Alt+Y ended the program"
+tm capture-pane -p -t e2e | grep -q "Are you sure?" && fail "Alt+Y asked to quit"
+tm send-keys -t e2e Escape
+wait_for "Are you sure?"
+tm send-keys -t e2e y
+wait_for_exit
+tm kill-server
+
 # One row short: the size message, then the menu once the window grows.
 start_program 80 24 "'$QOR'"
 wait_for "at least 80 columns and 25 rows"

@@ -15,8 +15,9 @@ fail() {
     exit 1
 }
 
-# start_program COLS ROWS COMMAND: runs COMMAND in a detached session; its
-# exit status lands in $E2E_DIR/status, and the pane stays open afterwards.
+# start_program COLS ROWS COMMAND: runs COMMAND in a detached session (under
+# the terminal type $E2E_TERM, tmux-256color unless set); its exit status
+# lands in $E2E_DIR/status, and the pane stays open afterwards.
 start_program() {
     local cols=$1 rows=$2 cmd=$3
     # Each program gets a server of its own: a server that was just killed
@@ -26,7 +27,7 @@ start_program() {
     E2E_SOCKET="qor-e2e-$$-$E2E_SERVERS"
     rm -f "$E2E_DIR/status"
     tm new-session -d -s e2e -x "$cols" -y "$rows" \
-        "cd '$E2E_DIR' && TERM=tmux-256color $cmd; echo \$? > '$E2E_DIR/status'; sleep 60"
+        "cd '$E2E_DIR' && TERM=${E2E_TERM:-tmux-256color} $cmd; echo \$? > '$E2E_DIR/status'; sleep 60"
     tm set-option -t e2e -g status off >/dev/null
 }
 

@@ -73,4 +73,28 @@ TEST_F(menu_file_keys, ReportAndListingPutTheMenuBack) {
     EXPECT_EQ(backend.keys_left(), 0u);
 }
 
+// The listing is white on blue whatever ran before it: every return to the
+// menu leaves the colours the main screen is drawn in.
+TEST_F(menu_file_keys, ListingIsWhiteOnBlueAfterEveryOperation) {
+    const int before_listing[][2] = {{'6', key_esc}, {'7', key_esc}, {'2', key_esc}, {'3', key_esc},
+                                     {'4', key_esc}, {'@', key_esc}, {'8', key_esc}};
+    for (const auto& op : before_listing) {
+        SCOPED_TRACE(static_cast<char>(op[0]));
+        keys({op[0], op[1]});
+        EXPECT_TRUE(main_menu_step(ctx));
+        int listing_attr = -1;
+        keys({'X'});
+        backend.push_keys_when(
+            [&] {
+                if (text_at(1, 1, 25) != "The current directory is ") return false;
+                listing_attr = attr_at(1, 1);
+                return true;
+            },
+            {'k'});
+        EXPECT_TRUE(main_menu_step(ctx));
+        EXPECT_EQ(listing_attr, attr_of(white, blue));
+    }
+    EXPECT_EQ(backend.keys_left(), 0u);
+}
+
 }  // namespace
