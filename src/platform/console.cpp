@@ -128,6 +128,21 @@ void clear_window() {
     con.cur_x = con.cur_y = 1;
 }
 
+void put_glyph(int c) {
+    con.cells[con.win_top + con.cur_y - 2][con.win_left + con.cur_x - 2] =
+        screen_cell{static_cast<unsigned char>(c), con.attribute};
+    if (con.cur_x < win_width()) {
+        ++con.cur_x;
+    } else if (con.cur_y < win_height()) {
+        con.cur_x = 1;
+        ++con.cur_y;
+    } else {
+        // The last cell of the window: with scrolling off nothing moves.
+        con.cur_x = 1;
+        if (con.scrolling) scroll_window_up();
+    }
+}
+
 void put_char(int c) {
     switch (c) {
         case '\n':
@@ -147,18 +162,7 @@ void put_char(int c) {
         default:
             break;
     }
-    con.cells[con.win_top + con.cur_y - 2][con.win_left + con.cur_x - 2] =
-        screen_cell{static_cast<unsigned char>(c), con.attribute};
-    if (con.cur_x < win_width()) {
-        ++con.cur_x;
-    } else if (con.cur_y < win_height()) {
-        con.cur_x = 1;
-        ++con.cur_y;
-    } else {
-        // The last cell of the window: with scrolling off nothing moves.
-        con.cur_x = 1;
-        if (con.scrolling) scroll_window_up();
-    }
+    put_glyph(c);
 }
 
 void write_text(const char* s) {

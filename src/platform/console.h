@@ -91,6 +91,9 @@ void clear_window();
 // Writes one byte at the cursor and advances; '\n' goes to the start of the
 // next row, '\r' to the start of this row, '\t' to the next multiple of 8.
 void put_char(int c);
+// Writes the character's own glyph at the cursor and moves on, as put_char
+// does with a printable one; control codes are not acted on.
+void put_glyph(int c);
 void write_text(const char* s);
 // printf-style formatted writing at the cursor (C locale numbers).
 int print(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -40,7 +40,7 @@ class field_entry {
             }
             if (!takes(key)) return false;
             char c = fold(key);
-            console::put_char(static_cast<unsigned char>(c));
+            console::put_glyph(static_cast<unsigned char>(c));  // a Tab is one cell too
             text_[len_++] = c;
         }
     }
@@ -145,7 +145,7 @@ int update_char_field(const char* current_value, char* new_value, int text_color
     new_value[0] = *f.text_begin();
     new_value[1] = '\0';
     f.show_start();
-    console::write_text(new_value);
+    console::put_glyph(static_cast<unsigned char>(new_value[0]));
     f.cursor_home();
     return static_cast<unsigned char>(new_value[0]);
 }

@@ -111,14 +111,20 @@ TEST_F(field_entry_test, CharacterField) {
         {"CR alone", text("\r"), -1, "U"},
         {"ESC", {key_esc}, -1, "U"},
         {"a code above 127", {130}, -1, "U"},
+        {"a Tab, kept as one character", text("\t\r"), '\t', "\t"},
+        {"a Tab and a letter", text("\tc"), -1, "U"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         char value[2] = "U";  // the caller passes one buffer for both
+        // A label right of the field, which the entry never touches.
+        console::goto_xy(field_x + 1, field_y);
+        console::write_text("Label");
         prepare("U", c.script);
         EXPECT_EQ(update_char_field(value, value, white, black), c.result);
         EXPECT_STREQ(value, c.stored);
         EXPECT_TRUE(shows(abs_x, abs_y, c.stored, blue, cyan));
+        EXPECT_TRUE(shows(abs_x + 1, abs_y, "Label", blue, cyan));
         EXPECT_TRUE(left_as_found());
         read_char();
     }
