@@ -9,6 +9,7 @@
 
 #include "encoding/personality.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/directory.h"
 #include "platform/safe_write.h"
 #include "ui/keys.h"
@@ -135,7 +136,8 @@ void report_failure(const char* report_name) {
 // A data file whose name already ends in ".txt" (after its first point)
 // would be replaced by its own report: the image it holds would be lost.
 bool report_is_data_file(const char* data_file, const char* report_name) {
-    return std::strcmp(data_file, report_name) == 0 || same_file(data_file, report_name);
+    return std::strcmp(data_file, report_name) == 0 ||
+           same_file(cp437_to_utf8(data_file).c_str(), cp437_to_utf8(report_name).c_str());
 }
 
 void refuse_report_over_data_file() {
@@ -190,8 +192,9 @@ int wrt_cfg(const char* filename) {
     std::FILE* f = open_memstream(&text, &size);
     bool written = f && write_report(f);
     if (f && std::fclose(f) != 0) written = false;
-    written = written && replace_file(report_name, reinterpret_cast<unsigned char*>(text), size) ==
-                             save_result::saved;
+    written =
+        written && replace_file(cp437_to_utf8(report_name).c_str(),
+                                reinterpret_cast<unsigned char*>(text), size) == save_result::saved;
     std::free(text);
     if (written)
         read_char();

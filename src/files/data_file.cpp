@@ -4,10 +4,12 @@
 
 #include <cctype>
 #include <cstdio>
+#include <string>
 
 #include "encoding/eeprom_image.h"
 #include "encoding/personality.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/directory.h"
 #include "platform/safe_write.h"
 #include "ui/keys.h"
@@ -102,7 +104,8 @@ int dialog_message(const char* text, const char* hint) {
 // file is never replaced without the question.
 bool save_would_replace(const char* filename) {
     struct stat st;
-    return filename[0] != '\0' && stat(filename, &st) == 0 && S_ISREG(st.st_mode);
+    return filename[0] != '\0' && stat(cp437_to_utf8(filename).c_str(), &st) == 0 &&
+           S_ISREG(st.st_mode);
 }
 
 // 'W' in the save dialog; true when the dialog is over.
@@ -113,7 +116,7 @@ bool save_step(char* filename, unsigned char* e2_map) {
         if (key != 'Y') return false;
     }
     if (image_gen(e2_map) != 0) return false;  // the writer has told why
-    switch (replace_file(filename, e2_map, e2_size)) {
+    switch (replace_file(cp437_to_utf8(filename).c_str(), e2_map, e2_size)) {
         case save_result::saved:
             return true;
         case save_result::cannot_create:
@@ -154,11 +157,12 @@ load_outcome read_image(std::FILE* f) {
 
 // 'R' in the load dialog.
 load_outcome load_step(const char* filename) {
-    if (!is_ordinary_file(filename)) {
+    const std::string host_name = cp437_to_utf8(filename);
+    if (!is_ordinary_file(host_name.c_str())) {
         int key = dialog_message(no_file_text, "Type any key to continue");
         return key == key_esc ? load_outcome::left : load_outcome::again;
     }
-    std::FILE* f = std::fopen(filename, "rb");
+    std::FILE* f = std::fopen(host_name.c_str(), "rb");
     if (!f) {
         dialog_message(cannot_open_text, "Type any key to continue");
         return load_outcome::again;

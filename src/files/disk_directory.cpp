@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/directory.h"
 #include "ui/keys.h"
 #include "ui/text_functions.h"
@@ -37,7 +38,7 @@ void write_file_line(const found_file& f) {
     int hours = f.ff_ftime >> 11;
     int minutes = (f.ff_ftime >> 5) & 0x3F;
     int seconds = (f.ff_ftime & 0x1F) * 2;
-    console::print("\n%-20s", shown_name(f.name).c_str());
+    console::print("\n%-20s", shown_name(utf8_to_cp437(f.name)).c_str());
     console::print("\t%u/%u/%u", month, day, year_since_1900);
     console::print("\t\t%02d:%02d:%02d", hours, minutes, seconds);
 }
@@ -79,7 +80,7 @@ int disk_dir() {
     save_whole_screen(tmp_screen);
     paint_whole_screen(blue);
     char cur_dir[cur_dir_max + 1];
-    shown_directory(current_directory().c_str(), cur_dir);
+    shown_directory(utf8_to_cp437(current_directory()).c_str(), cur_dir);
     directory_search search(".");
     // The page layout counts on the whole screen; the colours are the
     // current ones.

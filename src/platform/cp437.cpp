@@ -163,3 +163,51 @@ int unicode_to_cp437(char32_t u) {
         if (high_glyphs[c - 0x80] == u) return c;
     return -1;
 }
+
+std::string cp437_to_utf8(const char* text) {
+    std::string out;
+    for (; *text; ++text) {
+        const auto c = static_cast<unsigned char>(*text);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
+        const char32_t u = cp437_to_unicode(c);  // all of them below U+10000
+        if (u < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+        }
+        out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    }
+    return out;
+}
+
+std::string utf8_to_cp437(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            out.push_back(static_cast<char>(lead));
+            ++i;
+            continue;
+        }
+        // The length of the sequence from its lead byte; a stray byte is one.
+        const int extra = lead >= 0xF0 && lead < 0xF5 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : 0;
+        char32_t u = lead & (0x3F >> extra);
+        bool valid = extra > 0 && lead < 0xF5;
+        std::size_t len = 1;
+        for (int k = 0; valid && k < extra; ++k, ++len) {
+            if (i + len >= text.size() ||
+                (static_cast<unsigned char>(text[i + len]) & 0xC0) != 0x80)
+                valid = false;
+            else
+                u = (u << 6) | (static_cast<unsigned char>(text[i + len]) & 0x3F);
+        }
+        const int c = valid ? unicode_to_cp437(u) : -1;
+        out.push_back(c < 0 ? '?' : static_cast<char>(c));
+        i += valid ? len : 1;
+    }
+    return out;
+}

@@ -154,6 +154,10 @@ TEST_F(config_report_test, ReportNextToADataFileInAnotherDirectory) {
     wrt_cfg("data/radio.rad");
     EXPECT_TRUE(std::filesystem::exists(dir / "data/radio.txt"));
     EXPECT_FALSE(std::filesystem::exists(dir / ".txt"));
+    // A name with an accent gets its report under the same letters on disk.
+    keys({'x'});
+    wrt_cfg("m\x81ller.rad");
+    EXPECT_TRUE(std::filesystem::exists(dir / "m\xC3\xBCller.txt"));
 }
 
 // A report that cannot be opened or written is told on the help line with

@@ -138,6 +138,21 @@ TEST_F(data_file_test, SavedFileIsTheImageAndLoadsBack) {
     EXPECT_EQ(backend.keys_left(), 0u);
 }
 
+// The screen's name is code page 437; the file on disk carries the same
+// characters in UTF-8, as the rest of the system names them.
+TEST_F(data_file_test, NamesWithAccentsAreTheSameOnDisk) {
+    load_personality();
+    std::strcpy(name, "m\x81ller.rad");  // "müller.rad"
+    keys({'w'});
+    EXPECT_EQ(save(), 0);
+    EXPECT_EQ(dir.read("m\xC3\xBCller.rad"), current_image());
+    personality_clear();
+    keys({'r'});
+    EXPECT_EQ(load(), 0);
+    EXPECT_EQ(mode_array[2], 'T');
+    EXPECT_EQ(backend.keys_left(), 0u);
+}
+
 TEST_F(data_file_test, OverwriteIsAskedFirst) {
     const bytes old_bytes = {'o', 'l', 'd'};
     dir.write("radio.rad", old_bytes);

@@ -146,6 +146,18 @@ TEST_F(disk_directory_test, AwkwardNamesStayOnTheirRow) {
     EXPECT_EQ(row_text(5), padded("Type a key to continue..."));
 }
 
+// UTF-8 names show in the screen's own characters; what it cannot show, and
+// bytes that are not UTF-8, show as '?'.
+TEST_F(disk_directory_test, AccentedNamesShowTheirLetters) {
+    dir.write("euro\xE2\x82\xAC", "x");
+    dir.write("m\xC3\xBCller.rad", "x");
+    dir.write("x\xFF", "x");
+    run_until_key_wait();
+    EXPECT_EQ(text_at(1, 3, 6), "euro? ");
+    EXPECT_EQ(text_at(1, 4, 11), "m\x81ller.rad ");
+    EXPECT_EQ(text_at(1, 5, 3), "x? ");
+}
+
 // The listing is drawn in the colours current at the key, as the rest of
 // the screen is cleared in them.
 TEST_F(disk_directory_test, PagesUseTheCurrentColours) {
