@@ -172,7 +172,7 @@ std::string cp437_to_utf8(const char* text) {
             out.push_back(static_cast<char>(c));
             continue;
         }
-        const char32_t u = cp437_to_unicode(c);  // all of them below U+10000
+        const char32_t u = high_glyphs[c - 0x80];  // all of them below U+10000
         if (u < 0x800) {
             out.push_back(static_cast<char>(0xC0 | (u >> 6)));
         } else {
