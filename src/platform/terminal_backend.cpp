@@ -117,10 +117,12 @@ int extended_scan(int curses_key) {
     }
 }
 
-// The pair of a foreground and background on an 8-colour terminal: white (7)
-// on black (0) is pair 0, every other combination one of 1 to 63.
+// The pair of a foreground and background on an 8-colour terminal. Pair 0
+// is the terminal's own default colours, which curses does not let a program
+// set; it goes to black on black, which the screens never write text in, so
+// white on black (the field being typed) is a real pair like every other.
 short eight_colour_pair(int fg, int bg) {
-    return static_cast<short>((fg + 8 * bg) ^ 7);
+    return static_cast<short>(fg + 8 * bg);
 }
 
 }  // namespace
@@ -163,8 +165,7 @@ void terminal_backend::set_up_colours() {
                           curses_colour[bg]);
     } else if (COLOR_PAIRS >= 64) {
         // 64 pairs, the usual count of an 8-colour terminal, hold every
-        // combination once pair 0 (which curses fixes at white on black) is
-        // given to white on black.
+        // combination but black on black, which is left to pair 0.
         colour_mode_ = 8;
         for (int bg = 0; bg < 8; ++bg)
             for (int fg = 0; fg < 8; ++fg) {
