@@ -241,9 +241,16 @@ int read_line(char* buf, int max_len) {
             if (len > 0) {
                 --len;
                 buf[len] = '\0';
-                if (con.cur_x > 1) --con.cur_x;
-                put_char(' ');
-                if (con.cur_x > 1) --con.cur_x;
+                // Back one cell, to the end of the row above when the line
+                // had wrapped, and blank it.
+                if (con.cur_x > 1) {
+                    --con.cur_x;
+                } else if (con.cur_y > 1) {
+                    --con.cur_y;
+                    con.cur_x = win_width();
+                }
+                con.cells[con.win_top + con.cur_y - 2][con.win_left + con.cur_x - 2] =
+                    screen_cell{' ', con.attribute};
             }
             continue;
         }

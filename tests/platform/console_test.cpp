@@ -98,4 +98,24 @@ TEST_F(console_kit, ReadLineEchoesTakesBackspaceAndIgnoresControlKeys) {
     EXPECT_EQ(text_at(1, 1, 6), "axyzz ");
 }
 
+// A line that wrapped onto the next row of its window is taken back across
+// the wrap: the echo always shows the line that is kept, and nothing left of
+// the window is touched.
+TEST_F(console_kit, BackspaceFollowsALineBackAcrossItsWrap) {
+    console::write_at(9, 3, "|", 0x17);
+    console::write_at(9, 4, "|", 0x17);
+    console::window(10, 3, 14, 6);
+    console::goto_xy(3, 1);
+    type("abcdef");
+    keys({8, 8, 8, 8});
+    type("XY\r");
+    char buf[16];
+    EXPECT_EQ(console::read_line(buf, 15), 4);
+    EXPECT_STREQ(buf, "abXY");
+    EXPECT_EQ(text_at(9, 3, 6), "|  abX");
+    EXPECT_EQ(text_at(9, 4, 6), "|Y    ");
+    EXPECT_EQ(console::where_x(), 2);
+    EXPECT_EQ(console::where_y(), 2);
+}
+
 }  // namespace
