@@ -45,6 +45,11 @@ void line_feed() {
     }
 }
 
+// The cell under the cursor.
+screen_cell& cursor_cell() {
+    return con.cells[con.win_top + con.cur_y - 2][con.win_left + con.cur_x - 2];
+}
+
 }  // namespace
 
 namespace console {
@@ -129,8 +134,7 @@ void clear_window() {
 }
 
 void put_glyph(int c) {
-    con.cells[con.win_top + con.cur_y - 2][con.win_left + con.cur_x - 2] =
-        screen_cell{static_cast<unsigned char>(c), con.attribute};
+    cursor_cell() = screen_cell{static_cast<unsigned char>(c), con.attribute};
     if (con.cur_x < win_width()) {
         ++con.cur_x;
     } else if (con.cur_y < win_height()) {
@@ -249,8 +253,7 @@ int read_line(char* buf, int max_len) {
                     --con.cur_y;
                     con.cur_x = win_width();
                 }
-                con.cells[con.win_top + con.cur_y - 2][con.win_left + con.cur_x - 2] =
-                    screen_cell{' ', con.attribute};
+                cursor_cell() = screen_cell{' ', con.attribute};
             }
             continue;
         }
