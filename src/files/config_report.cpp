@@ -135,9 +135,8 @@ void report_failure(const char* report_name) {
 
 // A data file whose name already ends in ".txt" (after its first point)
 // would be replaced by its own report: the image it holds would be lost.
-bool report_is_data_file(const char* data_file, const char* report_name) {
-    return std::strcmp(data_file, report_name) == 0 ||
-           same_file(cp437_to_utf8(data_file).c_str(), cp437_to_utf8(report_name).c_str());
+bool report_is_data_file(const std::string& data_file, const std::string& report_name) {
+    return data_file == report_name || same_file(data_file.c_str(), report_name.c_str());
 }
 
 void refuse_report_over_data_file() {
@@ -180,7 +179,8 @@ int wrt_cfg(const char* filename) {
     char report_name[report_name_max + 1];
     report_file_name(filename, report_name);
     draw_txt_file_screen(report_name);
-    if (report_is_data_file(filename, report_name)) {
+    const std::string host_report = cp437_to_utf8(report_name);
+    if (report_is_data_file(cp437_to_utf8(filename), host_report)) {
         refuse_report_over_data_file();
         restore_text_info(ti_save);
         return 0;
@@ -192,9 +192,8 @@ int wrt_cfg(const char* filename) {
     std::FILE* f = open_memstream(&text, &size);
     bool written = f && write_report(f);
     if (f && std::fclose(f) != 0) written = false;
-    written =
-        written && replace_file(cp437_to_utf8(report_name).c_str(),
-                                reinterpret_cast<unsigned char*>(text), size) == save_result::saved;
+    written = written && replace_file(host_report.c_str(), reinterpret_cast<unsigned char*>(text),
+                                      size) == save_result::saved;
     std::free(text);
     if (written)
         read_char();

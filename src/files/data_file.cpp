@@ -102,21 +102,21 @@ int dialog_message(const char* text, const char* hint) {
 
 // Any existing file that is not a directory counts, hidden or not: a dot
 // file is never replaced without the question.
-bool save_would_replace(const char* filename) {
+bool save_would_replace(const std::string& host_name) {
     struct stat st;
-    return filename[0] != '\0' && stat(cp437_to_utf8(filename).c_str(), &st) == 0 &&
-           S_ISREG(st.st_mode);
+    return !host_name.empty() && stat(host_name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // 'W' in the save dialog; true when the dialog is over.
 bool save_step(char* filename, unsigned char* e2_map) {
-    if (save_would_replace(filename)) {
+    const std::string host_name = cp437_to_utf8(filename);
+    if (save_would_replace(host_name)) {
         int key = dialog_message(overwrite_text, "Type 'y' to overwrite, any other key to cancel");
         if (key == key_esc) return true;
         if (key != 'Y') return false;
     }
     if (image_gen(e2_map) != 0) return false;  // the writer has told why
-    switch (replace_file(cp437_to_utf8(filename).c_str(), e2_map, e2_size)) {
+    switch (replace_file(host_name.c_str(), e2_map, e2_size)) {
         case save_result::saved:
             return true;
         case save_result::cannot_create:
