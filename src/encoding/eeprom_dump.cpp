@@ -3,6 +3,7 @@
 #include "encoding/eeprom_dump.h"
 
 #include <cstdio>
+#include <string>
 
 #include "encoding/personality.h"
 
@@ -28,11 +29,23 @@ const char* format_for(int address) {
 
 }  // namespace
 
+std::string eeprom_dump_text(const unsigned char* e2_map) {
+    std::string text;
+    text.reserve(e2_size * 18);
+    char line[32];
+    for (int address = 0; address < e2_size; ++address) {
+        const int n = std::snprintf(line, sizeof line, format_for(address), address,
+                                    static_cast<unsigned>(e2_map[address]));
+        text.append(line, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
 bool write_eeprom_dump(const unsigned char* e2_map) {
     // Binary, so the lines end in exactly CR LF.
     std::FILE* out = std::fopen(eeprom_dump_name, "wb");
     if (out == nullptr) return false;
-    for (int address = 0; address < e2_size; ++address)
-        std::fprintf(out, format_for(address), address, static_cast<unsigned>(e2_map[address]));
-    return std::fclose(out) == 0;
+    const std::string text = eeprom_dump_text(e2_map);
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    return std::fclose(out) == 0 && written;
 }

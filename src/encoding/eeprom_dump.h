@@ -2,8 +2,13 @@
 // leaves in the current directory for the service bench.
 #pragma once
 
+#include <string>
+
 inline constexpr const char* eeprom_dump_name = "eeprom.dum";
 
 // Writes "eeprom.dum" anew: 2048 CR LF lines of address and byte. A dump
 // that cannot be created is skipped; false then.
 bool write_eeprom_dump(const unsigned char* e2_map);
+
+// The dump's text itself: what "eeprom.dum" holds for the image.
+std::string eeprom_dump_text(const unsigned char* e2_map);

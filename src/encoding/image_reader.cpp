@@ -24,9 +24,11 @@ constexpr const char* too_many_channels_message =
 constexpr const char* system_number_message =
     "This image names a trunked system above 99; nothing was changed";
 
-// Why the image cannot be decoded, or null when it can. The personality
-// holds 50 channels and 99 systems; an image outside that is refused whole.
-const char* refusal(const unsigned char* e2_map) {
+}  // namespace
+
+// The personality holds 50 channels and 99 systems; an image outside that
+// is refused whole.
+const char* image_refusal(const unsigned char* e2_map) {
     for (const header_byte& h : header_layout)
         if (h.source == header_source::reference && e2_map[h.address] != h.value)
             return reference_message;
@@ -39,6 +41,8 @@ const char* refusal(const unsigned char* e2_map) {
     }
     return nullptr;
 }
+
+namespace {
 
 void get_header(const unsigned char* e2_map) {
     for (const header_byte& h : header_layout) {
@@ -123,13 +127,17 @@ void get_system(unsigned char* e2_map, long system_address, sys_freq& s) {
 }  // namespace
 
 int image_read(unsigned char* e2_map) {
-    if (const char* why = refusal(e2_map)) {
+    if (const char* why = image_refusal(e2_map)) {
         help(why);
         error_beep();
         read_char();
         return 1;
     }
+    image_decode(e2_map);
+    return 0;
+}
 
+void image_decode(unsigned char* e2_map) {
     get_header(e2_map);
 
     const int num_ch = e2_map[channel_count_address];
@@ -158,5 +166,4 @@ int image_read(unsigned char* e2_map) {
     for (int s = 1; s <= largest_system_number; ++s)
         get_system(e2_map, repeater_table_start + system_offset(s), sys_freq_table[s]);
     for (int s = largest_system_number + 1; s <= num_systems; ++s) sys_data_clr(&sys_freq_table[s]);
-    return 0;
 }

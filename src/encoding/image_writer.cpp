@@ -18,8 +18,6 @@ namespace {
 
 using namespace eeprom_layout;
 
-constexpr const char* size_message = "EEPROM size exceeded. Reduce number of channels or systems";
-
 unsigned char low_byte(long long v) {
     return static_cast<unsigned char>(v & 0xFF);
 }
@@ -101,7 +99,10 @@ void put_system(unsigned char* at, sys_freq& s) {
 
 }  // namespace
 
-int image_gen(unsigned char* e2_map) {
+const char* const image_size_message =
+    "EEPROM size exceeded. Reduce number of channels or systems";
+
+int image_build(unsigned char* e2_map) {
     std::memset(e2_map, erased, e2_size);
 
     const int num_ch = programmed_channel_run();
@@ -124,15 +125,20 @@ int image_gen(unsigned char* e2_map) {
         e2_map[table_start_address + 1] = low_byte(repeater_table_start >> 8);
         const int t_sys = used_system_run();
         for (int s = 1; s <= t_sys; ++s) {
-            if (repeater_table_start + system_size * s >= table_bound) {
-                help(size_message);
-                read_char();
-                return 1;
-            }
+            if (repeater_table_start + system_size * s >= table_bound) return 1;
             put_system(e2_map + repeater_table_start + system_offset(s), sys_freq_table[s]);
         }
     }
 
+    return 0;
+}
+
+int image_gen(unsigned char* e2_map) {
+    if (image_build(e2_map) != 0) {
+        help(image_size_message);
+        read_char();
+        return 1;
+    }
     write_eeprom_dump(e2_map);
     return 0;
 }

@@ -1,5 +1,8 @@
 #include "encoding/personality.h"
 
+#include <algorithm>
+#include <iterator>
+
 ltr_or_conv chan[num_channels + 1];
 char mode_array[num_channels + 1];
 sys_freq sys_freq_table[num_systems + 1];
@@ -42,4 +45,32 @@ int used_system_run() {
     int n = 0;
     while (n < num_systems && sys_freq_table[n + 1].sys_used != 0) ++n;
     return n;
+}
+
+void personality_save(personality_copy& copy) {
+    std::copy(std::begin(chan), std::end(chan), std::begin(copy.chan));
+    std::copy(std::begin(mode_array), std::end(mode_array), std::begin(copy.mode_array));
+    std::copy(std::begin(sys_freq_table), std::end(sys_freq_table),
+              std::begin(copy.sys_freq_table));
+    copy.time_out_time = time_out_time;
+    copy.scan_dwell_time = scan_dwell_time;
+    copy.en_chan_mon = en_chan_mon;
+    copy.pll_lock_time = pll_lock_time;
+    copy.ltr_scan_time = ltr_scan_time;
+    copy.ltr_handshake = ltr_handshake;
+    copy.ltr_inv = ltr_inv;
+}
+
+void personality_restore(const personality_copy& copy) {
+    std::copy(std::begin(copy.chan), std::end(copy.chan), std::begin(chan));
+    std::copy(std::begin(copy.mode_array), std::end(copy.mode_array), std::begin(mode_array));
+    std::copy(std::begin(copy.sys_freq_table), std::end(copy.sys_freq_table),
+              std::begin(sys_freq_table));
+    time_out_time = copy.time_out_time;
+    scan_dwell_time = copy.scan_dwell_time;
+    en_chan_mon = copy.en_chan_mon;
+    pll_lock_time = copy.pll_lock_time;
+    ltr_scan_time = copy.ltr_scan_time;
+    ltr_handshake = copy.ltr_handshake;
+    ltr_inv = copy.ltr_inv;
 }

@@ -127,3 +127,24 @@ int programmed_channel_run();
 
 // Systems from system 1 up to the first one not in use (0..99).
 int used_system_run();
+
+// A whole personality held apart from the process-wide tables, for the
+// callers that look at more than one at a time (comparing two data files,
+// a radio against its file).
+struct personality_copy {
+    ltr_or_conv chan[num_channels + 1];
+    char mode_array[num_channels + 1];
+    sys_freq sys_freq_table[num_systems + 1];
+    int time_out_time;
+    float scan_dwell_time;
+    int en_chan_mon;
+    int pll_lock_time;
+    int ltr_scan_time;
+    int ltr_handshake;
+    int ltr_inv;
+};
+
+// The personality tables and radio-wide settings as they stand now.
+void personality_save(personality_copy& copy);
+// Makes the copy the personality again.
+void personality_restore(const personality_copy& copy);

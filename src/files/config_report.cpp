@@ -147,6 +147,17 @@ void refuse_report_over_data_file() {
 
 }  // namespace
 
+bool config_report_text(std::string& text) {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* f = open_memstream(&buffer, &size);
+    bool written = f && write_report(f);
+    if (f && std::fclose(f) != 0) written = false;
+    if (written) text.assign(buffer, size);
+    std::free(buffer);
+    return written;
+}
+
 void report_file_name(const char* data_file, char* report_name) {
     const char* slash = std::strrchr(data_file, '/');
     const char* last_part = slash ? slash + 1 : data_file;
@@ -187,14 +198,11 @@ int wrt_cfg(const char* filename) {
     }
     // The report is built in memory and then replaces the old one whole, so
     // a full disk never leaves half a report in place of a good one.
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* f = open_memstream(&text, &size);
-    bool written = f && write_report(f);
-    if (f && std::fclose(f) != 0) written = false;
-    written = written && replace_file(host_report.c_str(), reinterpret_cast<unsigned char*>(text),
-                                      size) == save_result::saved;
-    std::free(text);
+    std::string text;
+    bool written = config_report_text(text);
+    written = written && replace_file(host_report.c_str(),
+                                      reinterpret_cast<const unsigned char*>(text.data()),
+                                      text.size()) == save_result::saved;
     if (written)
         read_char();
     else

@@ -2,6 +2,8 @@
 // next to the data file, for printing or viewing with the system's tools.
 #pragma once
 
+#include <string>
+
 // The report name holds the data-file name, cut, and ".txt".
 constexpr int report_name_max = 63;
 
@@ -19,3 +21,7 @@ void draw_txt_file_screen(const char* report_name);
 // puts the console state back. A report that cannot be written is told on
 // the help line with a beep; the personality is only read. Returns 0.
 int wrt_cfg(const char* filename);
+
+// The report's text for the personality as it stands, the very text wrt_cfg
+// writes (dated now). False when it could not be built.
+bool config_report_text(std::string& text);

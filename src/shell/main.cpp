@@ -2,16 +2,20 @@
 #include <clocale>
 #include <cstdio>
 
+#include "cli/cli.h"
 #include "platform/terminal_backend.h"
 #include "platform/timing.h"
 #include "shell/main_menu.h"
 
 static menu_context ctx;
 
-int main() {
+int main(int argc, char** argv) {
     // Characters follow the user's locale; numbers are always read and
     // written with a decimal point.
     std::setlocale(LC_CTYPE, "");
+    // With a command, one command runs and the program ends; the screen is
+    // never touched.
+    if (argc > 1) return cli_main(argc, argv);
     terminal_backend* terminal = terminal_backend::start(stdout, stdin);
     if (!terminal) {
         std::fputs("qor: this program needs a terminal\n", stderr);

@@ -1,0 +1,42 @@
+// The command line: `qor COMMAND ...` runs one command and exits; `qor`
+// alone is the full-screen program. Every command is a row of one table
+// (cli.cpp), built on one argument parser, and ends with one of the exit
+// statuses below, the same for every command.
+#pragma once
+
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+enum cli_status : int {
+    cli_ok = 0,          // done; for diff and verify: the same; for check: all good
+    cli_negative = 1,    // the answer is no: files differ, a radio failed, a plan has errors
+    cli_trouble = 2,     // bad usage, a file that cannot be read or written
+    cli_cancelled = 130, // Ctrl-C, everything put back
+};
+
+// Runs the command line; returns the exit status.
+int cli_main(int argc, char** argv);
+
+// One command of the table: its name, its one line of help, and the
+// function that adds its options and arguments to sub and sets the
+// callback that runs it. The callback leaves its exit status in status.
+struct cli_command {
+    const char* name;
+    const char* help;
+    void (*setup)(CLI::App& sub, int& status);
+};
+
+// The commands, each defined in the file of its group.
+void setup_report_command(CLI::App& sub, int& status);
+void setup_dump_command(CLI::App& sub, int& status);
+void setup_check_command(CLI::App& sub, int& status);
+void setup_diff_command(CLI::App& sub, int& status);
+void setup_export_command(CLI::App& sub, int& status);
+void setup_import_command(CLI::App& sub, int& status);
+void setup_program_command(CLI::App& sub, int& status);
+void setup_read_command(CLI::App& sub, int& status);
+void setup_verify_command(CLI::App& sub, int& status);
+void setup_ports_command(CLI::App& sub, int& status);

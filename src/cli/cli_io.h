@@ -1,0 +1,40 @@
+// What every command shares: its messages on standard error, reading a data
+// file, writing an output file safely.
+#pragma once
+
+#include <string>
+
+#include "encoding/personality.h"
+
+// -q silences all but errors; each -v adds detail.
+extern int cli_verbosity;  // 0 quiet, 1 normal, 2 and up verbose
+
+// "qor: THING: text" on standard error; with an empty thing "qor: text".
+void cli_error(const std::string& thing, const std::string& text);
+// "qor: warning: THING: text", unless quiet.
+void cli_warning(const std::string& thing, const std::string& text);
+// "qor: THING: text" for the person watching, unless quiet.
+void cli_note(const std::string& thing, const std::string& text);
+
+// printf into a std::string.
+std::string cli_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Reads the whole of a file ("-" standard input) into bytes. False, with
+// the message told, when it cannot be read.
+bool cli_read_file(const std::string& path, std::string& bytes);
+
+// Reads a data file into image: exactly 2048 bytes. cli_ok, or cli_negative
+// when the file is no data file (too short or too long, told), or
+// cli_trouble when it cannot be read (told).
+int cli_read_image(const std::string& path, unsigned char (&image)[e2_size]);
+
+// Reads a data file and decodes it into the personality, which starts from
+// its defaults. cli_ok, cli_negative (not a data file this radio can take,
+// told with the reason) or cli_trouble (cannot be read, told).
+int cli_load_personality(const std::string& path, unsigned char (&image)[e2_size]);
+
+// Writes data to the named file the way a data file is saved (temporary
+// file, sync, rename; the old file untouched on any failure), or to
+// standard output when the name is empty or "-". cli_ok, or cli_trouble
+// with the message told.
+int cli_write_output(const std::string& path, const std::string& data);
