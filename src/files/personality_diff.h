@@ -1,0 +1,28 @@
+// Two personalities compared in the technician's terms: each difference
+// named as the report names it ("channel 3 Transmit Frequency", "system 2
+// 5R", "Time out timer", "channel 7") with both values in the report's
+// formats. (Interface shared by `qor diff` and the radio's verify; its
+// implementation lives in personality_diff.cpp.)
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "encoding/personality.h"
+
+struct personality_difference {
+    std::string subject;  // "channel 3 Transmit Frequency"
+    std::string before;   // the value in the first personality: "450.0125"
+    std::string after;    // the value in the second: "450.0250"
+};
+
+// Every difference between a and b, in the report's order (radio-wide
+// settings, channels 1..50, systems 1..99). A channel whose kind differs is
+// one line ("channel 7", "conventional", "not programmed").
+std::vector<personality_difference> personality_differences(const personality_copy& a,
+                                                            const personality_copy& b);
+
+// What the byte at address (0..2047) of an image means, in the same terms:
+// "Time out timer", "channel 3 Transmit Frequency", "system 2 5R", or
+// "unused" beyond what the image's header describes.
+std::string image_address_meaning(const unsigned char* image, int address);
