@@ -1,16 +1,23 @@
-# The two commands that do everything: `make run` and `make test`.
+# The two commands that do everything: `make run` and `make test`. Both
+# first install the Debian packages that are missing (scripts/install-deps).
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 CMAKE_GEN  := -G Ninja
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX     ?= /usr/local
+DEPS       := scripts/install-deps
 
-.PHONY: all run test test-release test-asan build configure bench demo fuzz format clean
+.PHONY: all deps run test test-release test-asan build configure bench demo fuzz format clean \
+        install package
 
 all: build
 
-configure:
+deps:
+	@$(DEPS)
+
+configure: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 build: configure
@@ -24,12 +31,13 @@ test: test-release test-asan
 test-release: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test-asan:
+test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 bench:
+	@$(DEPS) bench
 	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOR_BENCH=ON >/dev/null
 	@cmake --build $(BUILD)
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
@@ -37,6 +45,7 @@ bench:
 # Fuzzes the image reader for FUZZ_SECONDS under ASan and UBSan, from a
 # corpus of valid images. Needs clang.
 fuzz:
+	@$(DEPS) fuzz
 	@cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQOR_SANITIZE=ON -DQOR_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) --target fuzz_image_read make_image_seeds
@@ -58,6 +67,17 @@ demo: build
 
 format:
 	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'tools/*.cpp' 'tools/*.h' 'bench/*.cpp')
+
+# The programs, their man pages and the documentation under PREFIX, below
+# DESTDIR when it is set (a staging directory for packaging).
+install: build
+	DESTDIR="$(if $(DESTDIR),$(abspath $(DESTDIR)))" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A Debian package of the same files under /usr, in $(BUILD); its
+# dependencies come from dpkg-shlibdeps. Install it with
+# `sudo apt install ./$(BUILD)/qor_*.deb`.
+package: build
+	@cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
