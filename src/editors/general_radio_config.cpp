@@ -8,14 +8,10 @@
 #include "ui/field_entry.h"
 #include "ui/form_state.h"
 #include "ui/keys.h"
+#include "ui/screen_text.h"
 #include "ui/text_functions.h"
 
 namespace {
-
-struct screen_text {
-    int col, row;
-    const char* text;
-};
 
 constexpr screen_text labels[] = {
     {20, 2, "EDITING THE GENERAL RADIO CONFIGURATION"},
@@ -97,10 +93,7 @@ void process_gen_rad_state(gen_rad_state_var state) {
 int draw_radio_config_screen(unsigned char* scr_ptr) {
     paint_whole_screen(blue);
     box(1, 1, 80, 18, light_grey, blue);
-    for (const auto& l : labels) {
-        console::goto_xy(l.col, l.row);
-        console::write_text(l.text);
-    }
+    draw_screen_texts(labels);
     console::goto_xy(value_col, tot_row);
     console::print("%d", time_out_time);
     console::goto_xy(value_col, dwell_row);

@@ -8,6 +8,7 @@
 #include "ui/field_entry.h"
 #include "ui/form_state.h"
 #include "ui/keys.h"
+#include "ui/screen_text.h"
 #include "ui/text_functions.h"
 
 namespace {
@@ -88,19 +89,14 @@ void draw_hidden_screen() {
     console::window(1, 1, 80, 24);
     console::set_text_color(blue);
     console::set_background(light_grey);
-    console::goto_xy(30, 2);
-    console::write_text("Internal Radio Parameters");
-    const struct {
-        int row;
-        const char* label;
-    } labels[] = {{pll_row, "Pll lock time"},
-                  {scan_row, "LTR scan time per system"},
-                  {handshake_row, "LTR handshake window"},
-                  {invert_row, "LTR signal invert"}};
-    for (const auto& l : labels) {
-        console::goto_xy(label_col, l.row);
-        console::write_text(l.label);
-    }
+    const screen_text labels[] = {
+        {30, 2, "Internal Radio Parameters"},
+        {label_col, pll_row, "Pll lock time"},
+        {label_col, scan_row, "LTR scan time per system"},
+        {label_col, handshake_row, "LTR handshake window"},
+        {label_col, invert_row, "LTR signal invert"},
+    };
+    draw_screen_texts(labels);
     for (const ms_timing* t : {&pll_timing, &scan_timing, &handshake_timing}) {
         console::goto_xy(value_col, t->row);
         console::print(t->fmt, *t->steps * t->step_ms);
