@@ -88,19 +88,19 @@ int ltr_or_conv_un_cp(const ltr_or_conv* source, ltr_or_conv* dest, int mode) {
 
 int chan_list_maint(int cmd, int* curr_ch) {
     switch (cmd) {
-        case ch_insert:
+        case cmd_insert:
             insert_above(curr_ch);
             break;
-        case ch_save_prev:
+        case cmd_save_prev:
             *curr_ch = *curr_ch - 1 < 1 ? num_channels : *curr_ch - 1;
             break;
-        case ch_save_next:
+        case cmd_save_next:
             *curr_ch = *curr_ch + 1 > num_channels ? 1 : *curr_ch + 1;
             break;
-        case ch_delete:
+        case cmd_delete:
             delete_at(*curr_ch);
             break;
-        case ch_new_type:
+        case cmd_new_type:
             type_defaults(*curr_ch);
             break;
         default:

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "editors/editor_command.h"
 #include "encoding/personality.h"
 #include "encoding/timers.h"
 #include "platform/console.h"
@@ -113,11 +114,11 @@ gen_rad_state_var gen_rad_state_mach(gen_rad_state_var state, int key) {
 int gen_rad_config() {
     console::goto_xy(value_col, tot_row);
     gen_rad_state_var state = tot;
-    for (;;) {
-        help("Type a Carriage Return (CR) to edit this field, ESC to return to main menu");
-        int key = read_char();
-        if (key == key_esc) return 0;
-        state = gen_rad_state_mach(state, key);
-        process_gen_rad_state(state);
-    }
+    run_form("Type a Carriage Return (CR) to edit this field, ESC to return to main menu",
+             leave_keys, [&](int key) {
+                 state = gen_rad_state_mach(state, key);
+                 process_gen_rad_state(state);
+                 return 0;
+             });
+    return 0;
 }

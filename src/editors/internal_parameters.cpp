@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "editors/editor_command.h"
 #include "encoding/personality.h"
 #include "platform/console.h"
 #include "platform/fatal.h"
@@ -151,13 +152,11 @@ int edit_hidden_param() {
     draw_hidden_screen();
     hidden_rad_state_var state = pll_lock;
     console::goto_xy(value_col, pll_row);
-    for (;;) {
-        help("Type a carriage return (CR) to edit this field");
-        int key = read_char();
-        if (key == key_esc) break;
+    run_form("Type a carriage return (CR) to edit this field", leave_keys, [&](int key) {
         state = hidden_rad_state_mach(state, key);
         process_hidden_rad_state(state);
-    }
+        return 0;
+    });
     restore_text_info(ti_save);
     return 0;
 }

@@ -36,7 +36,7 @@ int edit_number(int* next_ch, int chan_to_edit) {
         return 0;
     }
     *next_ch = v;
-    return ch_goto;
+    return cmd_goto;
 }
 
 int edit_type(char* mode_image) {
@@ -46,7 +46,7 @@ int edit_type(char* mode_image) {
     if (r == -1) return 0;
     if (r == 'C' || r == 'T') {
         *mode_image = static_cast<char>(r);
-        return ch_new_type;
+        return cmd_new_type;
     }
     console::put_char(0);
     console::goto_xy(unpr_type_col, unpr_type_row);
