@@ -40,28 +40,33 @@ struct ms_timing {
     }
 };
 
-const ms_timing pll_timing{&pll_lock_time,
-                           8,
-                           pll_row,
-                           4,
-                           "%-4d ms",
-                           9990,
-                           "Enter the PLL lock time in ms. Values quantized to 8 ms steps"};
-const ms_timing scan_timing{&ltr_scan_time,
-                            131,
-                            scan_row,
-                            5,
-                            "%-5d ms",
-                            19800,
-                            "Enter the LTR scan time in ms. Values quantized to 131 ms steps"};
+const ms_timing pll_timing{
+    .steps = &pll_lock_time,
+    .step_ms = pll_lock_step_ms,
+    .row = pll_row,
+    .width = 4,
+    .fmt = "%-4d ms",
+    .entry_limit_ms = 9990,
+    .prompt = "Enter the PLL lock time in ms. Values quantized to 8 ms steps",
+};
+const ms_timing scan_timing{
+    .steps = &ltr_scan_time,
+    .step_ms = ltr_scan_step_ms,
+    .row = scan_row,
+    .width = 5,
+    .fmt = "%-5d ms",
+    .entry_limit_ms = 19800,
+    .prompt = "Enter the LTR scan time in ms. Values quantized to 131 ms steps",
+};
 const ms_timing handshake_timing{
-    &ltr_handshake,
-    8,
-    handshake_row,
-    4,
-    "%-4d ms",
-    9990,
-    "Enter the LTR handshake window in ms. Values quantized to 8 ms steps"};
+    .steps = &ltr_handshake,
+    .step_ms = ltr_handshake_step_ms,
+    .row = handshake_row,
+    .width = 4,
+    .fmt = "%-4d ms",
+    .entry_limit_ms = 9990,
+    .prompt = "Enter the LTR handshake window in ms. Values quantized to 8 ms steps",
+};
 
 void edit_ms(const ms_timing& t) {
     help(t.prompt);
