@@ -130,7 +130,7 @@ void edit_int(conv_type& c, const int_field& f) {
 
 }  // namespace
 
-int draw_conv_chnl_screen(unsigned char* scr_ptr) {
+int draw_conv_chnl_screen(screen_buffer& scr_ptr) {
     text_info ti_save;
     console::get_text_info(&ti_save);
     paint_whole_screen(blue);

@@ -16,7 +16,7 @@ constexpr screen_text panel_texts[] = {
 };
 }  // namespace
 
-int draw_chnl_f_key_screen(unsigned char* scr_ptr) {
+int draw_chnl_f_key_screen(screen_buffer& scr_ptr) {
     text_info ti_save;
     console::get_text_info(&ti_save);
     box(1, 19, 80, 24, blue, light_grey);

@@ -91,7 +91,7 @@ void process_gen_rad_state(gen_rad_state_var state) {
 
 }  // namespace
 
-int draw_radio_config_screen(unsigned char* scr_ptr) {
+int draw_radio_config_screen(screen_buffer& scr_ptr) {
     paint_whole_screen(blue);
     box(1, 1, 80, 18, light_grey, blue);
     draw_screen_texts(labels);

@@ -67,7 +67,7 @@ constexpr int chan_num_col = 12, chan_num_row = 4;
 
 }  // namespace
 
-int draw_ltr_chnl_screen(unsigned char* scr_ptr) {
+int draw_ltr_chnl_screen(screen_buffer& scr_ptr) {
     text_info ti_save;
     console::get_text_info(&ti_save);
     paint_whole_screen(blue);

@@ -91,7 +91,7 @@ void enter_frequency(int k, sys_freq* sys_freq_image) {
 
 }  // namespace
 
-int draw_sys_freq_screen(unsigned char* scr_ptr) {
+int draw_sys_freq_screen(screen_buffer& scr_ptr) {
     text_info ti_save;
     console::get_text_info(&ti_save);
     paint_whole_screen(blue);

@@ -55,7 +55,7 @@ int edit_type(char* mode_image) {
 
 }  // namespace
 
-int draw_unpr_chnl_screen(unsigned char* scr_ptr) {
+int draw_unpr_chnl_screen(screen_buffer& scr_ptr) {
     text_info ti_save;
     console::get_text_info(&ti_save);
     paint_whole_screen(blue);

@@ -35,7 +35,7 @@ constexpr screen_text info_screen_texts[] = {
 
 // The two confirmations: a box with a question and a hint, the hint also on
 // the help line.
-void draw_confirmation(unsigned char* scr_ptr, int bk_color, int question_col, const char* question,
+void draw_confirmation(screen_buffer& scr_ptr, int bk_color, int question_col, const char* question,
                        const char* hint) {
     text_info ti_save;
     console::get_text_info(&ti_save);
@@ -52,7 +52,7 @@ void draw_confirmation(unsigned char* scr_ptr, int bk_color, int question_col, c
 
 }  // namespace
 
-void draw_main_screen(unsigned char* scr_ptr) {
+void draw_main_screen(screen_buffer& scr_ptr) {
     paint_whole_screen(blue);
     box(1, 1, 80, 18, blue, white);
     console::window(1, 1, 80, 18);
@@ -62,7 +62,7 @@ void draw_main_screen(unsigned char* scr_ptr) {
     save_whole_screen(scr_ptr);
 }
 
-void draw_info_screen(unsigned char* scr_ptr) {
+void draw_info_screen(screen_buffer& scr_ptr) {
     text_info ti_save;
     console::get_text_info(&ti_save);
     paint_whole_screen(blue);
@@ -75,12 +75,12 @@ void draw_info_screen(unsigned char* scr_ptr) {
     restore_text_info(ti_save);
 }
 
-void draw_are_you_sure_screen(unsigned char* scr_ptr) {
+void draw_are_you_sure_screen(screen_buffer& scr_ptr) {
     draw_confirmation(scr_ptr, green, 15, "Are you sure?",
                       "\"y\" to exit, any other key to continue");
 }
 
-void draw_are_you_sure_clr_screen(unsigned char* scr_ptr) {
+void draw_are_you_sure_clr_screen(screen_buffer& scr_ptr) {
     draw_confirmation(scr_ptr, red, 10, "Clear all data in computer?",
                       "\"y\" to clear, any other key to continue");
 }
