@@ -7,40 +7,6 @@ namespace {
 
 constexpr float default_freq = 450.0f;
 
-void copy_conv(const conv_type& s, conv_type& d) {
-    d.rx_freq = s.rx_freq;
-    d.tx_freq = s.tx_freq;
-    d.sel_call_dec = s.sel_call_dec;
-    d.ch_dec = s.ch_dec;
-    d.sel_call_enc = s.sel_call_enc;
-    d.ch_enc = s.ch_enc;
-    d.busy_lockout = s.busy_lockout;
-    d.scan_list_enb = s.scan_list_enb;
-    d.scan_group_num = s.scan_group_num;
-    d.ext_opt_a = s.ext_opt_a;
-    d.tot_status = s.tot_status;
-    d.rf_pwr = s.rf_pwr;
-    d.call_light = s.call_light;
-}
-
-void copy_ltr(const ltr_type& s, ltr_type& d) {
-    d.ltr_id = s.ltr_id;
-    d.pri_rx_id = s.pri_rx_id;
-    d.home_chan = s.home_chan;
-    d.sys_num = s.sys_num;
-    d.id_transp_enb = s.id_transp_enb;
-    d.blk_dec_low_id = s.blk_dec_low_id;
-    d.blk_dec_hi_id = s.blk_dec_hi_id;
-    d.interconnect = s.interconnect;
-    d.call_led = s.call_led;
-    d.scanner = s.scanner;
-    d.scan_group = s.scan_group;
-    d.time_out_timer = s.time_out_timer;
-    d.ext_option = s.ext_option;
-    d.rf_pwr = s.rf_pwr;
-    d.area = s.area;
-}
-
 // The whole record and the mode letter of place `from` into place `to`.
 void move_place(int from, int to) {
     chan[to] = chan[from];
@@ -80,27 +46,27 @@ void type_defaults(int c) {
 
 int ltr_or_conv_un_cp(const ltr_or_conv* source, ltr_or_conv* dest, int mode) {
     if (mode == 'C')
-        copy_conv(source->convent, dest->convent);
+        dest->convent = source->convent;
     else if (mode == 'T')
-        copy_ltr(source->ltr, dest->ltr);
+        dest->ltr = source->ltr;
     return 0;
 }
 
 int chan_list_maint(int cmd, int* curr_ch) {
     switch (cmd) {
-        case ch_insert:
+        case cmd_insert:
             insert_above(curr_ch);
             break;
-        case ch_save_prev:
+        case cmd_save_prev:
             *curr_ch = *curr_ch - 1 < 1 ? num_channels : *curr_ch - 1;
             break;
-        case ch_save_next:
+        case cmd_save_next:
             *curr_ch = *curr_ch + 1 > num_channels ? 1 : *curr_ch + 1;
             break;
-        case ch_delete:
+        case cmd_delete:
             delete_at(*curr_ch);
             break;
-        case ch_new_type:
+        case cmd_new_type:
             type_defaults(*curr_ch);
             break;
         default:

@@ -6,45 +6,45 @@
 #include "ui/field_entry.h"
 #include "ui/form_state.h"
 #include "ui/keys.h"
+#include "ui/screen_text.h"
 #include "ui/text_functions.h"
 
 namespace {
 
 constexpr int num_states = 26;
 
+// A field's label, where its value is shown and typed, and the member it
+// shows with its format: a frequency or tone as a float, the rest as ints.
 struct field_place {
     const char* label;
     int label_col, label_row;
     int value_col, value_row;
+    float conv_type::*float_value = nullptr;
+    int conv_type::*int_value = nullptr;
+    const char* format = "%d";
 };
 
 // One per field, in the order of the states.
 constexpr field_place fields[num_states / 2] = {
-    {"Receive Frequency", 41, 4, 64, 4},
-    {"Transmit Frequency", 41, 5, 64, 5},
-    {"Sub audible decoding", 3, 7, 26, 7},
-    {"Sub audible encoding", 3, 8, 26, 8},
-    {"Busy channel lock-out", 3, 10, 26, 10},
-    {"Include in scan list?", 3, 11, 26, 11},
-    {"Scan group number", 3, 12, 26, 12},
-    {"Decoder code or freq.", 41, 7, 64, 7},
-    {"Encoder code or freq.", 41, 8, 64, 8},
-    {"External option 'A'", 41, 11, 69, 11},
-    {"Time out timer ON/OFF", 41, 12, 69, 12},
-    {"RF power, 0=Low, 1=High", 41, 13, 69, 13},
-    {"Call light", 41, 14, 69, 14},
-};
-
-struct screen_text {
-    int col, row;
-    int color;
-    const char* text;
+    {"Receive Frequency", 41, 4, 64, 4, &conv_type::rx_freq, nullptr, "%8.4f"},
+    {"Transmit Frequency", 41, 5, 64, 5, &conv_type::tx_freq, nullptr, "%8.4f"},
+    {"Sub audible decoding", 3, 7, 26, 7, nullptr, &conv_type::sel_call_dec},
+    {"Sub audible encoding", 3, 8, 26, 8, nullptr, &conv_type::sel_call_enc},
+    {"Busy channel lock-out", 3, 10, 26, 10, nullptr, &conv_type::busy_lockout},
+    {"Include in scan list?", 3, 11, 26, 11, nullptr, &conv_type::scan_list_enb},
+    {"Scan group number", 3, 12, 26, 12, nullptr, &conv_type::scan_group_num},
+    {"Decoder code or freq.", 41, 7, 64, 7, &conv_type::ch_dec, nullptr, "%5.1f"},
+    {"Encoder code or freq.", 41, 8, 64, 8, &conv_type::ch_enc, nullptr, "%5.1f"},
+    {"External option 'A'", 41, 11, 69, 11, nullptr, &conv_type::ext_opt_a},
+    {"Time out timer ON/OFF", 41, 12, 69, 12, nullptr, &conv_type::tot_status},
+    {"RF power, 0=Low, 1=High", 41, 13, 69, 13, nullptr, &conv_type::rf_pwr},
+    {"Call light", 41, 14, 69, 14, nullptr, &conv_type::call_light},
 };
 
 constexpr screen_text titles[] = {
-    {20, 2, blue, "EDITING THE INDIVIDUAL CHANNEL DATA"},
-    {3, 4, blue, "CHANNEL:"},
-    {24, 4, red, "Conventional"},
+    {20, 2, "EDITING THE INDIVIDUAL CHANNEL DATA"},
+    {3, 4, "CHANNEL:"},
+    {24, 4, "Conventional", red},
 };
 
 constexpr int chan_num_col = 15, chan_num_row = 4;
@@ -130,12 +130,12 @@ void edit_int(conv_type& c, const int_field& f) {
 
 }  // namespace
 
-int draw_conv_chnl_screen(unsigned char* scr_ptr) {
+int draw_conv_chnl_screen(screen_buffer& scr_ptr) {
     text_info ti_save;
     console::get_text_info(&ti_save);
     paint_whole_screen(blue);
     box(1, 1, 80, 18, light_grey, blue);
-    for (const auto& t : titles) write_in(t.col, t.row, t.color, light_grey, t.text);
+    draw_screen_texts(titles);
     for (const auto& f : fields) write_in(f.label_col, f.label_row, blue, light_grey, f.label);
     save_whole_screen(scr_ptr);
     restore_text_info(ti_save);
@@ -144,36 +144,16 @@ int draw_conv_chnl_screen(unsigned char* scr_ptr) {
 
 void show_conv_chnl_values(int chan_to_edit, const ltr_or_conv* chan_image) {
     const conv_type& c = chan_image->convent;
-    auto at = [](int state) { go_to_field(state); };
     console::goto_xy(chan_num_col, chan_num_row);
     console::print("%d", chan_to_edit);
-    at(rx_freq_ent);
-    console::print("%8.4f", static_cast<double>(c.rx_freq));
-    at(tx_freq_ent);
-    console::print("%8.4f", static_cast<double>(c.tx_freq));
-    at(sel_call_dec_ent);
-    console::print("%d", c.sel_call_dec);
-    at(sel_call_enc_ent);
-    console::print("%d", c.sel_call_enc);
-    at(bus_ch_lock_ent);
-    console::print("%d", c.busy_lockout);
-    at(sc_list_inc_ent);
-    console::print("%d", c.scan_list_enb);
-    at(sc_grp_num_ent);
-    console::print("%d", c.scan_group_num);
-    at(dec_code_ent);
-    console::print("%5.1f", static_cast<double>(c.ch_dec));
-    at(enc_code_ent);
-    console::print("%5.1f", static_cast<double>(c.ch_enc));
-    at(ext_opt_a_ent);
-    console::print("%d", c.ext_opt_a);
-    at(tot_state_ent);
-    console::print("%d", c.tot_status);
-    at(rf_pwr_ent);
-    console::print("%d", c.rf_pwr);
-    at(call_light_ent);
-    console::print("%d", c.call_light);
-    at(rx_freq_ent);
+    for (const field_place& f : fields) {
+        console::goto_xy(f.value_col, f.value_row);
+        if (f.float_value != nullptr)
+            console::print(f.format, static_cast<double>(c.*f.float_value));
+        else
+            console::print(f.format, c.*f.int_value);
+    }
+    go_to_field(rx_freq_ent);
 }
 
 conv_state_var conv_state_mach(conv_state_var state, int key) {

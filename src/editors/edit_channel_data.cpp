@@ -12,37 +12,10 @@ namespace {
 
 constexpr const char* loop_prompt = "Type a Carriage Return (CR) to edit this field";
 
-// The command a key gives on every channel form, or 0 for a key the form's
-// state machine takes.
-int command_of(int key) {
-    switch (key) {
-        case key_esc:
-            return ch_exit;
-        case key_f1:
-            return ch_insert;
-        case key_f2:
-            return ch_save_exit;
-        case key_f3:
-            return ch_save_prev;
-        case key_f4:
-            return ch_save_next;
-        case key_f10:
-            return ch_delete;
-        default:
-            return 0;
-    }
-}
-
-// The shared key loop: prompt, key, command or one step of the form. The
-// step returns a command (non-zero) only on the unprogrammed form.
+// The step returns a command (non-zero) only on the unprogrammed form.
 template <typename Step>
-int run_form(Step step) {
-    for (;;) {
-        help(loop_prompt);
-        const int key = read_char();
-        if (const int cmd = command_of(key)) return cmd;
-        if (const int r = step(key)) return r;
-    }
+int run_channel_form(Step step) {
+    return run_form(loop_prompt, editor_keys, step);
 }
 
 void shown_values_colours() {
@@ -61,7 +34,7 @@ int edit_channel_data(ltr_or_conv* chan_image, char* mode_image, int chan_to_edi
             shown_values_colours();
             show_unpr_chnl_number(chan_to_edit);
             un_pr_state_var state = ch_num_ent;
-            return run_form([&](int key) {
+            return run_channel_form([&](int key) {
                 state = un_pr_state_mach(state, key);
                 return process_unpr_state(state, next_ch, chan_to_edit, mode_image);
             });
@@ -72,7 +45,7 @@ int edit_channel_data(ltr_or_conv* chan_image, char* mode_image, int chan_to_edi
             shown_values_colours();
             show_conv_chnl_values(chan_to_edit, chan_image);
             conv_state_var state = rx_freq_ent;
-            return run_form([&](int key) {
+            return run_channel_form([&](int key) {
                 state = conv_state_mach(state, key);
                 process_conv_state(state, chan_image);
                 return 0;
@@ -84,13 +57,13 @@ int edit_channel_data(ltr_or_conv* chan_image, char* mode_image, int chan_to_edi
             shown_values_colours();
             show_ltr_chnl_values(chan_to_edit, chan_image);
             ltr_state_var state = ltr_id_ent;
-            return run_form([&](int key) {
+            return run_channel_form([&](int key) {
                 state = ltr_state_mach(state, key);
                 process_ltr_state(state, chan_image);
                 return 0;
             });
         }
         default:
-            return ch_bad_mode;
+            return cmd_bad_mode;
     }
 }

@@ -1,15 +1,11 @@
 #include "editors/function_key_panel.h"
 
 #include "platform/console.h"
+#include "ui/screen_text.h"
 #include "ui/text_functions.h"
 
 namespace {
-struct panel_text {
-    int col, row;
-    const char* text;
-};
-
-constexpr panel_text panel_texts[] = {
+constexpr screen_text panel_texts[] = {
     {23, 20, "FUNCTION KEY DEFINITIONS"},
     {3, 22, "F1 - Insert (above)"},
     {28, 22, "F3 - Save and Goto Previous"},
@@ -20,14 +16,11 @@ constexpr panel_text panel_texts[] = {
 };
 }  // namespace
 
-int draw_chnl_f_key_screen(unsigned char* scr_ptr) {
+int draw_chnl_f_key_screen(screen_buffer& scr_ptr) {
     text_info ti_save;
     console::get_text_info(&ti_save);
     box(1, 19, 80, 24, blue, light_grey);
-    for (const auto& t : panel_texts) {
-        console::goto_xy(t.col, t.row);
-        console::write_text(t.text);
-    }
+    draw_screen_texts(panel_texts);
     save_whole_screen(scr_ptr);
     restore_text_info(ti_save);
     return 0;

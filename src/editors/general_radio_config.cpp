@@ -2,20 +2,17 @@
 
 #include <cstdio>
 
+#include "editors/editor_command.h"
 #include "encoding/personality.h"
 #include "encoding/timers.h"
 #include "platform/console.h"
 #include "ui/field_entry.h"
 #include "ui/form_state.h"
 #include "ui/keys.h"
+#include "ui/screen_text.h"
 #include "ui/text_functions.h"
 
 namespace {
-
-struct screen_text {
-    int col, row;
-    const char* text;
-};
 
 constexpr screen_text labels[] = {
     {20, 2, "EDITING THE GENERAL RADIO CONFIGURATION"},
@@ -94,13 +91,10 @@ void process_gen_rad_state(gen_rad_state_var state) {
 
 }  // namespace
 
-int draw_radio_config_screen(unsigned char* scr_ptr) {
+int draw_radio_config_screen(screen_buffer& scr_ptr) {
     paint_whole_screen(blue);
     box(1, 1, 80, 18, light_grey, blue);
-    for (const auto& l : labels) {
-        console::goto_xy(l.col, l.row);
-        console::write_text(l.text);
-    }
+    draw_screen_texts(labels);
     console::goto_xy(value_col, tot_row);
     console::print("%d", time_out_time);
     console::goto_xy(value_col, dwell_row);
@@ -120,11 +114,11 @@ gen_rad_state_var gen_rad_state_mach(gen_rad_state_var state, int key) {
 int gen_rad_config() {
     console::goto_xy(value_col, tot_row);
     gen_rad_state_var state = tot;
-    for (;;) {
-        help("Type a Carriage Return (CR) to edit this field, ESC to return to main menu");
-        int key = read_char();
-        if (key == key_esc) return 0;
-        state = gen_rad_state_mach(state, key);
-        process_gen_rad_state(state);
-    }
+    run_form("Type a Carriage Return (CR) to edit this field, ESC to return to main menu",
+             leave_keys, [&](int key) {
+                 state = gen_rad_state_mach(state, key);
+                 process_gen_rad_state(state);
+                 return 0;
+             });
+    return 0;
 }

@@ -3,6 +3,8 @@
 // radio-wide globals directly; every accepted entry takes effect at once.
 #pragma once
 
+#include "ui/text_functions.h"
+
 // Field k is shown in state 2k and edited in state 2k + 1.
 enum gen_rad_state_var : int {
     tot = 0,
@@ -17,7 +19,7 @@ enum gen_rad_state_var : int {
 // the screen_buffer_size bytes at scr_ptr. Leaves the window at the whole
 // screen and the colours at blue on light grey, which the form goes on
 // writing in. Returns 0.
-int draw_radio_config_screen(unsigned char* scr_ptr);
+int draw_radio_config_screen(screen_buffer& scr_ptr);
 
 // Runs the form on the drawn screen, from the time-out field, until ESC.
 // Returns 0.

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "editors/editor_command.h"
 #include "encoding/personality.h"
 #include "platform/console.h"
 #include "platform/fatal.h"
 #include "ui/field_entry.h"
 #include "ui/form_state.h"
 #include "ui/keys.h"
+#include "ui/screen_text.h"
 #include "ui/text_functions.h"
 
 namespace {
@@ -38,28 +40,33 @@ struct ms_timing {
     }
 };
 
-const ms_timing pll_timing{&pll_lock_time,
-                           8,
-                           pll_row,
-                           4,
-                           "%-4d ms",
-                           9990,
-                           "Enter the PLL lock time in ms. Values quantized to 8 ms steps"};
-const ms_timing scan_timing{&ltr_scan_time,
-                            131,
-                            scan_row,
-                            5,
-                            "%-5d ms",
-                            19800,
-                            "Enter the LTR scan time in ms. Values quantized to 131 ms steps"};
+const ms_timing pll_timing{
+    .steps = &pll_lock_time,
+    .step_ms = pll_lock_step_ms,
+    .row = pll_row,
+    .width = 4,
+    .fmt = "%-4d ms",
+    .entry_limit_ms = 9990,
+    .prompt = "Enter the PLL lock time in ms. Values quantized to 8 ms steps",
+};
+const ms_timing scan_timing{
+    .steps = &ltr_scan_time,
+    .step_ms = ltr_scan_step_ms,
+    .row = scan_row,
+    .width = 5,
+    .fmt = "%-5d ms",
+    .entry_limit_ms = 19800,
+    .prompt = "Enter the LTR scan time in ms. Values quantized to 131 ms steps",
+};
 const ms_timing handshake_timing{
-    &ltr_handshake,
-    8,
-    handshake_row,
-    4,
-    "%-4d ms",
-    9990,
-    "Enter the LTR handshake window in ms. Values quantized to 8 ms steps"};
+    .steps = &ltr_handshake,
+    .step_ms = ltr_handshake_step_ms,
+    .row = handshake_row,
+    .width = 4,
+    .fmt = "%-4d ms",
+    .entry_limit_ms = 9990,
+    .prompt = "Enter the LTR handshake window in ms. Values quantized to 8 ms steps",
+};
 
 void edit_ms(const ms_timing& t) {
     help(t.prompt);
@@ -88,19 +95,14 @@ void draw_hidden_screen() {
     console::window(1, 1, 80, 24);
     console::set_text_color(blue);
     console::set_background(light_grey);
-    console::goto_xy(30, 2);
-    console::write_text("Internal Radio Parameters");
-    const struct {
-        int row;
-        const char* label;
-    } labels[] = {{pll_row, "Pll lock time"},
-                  {scan_row, "LTR scan time per system"},
-                  {handshake_row, "LTR handshake window"},
-                  {invert_row, "LTR signal invert"}};
-    for (const auto& l : labels) {
-        console::goto_xy(label_col, l.row);
-        console::write_text(l.label);
-    }
+    const screen_text labels[] = {
+        {30, 2, "Internal Radio Parameters"},
+        {label_col, pll_row, "Pll lock time"},
+        {label_col, scan_row, "LTR scan time per system"},
+        {label_col, handshake_row, "LTR handshake window"},
+        {label_col, invert_row, "LTR signal invert"},
+    };
+    draw_screen_texts(labels);
     for (const ms_timing* t : {&pll_timing, &scan_timing, &handshake_timing}) {
         console::goto_xy(value_col, t->row);
         console::print(t->fmt, *t->steps * t->step_ms);
@@ -155,13 +157,11 @@ int edit_hidden_param() {
     draw_hidden_screen();
     hidden_rad_state_var state = pll_lock;
     console::goto_xy(value_col, pll_row);
-    for (;;) {
-        help("Type a carriage return (CR) to edit this field");
-        int key = read_char();
-        if (key == key_esc) break;
+    run_form("Type a carriage return (CR) to edit this field", leave_keys, [&](int key) {
         state = hidden_rad_state_mach(state, key);
         process_hidden_rad_state(state);
-    }
+        return 0;
+    });
     restore_text_info(ti_save);
     return 0;
 }

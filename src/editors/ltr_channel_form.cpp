@@ -4,6 +4,7 @@
 #include "ui/field_entry.h"
 #include "ui/form_state.h"
 #include "ui/keys.h"
+#include "ui/screen_text.h"
 #include "ui/text_functions.h"
 
 namespace {
@@ -56,28 +57,22 @@ constexpr ltr_field fields[num_states / 2] = {
 };
 // clang-format on
 
-struct screen_text {
-    int col, row;
-    int color;
-    const char* text;
-};
-
 constexpr screen_text titles[] = {
-    {20, 2, blue, "EDITING THE INDIVIDUAL CHANNEL DATA"},
-    {3, 4, blue, "CHANNEL:"},
-    {24, 4, red, "LTR Channel"},
+    {20, 2, "EDITING THE INDIVIDUAL CHANNEL DATA"},
+    {3, 4, "CHANNEL:"},
+    {24, 4, "LTR Channel", red},
 };
 
 constexpr int chan_num_col = 12, chan_num_row = 4;
 
 }  // namespace
 
-int draw_ltr_chnl_screen(unsigned char* scr_ptr) {
+int draw_ltr_chnl_screen(screen_buffer& scr_ptr) {
     text_info ti_save;
     console::get_text_info(&ti_save);
     paint_whole_screen(blue);
     box(1, 1, 80, 18, light_grey, blue);
-    for (const auto& t : titles) write_in(t.col, t.row, t.color, light_grey, t.text);
+    draw_screen_texts(titles);
     for (const auto& f : fields) write_in(f.label_col, f.label_row, blue, light_grey, f.label);
     save_whole_screen(scr_ptr);
     restore_text_info(ti_save);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "encoding/personality.h"
+#include "ui/text_functions.h"
 
 // Field k is shown in state 2k and edited in state 2k + 1; the order is the
 // order the arrow keys visit the fields, not the screen order.
@@ -43,7 +44,7 @@ enum ltr_state_var : int {
 // Draws the empty form (frame, title, labels); the caller's attribute,
 // window and cursor are unchanged; a copy of the whole screen goes to the
 // 4096-byte buffer. Returns 0.
-int draw_ltr_chnl_screen(unsigned char* scr_ptr);
+int draw_ltr_chnl_screen(screen_buffer& scr_ptr);
 
 // Writes the channel number and every field of chan_image->ltr with "%d" at
 // their places in the current attribute (the caller sets blue on cyan), and

@@ -7,14 +7,10 @@
 #include "ui/field_entry.h"
 #include "ui/form_state.h"
 #include "ui/keys.h"
+#include "ui/screen_text.h"
 #include "ui/text_functions.h"
 
 namespace {
-
-struct screen_text {
-    int col, row;
-    const char* text;
-};
 
 constexpr screen_text fixed_texts[] = {
     {24, 2, "EDITING TRUNKED SYSTEM'S FREQUENCIES"},
@@ -95,15 +91,12 @@ void enter_frequency(int k, sys_freq* sys_freq_image) {
 
 }  // namespace
 
-int draw_sys_freq_screen(unsigned char* scr_ptr) {
+int draw_sys_freq_screen(screen_buffer& scr_ptr) {
     text_info ti_save;
     console::get_text_info(&ti_save);
     paint_whole_screen(blue);
     box(1, 1, 80, 18, light_grey, blue);
-    for (const auto& t : fixed_texts) {
-        console::goto_xy(t.col, t.row);
-        console::write_text(t.text);
-    }
+    draw_screen_texts(fixed_texts);
     for (const auto& f : fields) {
         if (f.check == nullptr) continue;
         console::goto_xy(f.label_col, f.row);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "encoding/personality.h"
+#include "ui/text_functions.h"
 
 // Field k (0..48: the system number, then 1T, 1R, 2T ... 24R) is shown in
 // state 2k and entered in state 2k + 1.
@@ -43,7 +44,7 @@ constexpr int sys_freq_num_states = 98;
 // Draws the form's frame and fixed texts and copies the whole screen into
 // the screen_buffer_size bytes at scr_ptr. The caller's window, attribute and
 // cursor are unchanged. Returns 0.
-int draw_sys_freq_screen(unsigned char* scr_ptr);
+int draw_sys_freq_screen(screen_buffer& scr_ptr);
 
 // The next state: Up and Down move between the fields (Up from the system
 // number goes to 24R, Down from 24R to the system number), CR enters.

@@ -9,23 +9,6 @@
 
 namespace {
 
-struct command_key {
-    int key;
-    int cmd;
-};
-
-// The keys that end the form at once, before any field is touched.
-constexpr command_key command_keys[] = {
-    {key_esc, sys_cmd_escape},  {key_f1, sys_cmd_insert}, {key_f2, sys_cmd_save_exit},
-    {key_f3, sys_cmd_previous}, {key_f4, sys_cmd_next},   {key_f10, sys_cmd_delete},
-};
-
-int command_of(int key) {
-    for (const auto& c : command_keys)
-        if (c.key == key) return c.cmd;
-    return 0;
-}
-
 // A new empty system goes in after system n; the systems above move up one
 // and the old system 99 falls off the end.
 void insert_after(int n) {
@@ -57,20 +40,15 @@ int edit_sys_freq(sys_freq* sys_freq_image, int sys_to_edit, int* next_sys) {
     draw_sys_freq_values(sys_to_edit, *sys_freq_image);
     sys_freq_state_var state = sys_num;
     process_sys_freq_state(state, sys_to_edit, sys_freq_image);
-    int cmd = 0;
-    while (cmd == 0) {
-        help("Type a Carriage Return (CR) to edit this field");
-        const int key = read_char();
-        cmd = command_of(key);
-        if (cmd != 0) break;
-        state = sys_freq_state_mach(state, key);
-        const int r = process_sys_freq_state(state, sys_to_edit, sys_freq_image);
-        if (r == -1) fatal_exit("Fatal Internal Error\n");
-        if (r >= 1 && r <= num_systems) {
+    const int cmd =
+        run_form("Type a Carriage Return (CR) to edit this field", editor_keys, [&](int key) {
+            state = sys_freq_state_mach(state, key);
+            const int r = process_sys_freq_state(state, sys_to_edit, sys_freq_image);
+            if (r == -1) fatal_exit("Fatal Internal Error\n");
+            if (r < 1 || r > num_systems) return 0;
             *next_sys = r;
-            cmd = sys_cmd_goto;
-        }
-    }
+            return static_cast<int>(cmd_goto);
+        });
     restore_text_info(ti_save);
     return cmd;
 }
@@ -78,16 +56,16 @@ int edit_sys_freq(sys_freq* sys_freq_image, int sys_to_edit, int* next_sys) {
 int sys_list_maint(int cmd, int* curr_sys) {
     int& n = *curr_sys;
     switch (cmd) {
-        case sys_cmd_insert:
+        case cmd_insert:
             insert_after(n);
             break;
-        case sys_cmd_previous:
+        case cmd_save_prev:
             n = n > 1 ? n - 1 : num_systems;
             break;
-        case sys_cmd_next:
+        case cmd_save_next:
             n = n < num_systems ? n + 1 : 1;
             break;
-        case sys_cmd_delete:
+        case cmd_delete:
             delete_system(n);
             break;
         default:

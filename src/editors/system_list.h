@@ -3,22 +3,15 @@
 // that run is what the image and the radio receive.
 #pragma once
 
+#include "editors/editor_command.h"
 #include "encoding/personality.h"
 
-// What ended the system form; the channel editor shares the codes.
-enum sys_edit_command : int {
-    sys_cmd_escape = 1,     // ESC: leave, the edits dropped
-    sys_cmd_insert = 2,     // F1: insert an empty system after this one
-    sys_cmd_save_exit = 3,  // F2: save and leave
-    sys_cmd_previous = 4,   // F3: save when a frequency is set, previous system
-    sys_cmd_next = 5,       // F4: save when a frequency is set, next system
-    sys_cmd_delete = 6,     // F10: delete this system
-    sys_cmd_goto = 7,       // a system number was typed, see next_sys
-};
+// edit_sys_freq returns an editor_command (editor_command.h): F3 and F4 save
+// only when a frequency is set.
 
 // Runs the system form on sys_freq_image, a copy of system sys_to_edit,
 // until a command key or a typed system number. Returns the command; for
-// sys_cmd_goto the number (1..99) is stored through next_sys. The keys that
+// cmd_goto the number (1..99) is stored through next_sys. The keys that
 // end the form change nothing in the record.
 int edit_sys_freq(sys_freq* sys_freq_image, int sys_to_edit, int* next_sys);
 

@@ -8,21 +8,17 @@
 #include "ui/field_entry.h"
 #include "ui/form_state.h"
 #include "ui/keys.h"
+#include "ui/screen_text.h"
 #include "ui/text_functions.h"
 
 namespace {
 
-struct screen_text {
-    int col, row;
-    int color;
-    const char* text;
-};
-
+// Drawn in the frame's blue on light grey; the channel kind in red.
 constexpr screen_text screen_texts[] = {
-    {20, 2, blue, "EDITING THE INDIVIDUAL CHANNEL DATA"},
-    {3, 6, blue, "Channel Number:"},
-    {25, 6, red, "Not Programmed"},
-    {47, 6, blue, "Channel Type: (C or T)"},
+    {20, 2, "EDITING THE INDIVIDUAL CHANNEL DATA"},
+    {3, 6, "Channel Number:"},
+    {25, 6, "Not Programmed", red},
+    {47, 6, "Channel Type: (C or T)"},
 };
 
 constexpr int num_states = 4;
@@ -40,7 +36,7 @@ int edit_number(int* next_ch, int chan_to_edit) {
         return 0;
     }
     *next_ch = v;
-    return ch_goto;
+    return cmd_goto;
 }
 
 int edit_type(char* mode_image) {
@@ -50,7 +46,7 @@ int edit_type(char* mode_image) {
     if (r == -1) return 0;
     if (r == 'C' || r == 'T') {
         *mode_image = static_cast<char>(r);
-        return ch_new_type;
+        return cmd_new_type;
     }
     console::put_char(0);
     console::goto_xy(unpr_type_col, unpr_type_row);
@@ -59,12 +55,12 @@ int edit_type(char* mode_image) {
 
 }  // namespace
 
-int draw_unpr_chnl_screen(unsigned char* scr_ptr) {
+int draw_unpr_chnl_screen(screen_buffer& scr_ptr) {
     text_info ti_save;
     console::get_text_info(&ti_save);
     paint_whole_screen(blue);
     box(1, 1, 80, 18, light_grey, blue);
-    for (const auto& t : screen_texts) write_in(t.col, t.row, t.color, light_grey, t.text);
+    draw_screen_texts(screen_texts);
     save_whole_screen(scr_ptr);
     restore_text_info(ti_save);
     return 0;

@@ -3,6 +3,8 @@
 // that makes this place conventional or LTR-trunked.
 #pragma once
 
+#include "ui/text_functions.h"
+
 // Field k is shown in state 2k and edited in state 2k + 1.
 enum un_pr_state_var : int {
     ch_num_ent = 0,
@@ -18,7 +20,7 @@ constexpr int unpr_type_col = 70, unpr_type_row = 6;
 // Draws the empty form; the caller's attribute, window and cursor are
 // unchanged; a copy of the whole screen goes to the 4096-byte buffer.
 // Returns 0.
-int draw_unpr_chnl_screen(unsigned char* scr_ptr);
+int draw_unpr_chnl_screen(screen_buffer& scr_ptr);
 
 // The next state: Left and Right move between the two fields, CR edits;
 // Up and Down count as any other key.

@@ -49,8 +49,6 @@ struct header_byte {
 };
 
 constexpr unsigned char channel_monitor_bit = 0x40;
-constexpr double dwell_step_s = 0.131;
-constexpr int time_out_unit_s = 10;
 
 inline constexpr header_byte header_layout[] = {
     {0, header_source::fixed, 0xC5},

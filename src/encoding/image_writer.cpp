@@ -99,8 +99,7 @@ void put_system(unsigned char* at, sys_freq& s) {
 
 }  // namespace
 
-const char* const image_size_message =
-    "EEPROM size exceeded. Reduce number of channels or systems";
+const char* const image_size_message = "EEPROM size exceeded. Reduce number of channels or systems";
 
 int image_build(unsigned char* e2_map) {
     std::memset(e2_map, erased, e2_size);

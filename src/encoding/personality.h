@@ -96,6 +96,14 @@ inline float sys_rx(const sys_freq& s, int n) {
     return sys_freq_at(s, 2 * (n - 1) + 1);
 }
 
+// The radio's units of the radio-wide settings: the image and the radio
+// keep each as a count of these.
+constexpr double dwell_step_s = 0.131;  // scanner dwell time
+constexpr int time_out_unit_s = 10;     // transmit time-out
+constexpr int pll_lock_step_ms = 8;
+constexpr int ltr_scan_step_ms = 131;
+constexpr int ltr_handshake_step_ms = 8;
+
 // The personality tables, process-wide for the whole run.
 extern ltr_or_conv chan[num_channels + 1];
 extern char mode_array[num_channels + 1];

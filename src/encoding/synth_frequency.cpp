@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 
+#include "encoding/rounding.h"
+
 static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559,
               "the words depend on IEEE single and double precision");
 static_assert(FLT_EVAL_METHOD == 0, "float expressions must not be evaluated wider than float");
@@ -20,7 +22,6 @@ constexpr float lowest_hz = 350000000.0f;
 constexpr float highest_hz = 550000000.0f;
 constexpr float step_12k5_hz = 12500.0f;
 constexpr float step_10k_hz = 10000.0f;
-constexpr float half = 0.5f;
 constexpr double rx_offset_hz = -47900000.0;  // first IF: the LO runs 47.9 MHz below
 constexpr double on_grid_hz = 1.0;            // closer than this counts as on the grid
 constexpr long prescaler_modulus = 64;

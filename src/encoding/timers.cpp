@@ -6,12 +6,13 @@
 #include <climits>
 #include <cmath>
 
+#include "encoding/personality.h"
+#include "encoding/rounding.h"
+
 namespace {
 
-constexpr double dwell_step_s = 0.131;
-constexpr float half = 0.5f;
-constexpr int tot_addend_s = 5;
-constexpr int tot_step_s = 10;
+constexpr int tot_addend_s = time_out_unit_s / 2;
+constexpr int tot_step_s = time_out_unit_s;
 
 // value / step + 0.5 truncated to a 16-bit count. The form limits the entry
 // to 0..10 s; anything that does not fit 16 bits saturates, a NaN counts 0.

@@ -46,7 +46,7 @@ constexpr const char* cannot_open_text = "    Cannot open specified file     ";
 constexpr const char* cannot_write_text = "    Cannot write specified file    ";
 constexpr const char* no_file_text = "           File does not exist!      ";
 
-void draw_dialog(const dialog_texts& t, unsigned char* scr_ptr) {
+void draw_dialog(const dialog_texts& t, screen_buffer& scr_ptr) {
     text_info ti;
     console::get_text_info(&ti);
     box(10, 10, 60, 20, light_grey, blue);
@@ -174,11 +174,11 @@ load_outcome load_step(const char* filename) {
 
 }  // namespace
 
-void draw_disk_write_screen(unsigned char* scr_ptr) {
+void draw_disk_write_screen(screen_buffer& scr_ptr) {
     draw_dialog(save_texts, scr_ptr);
 }
 
-void draw_disk_read_screen(unsigned char* scr_ptr) {
+void draw_disk_read_screen(screen_buffer& scr_ptr) {
     draw_dialog(load_texts, scr_ptr);
 }
 

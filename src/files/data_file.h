@@ -3,11 +3,13 @@
 // before the file is written or read.
 #pragma once
 
+#include "ui/text_functions.h"
+
 // Draw the save and load dialogs (a box at columns 10..60, rows 10..20) and
 // save the whole screen into the 4096-byte buffer; the caller's attribute,
 // window and cursor come back.
-void draw_disk_write_screen(unsigned char* scr_ptr);
-void draw_disk_read_screen(unsigned char* scr_ptr);
+void draw_disk_write_screen(screen_buffer& scr_ptr);
+void draw_disk_read_screen(screen_buffer& scr_ptr);
 
 // Builds the image from the personality and saves it under filename (at
 // most 59 characters, changed in place when the user types another name).

@@ -32,15 +32,10 @@ std::string shown_name(const std::string& name) {
 }
 
 void write_file_line(const found_file& f) {
-    unsigned day = f.ff_fdate & 0x1F;
-    unsigned month = (f.ff_fdate >> 5) & 0x0F;
-    unsigned year_since_1900 = (f.ff_fdate >> 9) + 80;
-    int hours = f.ff_ftime >> 11;
-    int minutes = (f.ff_ftime >> 5) & 0x3F;
-    int seconds = (f.ff_ftime & 0x1F) * 2;
+    const dos_stamp_parts s = dos_stamp_decode(f.ff_fdate, f.ff_ftime);
     console::print("\n%-20s", shown_name(utf8_to_cp437(f.name)).c_str());
-    console::print("\t%u/%u/%u", month, day, year_since_1900);
-    console::print("\t\t%02d:%02d:%02d", hours, minutes, seconds);
+    console::print("\t%u/%u/%u", s.month, s.day, s.year_since_1900);
+    console::print("\t\t%02d:%02d:%02d", s.hours, s.minutes, s.seconds);
 }
 
 // One page: the header, up to 21 files, the prompt and a key. Returns true

@@ -1,15 +1,11 @@
 #include "link/link_screens.h"
 
-#include <cstddef>
+#include <span>
 
+#include "ui/screen_text.h"
 #include "ui/text_functions.h"
 
 namespace {
-
-struct screen_text {
-    int col, row;
-    const char* text;
-};
 
 constexpr screen_text prog_radio_texts[] = {
     {5, 3, "Put radio in programming mode and type a key to start"},
@@ -23,16 +19,12 @@ constexpr screen_text com_port_texts[] = {
 
 // A framed dialog with its labels in the frame's colours, blue on light
 // grey, then the whole screen copied into scr_ptr.
-template <std::size_t N>
-void draw_dialog(unsigned char* scr_ptr, int right, const screen_text (&texts)[N]) {
+void draw_dialog(screen_buffer& scr_ptr, int right, std::span<const screen_text> texts) {
     text_info ti_save;
     console::get_text_info(&ti_save);
     box(10, 10, right, 20, light_grey, blue);
     console::window(10, 10, right, 20);
-    for (const auto& t : texts) {
-        console::goto_xy(t.col, t.row);
-        console::write_text(t.text);
-    }
+    draw_screen_texts(texts);
     console::window(1, 1, screen_cols, screen_rows);
     save_whole_screen(scr_ptr);
     restore_text_info(ti_save);
@@ -40,12 +32,12 @@ void draw_dialog(unsigned char* scr_ptr, int right, const screen_text (&texts)[N
 
 }  // namespace
 
-int draw_prog_radio_screen(unsigned char* scr_ptr) {
+int draw_prog_radio_screen(screen_buffer& scr_ptr) {
     draw_dialog(scr_ptr, 70, prog_radio_texts);
     return 0;
 }
 
-int draw_com_port_screen(unsigned char* scr_ptr) {
+int draw_com_port_screen(screen_buffer& scr_ptr) {
     draw_dialog(scr_ptr, 60, com_port_texts);
     return 0;
 }

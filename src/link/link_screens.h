@@ -3,13 +3,14 @@
 #pragma once
 
 #include "platform/console.h"
+#include "ui/text_functions.h"
 
 // The prompt box of a transfer (columns 10 to 70, rows 10 to 20, blue frame
 // on light grey) with its two lines; a copy of the whole screen goes into
 // scr_ptr. The caller's window, attribute and cursor are unchanged. 0.
-int draw_prog_radio_screen(unsigned char* scr_ptr);
+int draw_prog_radio_screen(screen_buffer& scr_ptr);
 
 // The port dialog's box (columns 10 to 60, rows 10 to 20) and its two
 // labels; a copy of the whole screen goes into scr_ptr. The caller's window,
 // attribute and cursor are unchanged. 0.
-int draw_com_port_screen(unsigned char* scr_ptr);
+int draw_com_port_screen(screen_buffer& scr_ptr);

@@ -42,6 +42,17 @@ unsigned short dos_time(const std::tm& local) {
                                        (halves & 0x1F));
 }
 
+dos_stamp_parts dos_stamp_decode(unsigned short date, unsigned short time) {
+    return {
+        .year_since_1900 = static_cast<unsigned>(date >> 9) + dos_first_year - 1900,
+        .month = static_cast<unsigned>(date >> 5) & 0x0F,
+        .day = static_cast<unsigned>(date) & 0x1F,
+        .hours = time >> 11,
+        .minutes = (time >> 5) & 0x3F,
+        .seconds = (time & 0x1F) * 2,
+    };
+}
+
 void dos_stamps(std::time_t t, unsigned short* date, unsigned short* time) {
     std::tm local{};
     if (!localtime_r(&t, &local)) local.tm_year = -1900;  // unreadable: the earliest stamp

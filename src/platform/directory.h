@@ -12,6 +12,13 @@
 // Time: bits 0-4 seconds / 2, 5-10 minutes, 11-15 hours.
 unsigned short dos_date(const std::tm& local);
 unsigned short dos_time(const std::tm& local);
+// The parts of the two stamps again, as the listing shows them: the year
+// counted from 1900, seconds in whole steps of two.
+struct dos_stamp_parts {
+    unsigned year_since_1900, month, day;
+    int hours, minutes, seconds;
+};
+dos_stamp_parts dos_stamp_decode(unsigned short date, unsigned short time);
 // The stamps of a moment, in local time; moments outside the years the
 // stamps can hold (1980..2107) are held at the nearest end.
 void dos_stamps(std::time_t t, unsigned short* date, unsigned short* time);

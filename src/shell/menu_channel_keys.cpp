@@ -24,18 +24,18 @@ void channel_list_loop() {
         ltr_or_conv_un_cp(&chan[chan_to_edit], &chan_image, mode_image);
         const int r = edit_channel_data(&chan_image, &mode_image, chan_to_edit, &next_ch);
         switch (r) {
-            case ch_save_exit:
+            case cmd_save_exit:
                 copy_back(chan_image, mode_image, chan_to_edit);
                 return;
-            case ch_exit:
-            case ch_bad_mode:  // no form for this letter: back to the menu
+            case cmd_exit:
+            case cmd_bad_mode:  // no form for this letter: back to the menu
                 return;
-            case ch_goto:
+            case cmd_goto:
                 chan_to_edit = next_ch;
                 break;
             default:
-                if (r == ch_new_type) mode_array[chan_to_edit] = mode_image;
-                if (r == ch_save_prev || r == ch_save_next)
+                if (r == cmd_new_type) mode_array[chan_to_edit] = mode_image;
+                if (r == cmd_save_prev || r == cmd_save_next)
                     copy_back(chan_image, mode_image, chan_to_edit);
                 chan_list_maint(r, &chan_to_edit);
                 break;

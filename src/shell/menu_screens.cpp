@@ -1,14 +1,10 @@
 #include "shell/menu_screens.h"
 
 #include "platform/console.h"
+#include "ui/screen_text.h"
 #include "ui/text_functions.h"
 
 namespace {
-
-struct screen_text {
-    int col, row;
-    const char* text;
-};
 
 constexpr screen_text main_screen_texts[] = {
     {25, 2, "QOR Programming Software"},
@@ -37,17 +33,9 @@ constexpr screen_text info_screen_texts[] = {
     {2, 12, "Port Allenby, OR 97000"},           {2, 14, "Telephone (503) 555-0142"},
 };
 
-template <std::size_t N>
-void write_texts(const screen_text (&texts)[N]) {
-    for (const auto& t : texts) {
-        console::goto_xy(t.col, t.row);
-        console::write_text(t.text);
-    }
-}
-
 // The two confirmations: a box with a question and a hint, the hint also on
 // the help line.
-void draw_confirmation(unsigned char* scr_ptr, int bk_color, int question_col, const char* question,
+void draw_confirmation(screen_buffer& scr_ptr, int bk_color, int question_col, const char* question,
                        const char* hint) {
     text_info ti_save;
     console::get_text_info(&ti_save);
@@ -64,35 +52,35 @@ void draw_confirmation(unsigned char* scr_ptr, int bk_color, int question_col, c
 
 }  // namespace
 
-void draw_main_screen(unsigned char* scr_ptr) {
+void draw_main_screen(screen_buffer& scr_ptr) {
     paint_whole_screen(blue);
     box(1, 1, 80, 18, blue, white);
     console::window(1, 1, 80, 18);
-    write_texts(main_screen_texts);
+    draw_screen_texts(main_screen_texts);
     console::window(1, 1, screen_cols, screen_rows);
     help("Select the operation which you wish to perform");
     save_whole_screen(scr_ptr);
 }
 
-void draw_info_screen(unsigned char* scr_ptr) {
+void draw_info_screen(screen_buffer& scr_ptr) {
     text_info ti_save;
     console::get_text_info(&ti_save);
     paint_whole_screen(blue);
     console::window(1, 1, screen_cols, screen_rows);
     console::set_text_color(white);
     console::set_background(blue);
-    write_texts(info_screen_texts);
+    draw_screen_texts(info_screen_texts);
     help("Type any key to return to main menu");
     save_whole_screen(scr_ptr);
     restore_text_info(ti_save);
 }
 
-void draw_are_you_sure_screen(unsigned char* scr_ptr) {
+void draw_are_you_sure_screen(screen_buffer& scr_ptr) {
     draw_confirmation(scr_ptr, green, 15, "Are you sure?",
                       "\"y\" to exit, any other key to continue");
 }
 
-void draw_are_you_sure_clr_screen(unsigned char* scr_ptr) {
+void draw_are_you_sure_clr_screen(screen_buffer& scr_ptr) {
     draw_confirmation(scr_ptr, red, 10, "Clear all data in computer?",
                       "\"y\" to clear, any other key to continue");
 }

@@ -21,21 +21,21 @@ void on_system_frequencies(menu_context& ctx) {
         int next_sys = sys_to_edit;
         const int cmd = edit_sys_freq(&sys_freq_image, sys_to_edit, &next_sys);
         switch (cmd) {
-            case sys_cmd_save_exit:
+            case cmd_save_exit:
                 save_system(sys_freq_image, sys_to_edit);
                 editing = false;
                 break;
-            case sys_cmd_goto:
+            case cmd_goto:
                 sys_to_edit = next_sys;
                 break;
-            case sys_cmd_previous:
-            case sys_cmd_next:
+            case cmd_save_prev:
+            case cmd_save_next:
                 // An empty system is stepped over, not saved.
                 if (sys_data_entered(&sys_freq_image)) save_system(sys_freq_image, sys_to_edit);
                 sys_list_maint(cmd, &sys_to_edit);
                 break;
-            case sys_cmd_insert:
-            case sys_cmd_delete:
+            case cmd_insert:
+            case cmd_delete:
                 sys_list_maint(cmd, &sys_to_edit);
                 break;
             default:  // ESC: the edits are dropped

@@ -82,11 +82,11 @@ void beep(int hz, int ms) {
     timing::nosound();
 }
 
-void save_whole_screen(unsigned char* scr_ptr) {
+void save_whole_screen(screen_buffer& scr_ptr) {
     console::save_region(1, 1, screen_cols, screen_rows, scr_ptr);
 }
 
-void restore_whole_screen(const unsigned char* scr_ptr) {
+void restore_whole_screen(const screen_buffer& scr_ptr) {
     console::restore_region(1, 1, screen_cols, screen_rows, scr_ptr);
 }
 

@@ -26,9 +26,13 @@ inline void error_beep() {
     beep(1000, 500);
 }
 
-// Whole-screen buffers of screen_buffer_size bytes.
-void save_whole_screen(unsigned char* scr_ptr);
-void restore_whole_screen(const unsigned char* scr_ptr);
+// A whole-screen copy: every cell's character and attribute, row by row.
+// Screens are passed as references to this type, so the size is the
+// compiler's to check.
+using screen_buffer = unsigned char[screen_buffer_size];
+
+void save_whole_screen(screen_buffer& scr_ptr);
+void restore_whole_screen(const screen_buffer& scr_ptr);
 
 // Writes text at window position (x, y) in the given colours, leaving the
 // current colours as they were.

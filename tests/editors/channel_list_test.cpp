@@ -50,21 +50,21 @@ TEST_F(channel_list, CopyByTypeCopiesOnlyTheNamedMember) {
 
 TEST_F(channel_list, PreviousAndNextWrapAtOneAndFifty) {
     int c = 1;
-    chan_list_maint(ch_save_prev, &c);
+    chan_list_maint(cmd_save_prev, &c);
     EXPECT_EQ(c, 50);
-    chan_list_maint(ch_save_next, &c);
+    chan_list_maint(cmd_save_next, &c);
     EXPECT_EQ(c, 1);
     c = 20;
-    chan_list_maint(ch_save_prev, &c);
+    chan_list_maint(cmd_save_prev, &c);
     EXPECT_EQ(c, 19);
-    chan_list_maint(ch_save_next, &c);
+    chan_list_maint(cmd_save_next, &c);
     EXPECT_EQ(c, 20);
 }
 
 TEST_F(channel_list, InsertShiftsUpAndLosesChannelFifty) {
     mark_all_trunked();
     int c = 10;
-    EXPECT_EQ(chan_list_maint(ch_insert, &c), 0);
+    EXPECT_EQ(chan_list_maint(cmd_insert, &c), 0);
     EXPECT_EQ(c, 11);
     EXPECT_EQ(mode_array[10], 'T');
     EXPECT_EQ(chan[10].ltr.ltr_id, 10);
@@ -79,7 +79,7 @@ TEST_F(channel_list, InsertShiftsUpAndLosesChannelFifty) {
 TEST_F(channel_list, InsertOnChannelFortyNineGivesAnUnprogrammedFifty) {
     mark_all_trunked();
     int c = 49;
-    chan_list_maint(ch_insert, &c);
+    chan_list_maint(cmd_insert, &c);
     EXPECT_EQ(c, 50);
     EXPECT_EQ(mode_array[49], 'T');
     EXPECT_EQ(mode_array[50], 'U');
@@ -89,7 +89,7 @@ TEST_F(channel_list, InsertOnChannelFortyNineGivesAnUnprogrammedFifty) {
 TEST_F(channel_list, InsertOnChannelFiftyBeepsAndChangesNothing) {
     mark_all_trunked();
     int c = 50;
-    EXPECT_EQ(chan_list_maint(ch_insert, &c), 0);
+    EXPECT_EQ(chan_list_maint(cmd_insert, &c), 0);
     EXPECT_EQ(c, 50);
     for (int n = 1; n <= 50; ++n) {
         EXPECT_EQ(mode_array[n], 'T') << n;
@@ -104,7 +104,7 @@ TEST_F(channel_list, InsertOnChannelFiftyBeepsAndChangesNothing) {
 TEST_F(channel_list, DeleteShiftsDownAndLeavesFiftyUnprogrammed) {
     mark_all_trunked();
     int c = 10;
-    EXPECT_EQ(chan_list_maint(ch_delete, &c), 0);
+    EXPECT_EQ(chan_list_maint(cmd_delete, &c), 0);
     EXPECT_EQ(c, 10);
     for (int n = 1; n <= 9; ++n) EXPECT_EQ(chan[n].ltr.ltr_id, n) << n;
     for (int n = 10; n <= 49; ++n) {
@@ -118,7 +118,7 @@ TEST_F(channel_list, DeleteShiftsDownAndLeavesFiftyUnprogrammed) {
 TEST_F(channel_list, DeleteOnChannelFiftyMakesItUnprogrammed) {
     mark_all_trunked();
     int c = 50;
-    chan_list_maint(ch_delete, &c);
+    chan_list_maint(cmd_delete, &c);
     EXPECT_EQ(c, 50);
     EXPECT_EQ(mode_array[49], 'T');
     EXPECT_EQ(chan[49].ltr.ltr_id, 49);
@@ -129,7 +129,7 @@ TEST_F(channel_list, TypeDefaultsByTheLetterOfThePlace) {
     chan[3].convent = conv_type{460.0f, 465.0f, 1, 100.0f, 2, 23.0f, 1, 1, 7, 1, 1, 1, 1};
     mode_array[3] = 'C';
     int c = 3;
-    chan_list_maint(ch_new_type, &c);
+    chan_list_maint(cmd_new_type, &c);
     EXPECT_EQ(c, 3);
     const conv_type& cv = chan[3].convent;
     EXPECT_EQ(cv.rx_freq, 450.0f);
@@ -143,7 +143,7 @@ TEST_F(channel_list, TypeDefaultsByTheLetterOfThePlace) {
     chan[4].ltr = ltr_type{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     mode_array[4] = 'T';
     c = 4;
-    chan_list_maint(ch_new_type, &c);
+    chan_list_maint(cmd_new_type, &c);
     const ltr_type& l = chan[4].ltr;
     EXPECT_EQ(l.ltr_id + l.pri_rx_id + l.home_chan + l.sys_num + l.id_transp_enb +
                   l.blk_dec_low_id + l.blk_dec_hi_id + l.interconnect + l.call_led + l.scanner +
@@ -152,13 +152,14 @@ TEST_F(channel_list, TypeDefaultsByTheLetterOfThePlace) {
 
     chan[5].ltr.ltr_id = 77;  // 'U': nothing
     c = 5;
-    chan_list_maint(ch_new_type, &c);
+    chan_list_maint(cmd_new_type, &c);
     EXPECT_EQ(chan[5].ltr.ltr_id, 77);
 }
 
 TEST_F(channel_list, OtherCommandsDoNothing) {
     mark_all_trunked();
-    for (int cmd : {int{ch_bad_mode}, 0, int{ch_exit}, int{ch_save_exit}, int{ch_goto}, 9, 100}) {
+    for (int cmd :
+         {int{cmd_bad_mode}, 0, int{cmd_exit}, int{cmd_save_exit}, int{cmd_goto}, 9, 100}) {
         int c = 7;
         EXPECT_EQ(chan_list_maint(cmd, &c), 0);
         EXPECT_EQ(c, 7);

@@ -18,7 +18,7 @@ class conventional_channel_form : public console_test {
         console_test::SetUp();
         mode_array[1] = 'C';
         int c = 1;
-        chan_list_maint(ch_new_type, &c);
+        chan_list_maint(cmd_new_type, &c);
         ltr_or_conv_un_cp(&chan[1], &image, 'C');
     }
 
@@ -50,7 +50,7 @@ class conventional_channel_form : public console_test {
 const recorded_tone error_tone{1000, 500};
 
 TEST_F(conventional_channel_form, ScreenAndNewChannelDefaults) {
-    EXPECT_EQ(run({}, 7), ch_exit);
+    EXPECT_EQ(run({}, 7), cmd_exit);
     const struct {
         int col, row;
         const char* text;

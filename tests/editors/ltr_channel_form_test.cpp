@@ -75,7 +75,7 @@ const field_case fields[] = {
 
 TEST_F(ltr_channel_form, ScreenShowsLabelsAndValues) {
     l = ltr_type{101, 102, 3, 4, 1, 110, 120, 1, 1, 1, 6, 1, 1, 1, 1};
-    EXPECT_EQ(run({}, 12), ch_exit);
+    EXPECT_EQ(run({}, 12), cmd_exit);
     EXPECT_TRUE(shows(20, 2, "EDITING THE INDIVIDUAL CHANNEL DATA", blue, light_grey));
     EXPECT_TRUE(shows(3, 4, "CHANNEL:", blue, light_grey));
     EXPECT_TRUE(shows(12, 4, "12", blue, cyan));

@@ -34,7 +34,7 @@ constexpr const char* loop_prompt = "Type a Carriage Return (CR) to edit this fi
 
 TEST_F(unprogrammed_channel_form, ScreenAndNumberColours) {
     console::set_attribute(attr_of(white, black));  // whatever was in force
-    EXPECT_EQ(run({key_esc}, 5), ch_exit);
+    EXPECT_EQ(run({key_esc}, 5), cmd_exit);
     EXPECT_TRUE(shows(20, 2, "EDITING THE INDIVIDUAL CHANNEL DATA", blue, light_grey));
     EXPECT_TRUE(shows(3, 6, "Channel Number:", blue, light_grey));
     EXPECT_TRUE(shows(25, 6, "Not Programmed", red, light_grey));
@@ -51,8 +51,8 @@ TEST_F(unprogrammed_channel_form, ScreenAndNumberColours) {
 TEST_F(unprogrammed_channel_form, FunctionKeysGiveTheirCommands) {
     const struct {
         int key, cmd;
-    } cases[] = {{key_esc, ch_exit},     {key_f1, ch_insert},    {key_f2, ch_save_exit},
-                 {key_f3, ch_save_prev}, {key_f4, ch_save_next}, {key_f10, ch_delete}};
+    } cases[] = {{key_esc, cmd_exit},     {key_f1, cmd_insert},    {key_f2, cmd_save_exit},
+                 {key_f3, cmd_save_prev}, {key_f4, cmd_save_next}, {key_f10, cmd_delete}};
     for (const auto& c : cases) EXPECT_EQ(run({c.key}, 1), c.cmd);
     EXPECT_EQ(mode, 'U');
 }
@@ -80,7 +80,7 @@ TEST_F(unprogrammed_channel_form, NumberOutsideOneToFiftyIsIgnored) {
         clock.tones.clear();
         std::vector<int> s = typed({key_cr}, t);
         s.push_back(key_esc);
-        EXPECT_EQ(run(s, 4), ch_exit);
+        EXPECT_EQ(run(s, 4), cmd_exit);
         EXPECT_EQ(next, -5);
         EXPECT_TRUE(shows(19, 6, "4 ", blue, cyan));
         EXPECT_TRUE(clock.tones.empty());
@@ -90,9 +90,9 @@ TEST_F(unprogrammed_channel_form, NumberOutsideOneToFiftyIsIgnored) {
 
 TEST_F(unprogrammed_channel_form, JumpOnlyOverProgrammedChannels) {
     for (int n = 1; n <= 4; ++n) mode_array[n] = 'C';
-    EXPECT_EQ(run(typed({key_cr}, "3\r"), 5), ch_goto);
+    EXPECT_EQ(run(typed({key_cr}, "3\r"), 5), cmd_goto);
     EXPECT_EQ(next, 3);
-    EXPECT_EQ(run(typed({key_cr}, "5\r"), 5), ch_goto);
+    EXPECT_EQ(run(typed({key_cr}, "5\r"), 5), cmd_goto);
     EXPECT_EQ(next, 5);
     EXPECT_TRUE(clock.tones.empty());
 
@@ -114,22 +114,22 @@ TEST_F(unprogrammed_channel_form, JumpOnlyOverProgrammedChannels) {
 }
 
 TEST_F(unprogrammed_channel_form, TypeField) {
-    EXPECT_EQ(run(typed({key_right, key_cr}, "c\r"), 1), ch_new_type);
+    EXPECT_EQ(run(typed({key_right, key_cr}, "c\r"), 1), cmd_new_type);
     EXPECT_EQ(mode, 'C');
     mode = 'U';
-    EXPECT_EQ(run(typed({key_right, key_cr}, "t\r"), 1), ch_new_type);
+    EXPECT_EQ(run(typed({key_right, key_cr}, "t\r"), 1), cmd_new_type);
     EXPECT_EQ(mode, 'T');
 
     // ESC or a bare CR leaves 'U' shown.
     for (int k : {int{key_esc}, int{key_cr}}) {
         mode = 'U';
-        EXPECT_EQ(run({key_right, key_cr, k, key_esc}, 1), ch_exit);
+        EXPECT_EQ(run({key_right, key_cr, k, key_esc}, 1), cmd_exit);
         EXPECT_EQ(mode, 'U');
         EXPECT_TRUE(shows(70, 6, "U", blue, cyan));
     }
     // Another letter is blanked out and the type does not change.
     mode = 'U';
-    EXPECT_EQ(run(typed({key_right, key_cr}, "x\r\x1b"), 1), ch_exit);
+    EXPECT_EQ(run(typed({key_right, key_cr}, "x\r\x1b"), 1), cmd_exit);
     EXPECT_EQ(mode, 'U');
     EXPECT_TRUE(shows(70, 6, " ", blue, cyan));
     EXPECT_EQ(console::where_x(), 70);
@@ -143,7 +143,7 @@ TEST_F(unprogrammed_channel_form, TypeField) {
 TEST_F(unprogrammed_channel_form, UnknownModeLetterDrawsNothing) {
     const std::string row = row_text(2);
     mode = 'X';
-    EXPECT_EQ(edit_channel_data(&image, &mode, 1, &next), ch_bad_mode);
+    EXPECT_EQ(edit_channel_data(&image, &mode, 1, &next), cmd_bad_mode);
     EXPECT_EQ(row_text(2), row);
 }
 

@@ -66,6 +66,29 @@ TEST(dos_stamps, MomentsOutsideTheStampYearsAreHeldAtTheEnds) {
     EXPECT_EQ(time, (23 << 11) | (59 << 5) | 29);
 }
 
+// The decoder gives back what the encoder packed, at both ends of the years.
+TEST(dos_stamps, DecodeGivesBackTheEncodedParts) {
+    struct {
+        int year, month, day, h, m, s;
+    } cases[] = {{1980, 1, 1, 0, 0, 0}, {1996, 7, 31, 13, 45, 58}, {2107, 12, 31, 23, 59, 58}};
+    for (const auto& c : cases) {
+        std::tm t{};
+        t.tm_year = c.year - 1900;
+        t.tm_mon = c.month - 1;
+        t.tm_mday = c.day;
+        t.tm_hour = c.h;
+        t.tm_min = c.m;
+        t.tm_sec = c.s;
+        const dos_stamp_parts p = dos_stamp_decode(dos_date(t), dos_time(t));
+        EXPECT_EQ(p.year_since_1900, static_cast<unsigned>(c.year - 1900));
+        EXPECT_EQ(p.month, static_cast<unsigned>(c.month));
+        EXPECT_EQ(p.day, static_cast<unsigned>(c.day));
+        EXPECT_EQ(p.hours, c.h);
+        EXPECT_EQ(p.minutes, c.m);
+        EXPECT_EQ(p.seconds, c.s);
+    }
+}
+
 TEST(directory_search, OrdinaryFilesOnlySortedByName) {
     scratch_dir dir;
     for (const char* name : {"zeta.rad", "Alpha", "beta.txt", "a b", ".hidden"})
