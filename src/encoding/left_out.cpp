@@ -75,16 +75,28 @@ std::string left_out_text(const left_out_records& r, std::size_t width) {
         parts.push_back({"channel", r.channels, runs_of(r.channel, num_channels), 0});
     if (r.systems > 0) parts.push_back({"system", r.systems, runs_of(r.system, num_systems), 0});
     for (list_part& p : parts) p.shown = p.runs.size();
-    // The list that shows the most runs gives one up until the text fits.
+    // The list that shows the most runs gives one up until the text fits;
+    // on a tie the systems give way first, so channels stay named longest.
     std::string text = joined(parts);
     while (text.size() > width) {
-        list_part* longest = nullptr;
+        list_part* most = nullptr;
         for (list_part& p : parts)
-            if (p.shown > 0 && (longest == nullptr || p.text().size() > longest->text().size()))
-                longest = &p;
-        if (longest == nullptr) break;
-        --longest->shown;
+            if (p.shown > 0 && (most == nullptr || p.shown >= most->shown)) most = &p;
+        if (most == nullptr) break;
+        --most->shown;
         text = joined(parts);
+    }
+    // Room the last step freed goes back to the channels, then the systems.
+    for (list_part& p : parts) {
+        while (p.shown < p.runs.size()) {
+            ++p.shown;
+            const std::string longer = joined(parts);
+            if (longer.size() > width) {
+                --p.shown;
+                break;
+            }
+            text = longer;
+        }
     }
     if (text.size() > width) text.resize(width);
     return text;
