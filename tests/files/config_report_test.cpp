@@ -8,6 +8,7 @@
 #include <iterator>
 #include <regex>
 
+#include "encoding/eeprom_image.h"
 #include "encoding/personality.h"
 #include "support/console_fixture.h"
 #include "support/scratch_dir.h"
@@ -229,6 +230,51 @@ TEST_F(config_report_test, ReportNeverReplacesItsDataFile) {
         EXPECT_EQ(clock.tones, (std::vector<recorded_tone>{{1000, 500}}));
         EXPECT_EQ(dir.read_text("fleet.txt"), image);
         EXPECT_EQ(dir.read_text("alias.txt"), image);
+    }
+}
+
+// Any data file of this radio under the report's name is kept, not only the
+// current one: "fleet.txt" saved once, now worked on as "fleet.rad". A file
+// that only looks like one in size is a report's to replace as ever.
+TEST_F(config_report_test, ReportNeverReplacesAnyDataFile) {
+    ASSERT_EQ(image_build(e2_map), 0);
+    const std::string image(reinterpret_cast<const char*>(e2_map), e2_size);
+    std::string other_radio = image;
+    other_radio[12] = '\x09';  // another reference frequency
+    struct row {
+        const char* what;
+        std::string content;
+        bool as_link;
+        bool kept;
+    };
+    const row rows[] = {
+        {"a data file", image, false, true},
+        {"a link to a data file", image, true, true},
+        {"2048 bytes of another radio", other_radio, false, false},
+        {"a data file and one byte more", image + "x", false, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::filesystem::remove(dir / "fleet.txt");
+        dir.write("store.rad", r.content);
+        if (r.as_link)
+            std::filesystem::create_symlink("store.rad", dir / "fleet.txt");
+        else
+            dir.write("fleet.txt", r.content);
+        clock.tones.clear();
+        keys({'x'});
+        EXPECT_EQ(wrt_cfg("fleet.rad"), 0);
+        EXPECT_EQ(backend.keys_left(), 0u);
+        if (r.kept) {
+            EXPECT_EQ(help_line(),
+                      "The report would replace a data file of this radio; nothing was written");
+            EXPECT_EQ(clock.tones, (std::vector<recorded_tone>{{1000, 500}}));
+            EXPECT_EQ(dir.read_text("fleet.txt"), r.content);
+        } else {
+            EXPECT_EQ(help_line(), "Type a key to continue");
+            EXPECT_EQ(dir.read_text("fleet.txt").back(), '\f');
+        }
+        EXPECT_EQ(dir.read_text("store.rad"), r.content);
     }
 }
 
