@@ -257,8 +257,8 @@ TEST_P(image_files, ReportDumpAndRebuildMatch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(images, image_files, ::testing::ValuesIn(recipes),
-                         [](const ::testing::TestParamInfo<image_recipe>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<image_recipe>& param_info) {
+                             return std::string(param_info.param.name);
                          });
 
 // Every file in the folder belongs to an image that is checked: a file

@@ -38,8 +38,9 @@ struct screen_case {
     const char* name;   // the fixture tests/screens/NAME.txt
     const char* title;  // its first line
     void (*prepare)(scratch_dir& dir);
-    std::vector<int> reach;  // keys from the main menu to the screen
-    std::vector<int> leave;  // keys from the screen back to the menu
+    std::vector<int> reach;   // keys from the main menu to the screen
+    std::vector<int> leave;   // keys from the screen back to the menu
+    bool shows_path = false;  // the listing's header: checked, then masked
 };
 
 // Failures name the case, not its bytes.
@@ -134,7 +135,7 @@ const screen_case screen_cases[] = {
     {"report_notice", "key W: the notice after the report is written", nothing, {'W'}, {' '}},
     {"directory_listing",
      "key X: the listing of four files stamped 03-05-2024 10:47:58 UTC; the path masked",
-     listing_files, {'X'}, {' '}},
+     listing_files, {'X'}, {' '}, true},
 };
 // clang-format on
 
@@ -188,7 +189,7 @@ class golden_screens : public console_test, public ::testing::WithParamInterface
 TEST_P(golden_screens, MatchesItsFixture) {
     const screen_case& c = GetParam();
     screen_snapshot shot = run_case(c);
-    if (std::string(c.name) == "directory_listing") {
+    if (c.shows_path) {
         char shown[cur_dir_max + 1];
         shown_directory(utf8_to_cp437(current_directory()).c_str(), shown);
         std::string header;
@@ -205,8 +206,8 @@ TEST_P(golden_screens, MatchesItsFixture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(screens, golden_screens, ::testing::ValuesIn(screen_cases),
-                         [](const ::testing::TestParamInfo<screen_case>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<screen_case>& param_info) {
+                             return std::string(param_info.param.name);
                          });
 
 }  // namespace
