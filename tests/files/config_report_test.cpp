@@ -86,13 +86,8 @@ TEST_F(config_report_test, StartUpReport) {
               "\nLTR scan time = 655 ms"
               "\nLTR data not inverted"
               "\n\nConventional Channels: 0, Trunking Channels: 0,  Trunked Systems: 0\f");
-    // The notice stays on screen; the caller's state is back.
-    EXPECT_TRUE(shows(13, 13, "Writing file \"radio.txt\" to disk", blue, light_grey));
-    EXPECT_TRUE(shows(13, 15, "Use Dos or Windows utilities", blue, light_grey));
-    EXPECT_TRUE(shows(14, 16, "to print or view file", blue, light_grey));
-    EXPECT_TRUE(shows(13, 20, "Type a key to continue", blue, light_grey));
-    EXPECT_EQ(console::cell_at(12, 12).ch, 0xC9);
-    EXPECT_EQ(console::cell_at(50, 21).ch, 0xBC);
+    // The notice (the golden screen report_notice) stays on screen; the
+    // caller's state is back.
     EXPECT_EQ(help_line(), "Type a key to continue");
     text_info ti;
     console::get_text_info(&ti);

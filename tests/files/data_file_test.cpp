@@ -72,31 +72,14 @@ class data_file_test : public console_test {
     char name[60];
 };
 
-TEST_F(data_file_test, DialogsShowTheirTextsAndTheName) {
-    struct row {
-        bool saving;
-        const char* title;
-        const char* instruction;
-        const char* hint;
-    };
-    const row rows[] = {
-        {true, "Write Data to Disk", "Type <CR> to change filename. 'W' writes to disk",
-         "Type <CR> to select a different filename, 'W' to write"},
-        {false, "Read Data From Disk", "Type <CR> to change filename. 'R' Reads from disk",
-         "Type <CR> to select a different filename, 'R' to Read"},
-    };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.title);
-        until_key_wait([&] { r.saving ? save() : load(); });
-        EXPECT_EQ(console::cell_at(10, 10).ch, 0xC9);
-        EXPECT_EQ(console::cell_at(60, 20).ch, 0xBC);
-        EXPECT_TRUE(shows(19, 11, r.title, blue, light_grey));
-        EXPECT_TRUE(shows(14, 14, "Enter Filename:", blue, light_grey));
-        EXPECT_TRUE(shows(11, 16, r.instruction, blue, light_grey));
+// The dialogs' texts are the golden screens save_dialog and load_dialog.
+TEST_F(data_file_test, DialogsShowTheNameAndEscapeTouchesNoFile) {
+    for (bool saving : {true, false}) {
+        SCOPED_TRACE(saving ? "save" : "load");
+        until_key_wait([&] { saving ? save() : load(); });
         EXPECT_TRUE(shows(name_col, name_row, "radio.rad   ", blue, cyan));
-        EXPECT_EQ(help_line(), r.hint);
         keys({key_esc});
-        EXPECT_EQ(r.saving ? save() : load(), 0);
+        EXPECT_EQ(saving ? save() : load(), 0);
     }
     EXPECT_FALSE(fs::exists(dir / "radio.rad"));
 }
