@@ -10,7 +10,7 @@ PREFIX     ?= /usr/local
 DEPS       := scripts/install-deps
 
 .PHONY: all deps run test test-release test-asan build configure bench demo fuzz format clean \
-        install package
+        install package golden
 
 all: build
 
@@ -35,6 +35,13 @@ test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# Rewrites the golden screens and the image folder's expected reports and
+# dumps from what the program does now: for a change to a screen or a
+# format that is wanted, reviewed as one diff.
+golden: build
+	QOR_GOLDEN_UPDATE=1 ./$(BUILD)/tests/qor_tests --gtest_filter='screens/golden_screens.*:images/image_files.*'
+	@git status --short tests/screens tests/encoding/images
 
 bench:
 	@$(DEPS) bench

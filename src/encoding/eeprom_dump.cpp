@@ -6,6 +6,7 @@
 #include <string>
 
 #include "encoding/personality.h"
+#include "platform/safe_write.h"
 
 namespace {
 
@@ -42,10 +43,10 @@ std::string eeprom_dump_text(const unsigned char* e2_map) {
 }
 
 bool write_eeprom_dump(const unsigned char* e2_map) {
-    // Binary, so the lines end in exactly CR LF.
-    std::FILE* out = std::fopen(eeprom_dump_name, "wb");
-    if (out == nullptr) return false;
+    // Written whole and then put in place, like the data file, so a dump
+    // never goes out half written. The name is the dump's own: a link of
+    // that name is replaced, never followed to the file it names.
     const std::string text = eeprom_dump_text(e2_map);
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    return std::fclose(out) == 0 && written;
+    return replace_file(eeprom_dump_name, reinterpret_cast<const unsigned char*>(text.data()),
+                        text.size(), link_handling::replace_link) == save_result::saved;
 }

@@ -6,7 +6,9 @@
 
 inline constexpr const char* eeprom_dump_name = "eeprom.dum";
 
-// Writes "eeprom.dum" anew: 2048 CR LF lines of address and byte. A dump
+// Writes "eeprom.dum" anew: 2048 CR LF lines of address and byte, through a
+// synced temporary file that then takes the name (a symbolic link called
+// "eeprom.dum" is replaced itself; the file it names is left alone). A dump
 // that cannot be created is skipped; false then.
 bool write_eeprom_dump(const unsigned char* e2_map);
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "encoding/personality.h"
+#include "files/data_file.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/directory.h"
@@ -139,11 +140,18 @@ bool report_is_data_file(const std::string& data_file, const std::string& report
     return data_file == report_name || same_file(data_file.c_str(), report_name.c_str());
 }
 
-void refuse_report_over_data_file() {
-    help("The report would replace the data file itself; nothing was written");
+void refuse_report(const char* why) {
+    help(why);
     error_beep();
     read_char();
 }
+
+constexpr const char* own_data_file_message =
+    "The report would replace the data file itself; nothing was written";
+// Any other data file of this radio that stands under the report's name
+// (one saved as "fleet.txt" and since worked on under another name).
+constexpr const char* other_data_file_message =
+    "The report would replace a data file of this radio; nothing was written";
 
 }  // namespace
 
@@ -191,8 +199,13 @@ int wrt_cfg(const char* filename) {
     report_file_name(filename, report_name);
     draw_txt_file_screen(report_name);
     const std::string host_report = cp437_to_utf8(report_name);
-    if (report_is_data_file(cp437_to_utf8(filename), host_report)) {
-        refuse_report_over_data_file();
+    const char* refusal = nullptr;
+    if (report_is_data_file(cp437_to_utf8(filename), host_report))
+        refusal = own_data_file_message;
+    else if (holds_data_file(host_report.c_str()))
+        refusal = other_data_file_message;
+    if (refusal != nullptr) {
+        refuse_report(refusal);
         restore_text_info(ti_save);
         return 0;
     }
@@ -200,9 +213,9 @@ int wrt_cfg(const char* filename) {
     // a full disk never leaves half a report in place of a good one.
     std::string text;
     bool written = config_report_text(text);
-    written = written && replace_file(host_report.c_str(),
-                                      reinterpret_cast<const unsigned char*>(text.data()),
-                                      text.size()) == save_result::saved;
+    written = written &&
+              replace_file(host_report.c_str(), reinterpret_cast<const unsigned char*>(text.data()),
+                           text.size()) == save_result::saved;
     if (written)
         read_char();
     else

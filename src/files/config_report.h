@@ -19,7 +19,9 @@ void draw_txt_file_screen(const char* report_name);
 
 // Writes the report for the data file named filename, waits for a key and
 // puts the console state back. A report that cannot be written is told on
-// the help line with a beep; the personality is only read. Returns 0.
+// the help line with a beep; the personality is only read. A report never
+// replaces a data file of this radio (the current one or any other): that
+// is refused on the help line with the beep. Returns 0.
 int wrt_cfg(const char* filename);
 
 // The report's text for the personality as it stands, the very text wrt_cfg

@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "encoding/eeprom_image.h"
+#include "encoding/eeprom_layout.h"
+#include "encoding/left_out.h"
 #include "encoding/personality.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -45,6 +48,10 @@ constexpr const char* overwrite_text = "           Overwrite existing file?     
 constexpr const char* cannot_open_text = "    Cannot open specified file     ";
 constexpr const char* cannot_write_text = "    Cannot write specified file    ";
 constexpr const char* no_file_text = "           File does not exist!      ";
+constexpr const char* not_regular_text = "           Not a regular file!      ";
+constexpr const char* directory_text = "          Directory is not writable      ";
+constexpr const char* directory_hint =
+    "The save needs to write in the file's directory; type any key to continue";
 
 void draw_dialog(const dialog_texts& t, screen_buffer& scr_ptr) {
     text_info ti;
@@ -107,9 +114,33 @@ bool save_would_replace(const std::string& host_name) {
     return !host_name.empty() && stat(host_name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Channels and systems the image cannot carry are named before the save,
+// with the beep; any key goes on with the save.
+void warn_left_out() {
+    const left_out_records left = image_left_out();
+    if (left.channels == 0 && left.systems == 0) return;
+    const std::string prefix = "Not saved: ";
+    const std::string suffix = "; type a key";
+    const std::string text =
+        prefix + left_out_text(left, screen_cols - prefix.size() - suffix.size()) + suffix;
+    help(text.c_str());
+    error_beep();
+    read_char();
+}
+
+// replace_file refused the name: the directory that must take the new file
+// is told apart from the file itself.
+void tell_cannot_create(const std::string& host_name) {
+    if (directory_not_writable(host_name.c_str()))
+        dialog_message(directory_text, directory_hint);
+    else
+        dialog_message(cannot_open_text, "Type any key to continue");
+}
+
 // 'W' in the save dialog; true when the dialog is over.
 bool save_step(char* filename, unsigned char* e2_map) {
     const std::string host_name = cp437_to_utf8(filename);
+    warn_left_out();
     if (save_would_replace(host_name)) {
         int key = dialog_message(overwrite_text, "Type 'y' to overwrite, any other key to cancel");
         if (key == key_esc) return true;
@@ -120,7 +151,7 @@ bool save_step(char* filename, unsigned char* e2_map) {
         case save_result::saved:
             return true;
         case save_result::cannot_create:
-            dialog_message(cannot_open_text, "Type any key to continue");
+            tell_cannot_create(host_name);
             return false;
         case save_result::write_failed:
             dialog_message(cannot_write_text, "Type any key to continue");
@@ -155,11 +186,21 @@ load_outcome read_image(std::FILE* f) {
     return image_read(e2_map) == 0 ? load_outcome::loaded : load_outcome::again;
 }
 
+// Why a name that is no ordinary file cannot be loaded: something that is
+// not a regular file (a directory, a pipe, a device, a loop of links), or
+// nothing at all (a hidden file counts as none, as in the listing).
+const char* no_load_text(const std::string& host_name) {
+    struct stat st;
+    if (host_name.empty() || lstat(host_name.c_str(), &st) != 0) return no_file_text;
+    if (stat(host_name.c_str(), &st) != 0) return errno == ELOOP ? not_regular_text : no_file_text;
+    return S_ISREG(st.st_mode) ? no_file_text : not_regular_text;
+}
+
 // 'R' in the load dialog.
 load_outcome load_step(const char* filename) {
     const std::string host_name = cp437_to_utf8(filename);
     if (!is_ordinary_file(host_name.c_str())) {
-        int key = dialog_message(no_file_text, "Type any key to continue");
+        int key = dialog_message(no_load_text(host_name), "Type any key to continue");
         return key == key_esc ? load_outcome::left : load_outcome::again;
     }
     std::FILE* f = std::fopen(host_name.c_str(), "rb");
@@ -173,6 +214,21 @@ load_outcome load_step(const char* filename) {
 }
 
 }  // namespace
+
+bool holds_data_file(const char* host_name) {
+    struct stat st;
+    if (stat(host_name, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != e2_size) return false;
+    std::FILE* f = std::fopen(host_name, "rb");
+    if (!f) return false;
+    unsigned char image[e2_size];
+    const bool whole = std::fread(image, 1, e2_size, f) == e2_size;
+    std::fclose(f);
+    if (!whole) return false;
+    for (const eeprom_layout::header_byte& h : eeprom_layout::header_layout)
+        if (h.source == eeprom_layout::header_source::reference && image[h.address] != h.value)
+            return false;
+    return true;
+}
 
 void draw_disk_write_screen(screen_buffer& scr_ptr) {
     draw_dialog(save_texts, scr_ptr);

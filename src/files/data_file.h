@@ -14,8 +14,14 @@ void draw_disk_read_screen(screen_buffer& scr_ptr);
 // Builds the image from the personality and saves it under filename (at
 // most 59 characters, changed in place when the user types another name).
 // The file it replaces is never lost: the new bytes take its place only
-// once they are all on disk. Returns 0.
+// once they are all on disk. Channels and systems the image leaves out are
+// named on the help line first. Returns 0.
 int write_to_disk(char* filename, unsigned char* e2_map);
+
+// True when the file at host_name (the system's name, links followed) is a
+// data file of this radio: exactly 2048 bytes with the reference bytes of
+// its header. Such a file is never replaced by anything but a data file.
+bool holds_data_file(const char* host_name);
 
 // Reads a data file into the image and decodes it into the personality.
 // Returns 0 after ESC or a load, 1 after a file of the wrong size (the

@@ -11,9 +11,27 @@ enum class save_result {
     write_failed,   // writing failed; the old file, if any, is as it was
 };
 
+// What becomes of a name that is a symbolic link.
+enum class link_handling {
+    replace_target,  // the link stays and the file it names is replaced
+    replace_link,    // the link itself gives way to the new file
+};
+
 // Replaces the file at path with size bytes of data. A file that is
 // replaced keeps its permissions (and its owner where the system allows);
-// a symbolic link stays a link and the file it names is replaced. An empty
-// name, a directory, a device or a file the user may not write is refused
-// as cannot_create.
-save_result replace_file(const char* path, const unsigned char* data, std::size_t size);
+// a symbolic link stays a link and the file it names is replaced, unless
+// links says the link itself goes (a new file then gets the usual
+// permissions). An empty name, a directory, a device or a file the user may
+// not write is refused as cannot_create.
+save_result replace_file(const char* path, const unsigned char* data, std::size_t size,
+                         link_handling links = link_handling::replace_target);
+
+// Why a replace_file of path was refused as cannot_create: true when the
+// file itself could be replaced but the directory that is to hold it may
+// not be written (the temporary file is made there first).
+bool directory_not_writable(const char* path, link_handling links = link_handling::replace_target);
+
+// For a program ended by a signal: removes the temporary file a save is
+// writing at that moment, if any, so no half-written file is left beside
+// the one it was to replace. Only calls a signal handler may make.
+void safe_write_remove_on_signal();

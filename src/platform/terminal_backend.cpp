@@ -11,16 +11,19 @@
 
 #include "platform/cp437.h"
 #include "platform/key_map.h"
+#include "platform/safe_write.h"
 #include "platform/serial_port.h"
 
 namespace {
 
 terminal_backend* active_backend = nullptr;
 
-// Lets an open serial port go and gives the terminal back, then lets the
-// signal take its default course.
+// Lets an open serial port go, removes a save's half-written temporary
+// file and gives the terminal back, then lets the signal take its default
+// course.
 void restore_and_reraise(int sig) {
     serial_release_on_signal();
+    safe_write_remove_on_signal();
     if (active_backend) endwin();
     std::signal(sig, SIG_DFL);
     std::raise(sig);

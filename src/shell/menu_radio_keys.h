@@ -5,7 +5,8 @@
 #include "shell/main_menu.h"
 
 // '5': builds the image from the personality and, only when it fits, sends
-// it to the radio on ctx.com_port; then puts the main screen back.
+// it to the radio on ctx.com_port, after naming on the help line the
+// channels and systems the image leaves out; then puts the main screen back.
 void on_program_radio(menu_context& ctx);
 
 // 'R': reads the radio's image and, only when the read succeeded, decodes

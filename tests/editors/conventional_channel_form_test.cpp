@@ -49,49 +49,19 @@ class conventional_channel_form : public console_test {
 
 const recorded_tone error_tone{1000, 500};
 
-TEST_F(conventional_channel_form, ScreenAndNewChannelDefaults) {
+// The form's labels and the function-key panel are the golden screen
+// conventional_channel; here the values a new channel starts with.
+TEST_F(conventional_channel_form, NewChannelDefaultsAndItsNumber) {
     EXPECT_EQ(run({}, 7), cmd_exit);
     const struct {
         int col, row;
         const char* text;
-        int fg, bg;
     } expected[] = {
-        {20, 2, "EDITING THE INDIVIDUAL CHANNEL DATA", blue, light_grey},
-        {3, 4, "CHANNEL:", blue, light_grey},
-        {15, 4, "7", blue, cyan},
-        {24, 4, "Conventional", red, light_grey},
-        {41, 4, "Receive Frequency", blue, light_grey},
-        {64, 4, "450.0000", blue, cyan},
-        {41, 5, "Transmit Frequency", blue, light_grey},
-        {64, 5, "450.0000", blue, cyan},
-        {3, 7, "Sub audible decoding", blue, light_grey},
-        {26, 7, "0", blue, cyan},
-        {3, 8, "Sub audible encoding", blue, light_grey},
-        {26, 8, "0", blue, cyan},
-        {3, 10, "Busy channel lock-out", blue, light_grey},
-        {26, 10, "0", blue, cyan},
-        {3, 11, "Include in scan list?", blue, light_grey},
-        {26, 11, "0", blue, cyan},
-        {3, 12, "Scan group number", blue, light_grey},
-        {26, 12, "0", blue, cyan},
-        {41, 7, "Decoder code or freq.", blue, light_grey},
-        {64, 7, "  0.0", blue, cyan},
-        {41, 8, "Encoder code or freq.", blue, light_grey},
-        {64, 8, "  0.0", blue, cyan},
-        {41, 11, "External option 'A'", blue, light_grey},
-        {69, 11, "0", blue, cyan},
-        {41, 12, "Time out timer ON/OFF", blue, light_grey},
-        {69, 12, "0", blue, cyan},
-        {41, 13, "RF power, 0=Low, 1=High", blue, light_grey},
-        {69, 13, "0", blue, cyan},
-        {41, 14, "Call light", blue, light_grey},
-        {69, 14, "0", blue, cyan},
-        {23, 20, "FUNCTION KEY DEFINITIONS", light_grey, blue},
-        {62, 23, "<ESC> - Exit", light_grey, blue},
+        {15, 4, "7"},  {64, 4, "450.0000"}, {64, 5, "450.0000"}, {26, 7, "0"},     {26, 8, "0"},
+        {26, 10, "0"}, {26, 11, "0"},       {26, 12, "0"},       {64, 7, "  0.0"}, {64, 8, "  0.0"},
+        {69, 11, "0"}, {69, 12, "0"},       {69, 13, "0"},       {69, 14, "0"},
     };
-    for (const auto& e : expected) EXPECT_TRUE(shows(e.col, e.row, e.text, e.fg, e.bg));
-    EXPECT_EQ(console::cell_at(1, 1).ch, 0xC9);
-    EXPECT_EQ(console::cell_at(80, 18).ch, 0xBC);
+    for (const auto& e : expected) EXPECT_TRUE(shows(e.col, e.row, e.text, blue, cyan));
     EXPECT_EQ(help_line(), "Type a Carriage Return (CR) to edit this field");
     EXPECT_EQ(console::where_x(), 64);
     EXPECT_EQ(console::where_y(), 4);

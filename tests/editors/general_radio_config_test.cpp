@@ -31,28 +31,18 @@ std::vector<int> edit(int downs, const std::string& typed) {
     return s;
 }
 
-TEST_F(general_radio_config, ScreenShowsTheValuesAndIsSaved) {
+TEST_F(general_radio_config, DrawShowsTheValuesAndIsSaved) {
     unsigned char saved[screen_buffer_size];
     time_out_time = 30;
     scan_dwell_time = 4.978f;
     en_chan_mon = 0;
     EXPECT_EQ(draw_radio_config_screen(saved), 0);
+    // The labels are the golden screen radio_configuration.
     const struct {
         int col, row;
         const char* text;
-    } expected[] = {
-        {20, 2, "EDITING THE GENERAL RADIO CONFIGURATION"},
-        {3, 6, "T.O.T Length:"},
-        {30, 6, "30 Sec."},
-        {3, 7, "Scanner Dwell Time:"},
-        {30, 7, "5.0  Sec."},
-        {3, 8, "Enable Channel Monitoring:"},
-        {30, 8, "0"},
-    };
+    } expected[] = {{30, 6, "30 Sec."}, {30, 7, "5.0  Sec."}, {30, 8, "0"}};
     for (const auto& e : expected) EXPECT_TRUE(shows(e.col, e.row, e.text, blue, light_grey));
-    EXPECT_EQ(console::cell_at(1, 1).ch, 0xC9);
-    EXPECT_EQ(console::cell_at(80, 18).ch, 0xBC);
-    for (int row = 19; row <= 24; ++row) EXPECT_EQ(bg_at(40, row), blue) << row;
     text_info ti;
     console::get_text_info(&ti);
     EXPECT_EQ(ti.attribute, attr_of(blue, light_grey));

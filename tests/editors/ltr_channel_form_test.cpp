@@ -35,57 +35,50 @@ class ltr_channel_form : public console_test {
 
 struct field_case {
     int ltr_type::*field;
-    const char* label;
-    int label_col, label_row, value_col, value_row;
+    const char* label;  // names the field in failures
+    int value_col, value_row;
     const char* prompt;
     int width, lo, hi;
 };
 
 // In the visiting order of the state table.
 const field_case fields[] = {
-    {&ltr_type::ltr_id, "LTR ID code", 41, 4, 53, 4, "Enter the ID to encode for this channel", 3,
-     0, 249},
-    {&ltr_type::pri_rx_id, "Priority RX ID", 3, 6, 27, 6,
+    {&ltr_type::ltr_id, "LTR ID code", 53, 4, "Enter the ID to encode for this channel", 3, 0, 249},
+    {&ltr_type::pri_rx_id, "Priority RX ID", 27, 6,
      "Enter the optional ID to decode (other than the code above.)", 3, 0, 249},
-    {&ltr_type::home_chan, "Home repeater number", 3, 7, 27, 7,
+    {&ltr_type::home_chan, "Home repeater number", 27, 7,
      "Enter the radio's home repeater number for this channel", 2, 0, 99},
-    {&ltr_type::sys_num, "System number", 3, 8, 27, 8,
+    {&ltr_type::sys_num, "System number", 27, 8,
      "Enter the system number to use for the frequencies of these repeaters", 2, 1, 99},
-    {&ltr_type::id_transp_enb, "ID transpond enable", 3, 9, 27, 9,
+    {&ltr_type::id_transp_enb, "ID transpond enable", 27, 9,
      "0=disable, 1=Use received id as tx id for transmissions after block decode.", 1, 0, 1},
-    {&ltr_type::blk_dec_low_id, "Block decode, low ID", 3, 11, 27, 11,
+    {&ltr_type::blk_dec_low_id, "Block decode, low ID", 27, 11,
      "This is the lowest ID of the block decoder", 3, 0, 249},
-    {&ltr_type::interconnect, "Interconnect", 3, 13, 27, 13,
+    {&ltr_type::interconnect, "Interconnect", 27, 13,
      "Enter 0 if this is a normal channel, 1 if it uses an interconnect", 1, 0, 1},
-    {&ltr_type::call_led, "Call LED", 3, 14, 27, 14, "Enter 0 to disable, 1 to enable", 1, 0, 1},
-    {&ltr_type::scanner, "Scanner IN/OUT", 3, 15, 27, 15,
-     "0=Not included in list, 1=Include in list", 1, 0, 1},
-    {&ltr_type::scan_group, "Scan Group", 3, 16, 27, 16, "Enter group number, 0 - 7", 1, 0, 7},
-    {&ltr_type::blk_dec_hi_id, "High ID", 35, 11, 43, 11,
-     "This is the highest ID of the block decoder.", 3, 0, 249},
-    {&ltr_type::time_out_timer, "Time out timer ON/OFF", 41, 13, 65, 13, "0=Disable, 1=Enable", 1,
+    {&ltr_type::call_led, "Call LED", 27, 14, "Enter 0 to disable, 1 to enable", 1, 0, 1},
+    {&ltr_type::scanner, "Scanner IN/OUT", 27, 15, "0=Not included in list, 1=Include in list", 1,
      0, 1},
-    {&ltr_type::ext_option, "External Options ON/OFF", 41, 14, 65, 14,
+    {&ltr_type::scan_group, "Scan Group", 27, 16, "Enter group number, 0 - 7", 1, 0, 7},
+    {&ltr_type::blk_dec_hi_id, "High ID", 43, 11, "This is the highest ID of the block decoder.", 3,
+     0, 249},
+    {&ltr_type::time_out_timer, "Time out timer ON/OFF", 65, 13, "0=Disable, 1=Enable", 1, 0, 1},
+    {&ltr_type::ext_option, "External Options ON/OFF", 65, 14,
      "Voice scrambler, 0=Disable, 1=Enable", 1, 0, 1},
-    {&ltr_type::rf_pwr, "RF Power, 0=Low, 1=High", 41, 15, 65, 15, "0 = Low power, 1 = High power",
-     1, 0, 1},
-    {&ltr_type::area, "Area Bit", 41, 16, 65, 16, "Enter 0 for area bit = 0, 1 for area bit = 1", 1,
-     0, 1},
+    {&ltr_type::rf_pwr, "RF Power, 0=Low, 1=High", 65, 15, "0 = Low power, 1 = High power", 1, 0,
+     1},
+    {&ltr_type::area, "Area Bit", 65, 16, "Enter 0 for area bit = 0, 1 for area bit = 1", 1, 0, 1},
 };
 
-TEST_F(ltr_channel_form, ScreenShowsLabelsAndValues) {
+// The labels and the function-key panel are the golden screen ltr_channel.
+TEST_F(ltr_channel_form, ScreenShowsTheNumberAndValues) {
     l = ltr_type{101, 102, 3, 4, 1, 110, 120, 1, 1, 1, 6, 1, 1, 1, 1};
     EXPECT_EQ(run({}, 12), cmd_exit);
-    EXPECT_TRUE(shows(20, 2, "EDITING THE INDIVIDUAL CHANNEL DATA", blue, light_grey));
-    EXPECT_TRUE(shows(3, 4, "CHANNEL:", blue, light_grey));
     EXPECT_TRUE(shows(12, 4, "12", blue, cyan));
-    EXPECT_TRUE(shows(24, 4, "LTR Channel", red, light_grey));
     for (const auto& f : fields) {
         SCOPED_TRACE(f.label);
-        EXPECT_TRUE(shows(f.label_col, f.label_row, f.label, blue, light_grey));
         EXPECT_TRUE(shows(f.value_col, f.value_row, std::to_string(l.*f.field), blue, cyan));
     }
-    EXPECT_TRUE(shows(3, 22, "F1 - Insert (above)", light_grey, blue));
     EXPECT_EQ(console::where_x(), 53);
     EXPECT_EQ(console::where_y(), 4);
 }

@@ -13,18 +13,14 @@ namespace {
 
 using system_frequency_form = console_test;
 
-// Where the label and the value of repeater n's T (rx false) or R field are.
+// Where the value of repeater n's T (rx false) or R field is.
 struct place {
-    int label_col, value_col, row;
+    int value_col, row;
 };
 place place_of(int n, bool rx) {
-    const int label_cols[] = {5, 20, 35, 50, 65}, value_cols[] = {8, 23, 39, 54, 69};
+    const int value_cols[] = {8, 23, 39, 54, 69};
     const int g = (n - 1) / 5, j = (n - 1) % 5;
-    return {label_cols[g], value_cols[g], 7 + 2 * j + (rx ? 1 : 0)};
-}
-
-std::string label_of(int n, bool rx) {
-    return std::to_string(n) + (rx ? "R" : "T");
+    return {value_cols[g], 7 + 2 * j + (rx ? 1 : 0)};
 }
 
 std::string shown(float mhz) {
@@ -33,26 +29,13 @@ std::string shown(float mhz) {
     return text;
 }
 
-TEST_F(system_frequency_form, ScreenLabelsInTheirGroupsAndCallerStateKept) {
+// The labels in their groups are the golden screen system_frequencies.
+TEST_F(system_frequency_form, DrawKeepsTheCallersStateAndSavesTheScreen) {
     console::window(10, 10, 60, 20);
     console::set_attribute(attr_of(white, green));
     console::goto_xy(3, 4);
     unsigned char saved[screen_buffer_size];
     EXPECT_EQ(draw_sys_freq_screen(saved), 0);
-    EXPECT_TRUE(shows(24, 2, "EDITING TRUNKED SYSTEM'S FREQUENCIES", blue, light_grey));
-    EXPECT_TRUE(shows(6, 4, "Enter the system number to edit", blue, light_grey));
-    for (int n = 1; n <= num_repeaters; ++n)
-        for (bool rx : {false, true}) {
-            const place p = place_of(n, rx);
-            EXPECT_TRUE(shows(p.label_col, p.row, label_of(n, rx), blue, light_grey))
-                << label_of(n, rx);
-        }
-    // The last group has four pairs: rows 15 and 16 stay empty there.
-    EXPECT_EQ(text_at(65, 15, 4), "    ");
-    EXPECT_TRUE(shows(65, 14, "24R", blue, light_grey));
-    EXPECT_EQ(console::cell_at(1, 1).ch, 0xC9);
-    EXPECT_EQ(console::cell_at(80, 18).ch, 0xBC);
-    EXPECT_EQ(bg_at(40, 21), blue);
     EXPECT_EQ(saved[((7 - 1) * screen_cols + 4) * 2], '1');  // the copy holds "1T"
     text_info ti;
     console::get_text_info(&ti);

@@ -42,7 +42,8 @@ TEST_F(system_list, CommandKeysEndTheFormAndLeaveTheRecordAlone) {
     }
 }
 
-TEST_F(system_list, FormShowsTheSystemAndTheLegend) {
+// The labels and the legend are the golden screen system_frequencies.
+TEST_F(system_list, FormShowsTheSystemAndItsValues) {
     sys_freq image{};
     image.r24 = 455.5f;
     int next_sys = 0;
@@ -51,7 +52,6 @@ TEST_F(system_list, FormShowsTheSystemAndTheLegend) {
     EXPECT_TRUE(shows(40, 4, "17", blue, cyan));
     EXPECT_TRUE(shows(69, 14, "455.5000", blue, cyan));
     EXPECT_TRUE(shows(8, 7, "  0.0000", blue, cyan));
-    EXPECT_TRUE(shows(3, 22, "F1 - Insert (above)", light_grey, blue));
     EXPECT_EQ(help_line(), "Type a Carriage Return (CR) to edit this field");
 }
 

@@ -32,16 +32,13 @@ class unprogrammed_channel_form : public console_test {
 const recorded_tone error_tone{1000, 500};
 constexpr const char* loop_prompt = "Type a Carriage Return (CR) to edit this field";
 
-TEST_F(unprogrammed_channel_form, ScreenAndNumberColours) {
+// The labels and the function-key panel are the golden screen
+// unprogrammed_channel.
+TEST_F(unprogrammed_channel_form, NumberColoursAndCursor) {
     console::set_attribute(attr_of(white, black));  // whatever was in force
     EXPECT_EQ(run({key_esc}, 5), cmd_exit);
-    EXPECT_TRUE(shows(20, 2, "EDITING THE INDIVIDUAL CHANNEL DATA", blue, light_grey));
-    EXPECT_TRUE(shows(3, 6, "Channel Number:", blue, light_grey));
-    EXPECT_TRUE(shows(25, 6, "Not Programmed", red, light_grey));
-    EXPECT_TRUE(shows(47, 6, "Channel Type: (C or T)", blue, light_grey));
     // Mended: the number is written blue on cyan like every shown value.
     EXPECT_TRUE(shows(19, 6, "5 ", blue, cyan));
-    EXPECT_TRUE(shows(28, 22, "F3 - Save and Goto Previous", light_grey, blue));
     EXPECT_EQ(help_line(), loop_prompt);
     EXPECT_EQ(console::where_x(), 19);
     EXPECT_EQ(console::where_y(), 6);

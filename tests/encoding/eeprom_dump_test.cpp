@@ -1,6 +1,9 @@
+#include "encoding/eeprom_dump.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -43,6 +46,33 @@ TEST_F(EepromDump, DumpThatCannotBeCreatedIsSkipped) {
     ASSERT_EQ(mkdir("eeprom.dum", 0700), 0);
     EXPECT_EQ(image_gen(e2_map), 0);
     EXPECT_EQ(e2_map[0], 0xC5);
+}
+
+// A pipe under the dump's name is no file to replace: skipped at once, the
+// build never waits for a reader.
+TEST_F(EepromDump, PipeUnderTheNameIsSkipped) {
+    ASSERT_EQ(mkfifo("eeprom.dum", 0600), 0);
+    EXPECT_EQ(image_gen(e2_map), 0);
+    EXPECT_TRUE(std::filesystem::is_fifo("eeprom.dum"));
+}
+
+// "eeprom.dum" as a link to another file: the dump takes the name itself,
+// and the file the link named keeps what it held.
+TEST_F(EepromDump, LinkUnderTheNameIsReplacedNotFollowed) {
+    namespace fs = std::filesystem;
+    {
+        std::ofstream notes("notes.txt");
+        notes << "the technician's notes";
+    }
+    fs::create_symlink("notes.txt", "eeprom.dum");
+    ASSERT_EQ(image_gen(e2_map), 0);
+    EXPECT_EQ(file_text("notes.txt"), "the technician's notes");
+    EXPECT_FALSE(fs::is_symlink("eeprom.dum"));
+    EXPECT_EQ(file_text("eeprom.dum"), eeprom_dump_text(e2_map));
+    // Only the two names are there: no temporary file is left.
+    int names = 0;
+    for (const auto& e : fs::directory_iterator(".")) names += e.is_symlink() ? 100 : 1;
+    EXPECT_EQ(names, 2);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <regex>
 
+#include "encoding/eeprom_image.h"
 #include "encoding/personality.h"
 #include "support/console_fixture.h"
 #include "support/scratch_dir.h"
@@ -85,13 +86,8 @@ TEST_F(config_report_test, StartUpReport) {
               "\nLTR scan time = 655 ms"
               "\nLTR data not inverted"
               "\n\nConventional Channels: 0, Trunking Channels: 0,  Trunked Systems: 0\f");
-    // The notice stays on screen; the caller's state is back.
-    EXPECT_TRUE(shows(13, 13, "Writing file \"radio.txt\" to disk", blue, light_grey));
-    EXPECT_TRUE(shows(13, 15, "Use Dos or Windows utilities", blue, light_grey));
-    EXPECT_TRUE(shows(14, 16, "to print or view file", blue, light_grey));
-    EXPECT_TRUE(shows(13, 20, "Type a key to continue", blue, light_grey));
-    EXPECT_EQ(console::cell_at(12, 12).ch, 0xC9);
-    EXPECT_EQ(console::cell_at(50, 21).ch, 0xBC);
+    // The notice (the golden screen report_notice) stays on screen; the
+    // caller's state is back.
     EXPECT_EQ(help_line(), "Type a key to continue");
     text_info ti;
     console::get_text_info(&ti);
@@ -229,6 +225,51 @@ TEST_F(config_report_test, ReportNeverReplacesItsDataFile) {
         EXPECT_EQ(clock.tones, (std::vector<recorded_tone>{{1000, 500}}));
         EXPECT_EQ(dir.read_text("fleet.txt"), image);
         EXPECT_EQ(dir.read_text("alias.txt"), image);
+    }
+}
+
+// Any data file of this radio under the report's name is kept, not only the
+// current one: "fleet.txt" saved once, now worked on as "fleet.rad". A file
+// that only looks like one in size is a report's to replace as ever.
+TEST_F(config_report_test, ReportNeverReplacesAnyDataFile) {
+    ASSERT_EQ(image_build(e2_map), 0);
+    const std::string image(reinterpret_cast<const char*>(e2_map), e2_size);
+    std::string other_radio = image;
+    other_radio[12] = '\x09';  // another reference frequency
+    struct row {
+        const char* what;
+        std::string content;
+        bool as_link;
+        bool kept;
+    };
+    const row rows[] = {
+        {"a data file", image, false, true},
+        {"a link to a data file", image, true, true},
+        {"2048 bytes of another radio", other_radio, false, false},
+        {"a data file and one byte more", image + "x", false, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::filesystem::remove(dir / "fleet.txt");
+        dir.write("store.rad", r.content);
+        if (r.as_link)
+            std::filesystem::create_symlink("store.rad", dir / "fleet.txt");
+        else
+            dir.write("fleet.txt", r.content);
+        clock.tones.clear();
+        keys({'x'});
+        EXPECT_EQ(wrt_cfg("fleet.rad"), 0);
+        EXPECT_EQ(backend.keys_left(), 0u);
+        if (r.kept) {
+            EXPECT_EQ(help_line(),
+                      "The report would replace a data file of this radio; nothing was written");
+            EXPECT_EQ(clock.tones, (std::vector<recorded_tone>{{1000, 500}}));
+            EXPECT_EQ(dir.read_text("fleet.txt"), r.content);
+        } else {
+            EXPECT_EQ(help_line(), "Type a key to continue");
+            EXPECT_EQ(dir.read_text("fleet.txt").back(), '\f');
+        }
+        EXPECT_EQ(dir.read_text("store.rad"), r.content);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "files/data_file.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -9,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "editors/system_list.h"
 #include "encoding/eeprom_image.h"
 #include "encoding/personality.h"
 #include "support/console_fixture.h"
+#include "support/ordinary_user.h"
 #include "support/scratch_dir.h"
 #include "ui/keys.h"
 
@@ -69,31 +72,14 @@ class data_file_test : public console_test {
     char name[60];
 };
 
-TEST_F(data_file_test, DialogsShowTheirTextsAndTheName) {
-    struct row {
-        bool saving;
-        const char* title;
-        const char* instruction;
-        const char* hint;
-    };
-    const row rows[] = {
-        {true, "Write Data to Disk", "Type <CR> to change filename. 'W' writes to disk",
-         "Type <CR> to select a different filename, 'W' to write"},
-        {false, "Read Data From Disk", "Type <CR> to change filename. 'R' Reads from disk",
-         "Type <CR> to select a different filename, 'R' to Read"},
-    };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.title);
-        until_key_wait([&] { r.saving ? save() : load(); });
-        EXPECT_EQ(console::cell_at(10, 10).ch, 0xC9);
-        EXPECT_EQ(console::cell_at(60, 20).ch, 0xBC);
-        EXPECT_TRUE(shows(19, 11, r.title, blue, light_grey));
-        EXPECT_TRUE(shows(14, 14, "Enter Filename:", blue, light_grey));
-        EXPECT_TRUE(shows(11, 16, r.instruction, blue, light_grey));
+// The dialogs' texts are the golden screens save_dialog and load_dialog.
+TEST_F(data_file_test, DialogsShowTheNameAndEscapeTouchesNoFile) {
+    for (bool saving : {true, false}) {
+        SCOPED_TRACE(saving ? "save" : "load");
+        until_key_wait([&] { saving ? save() : load(); });
         EXPECT_TRUE(shows(name_col, name_row, "radio.rad   ", blue, cyan));
-        EXPECT_EQ(help_line(), r.hint);
         keys({key_esc});
-        EXPECT_EQ(r.saving ? save() : load(), 0);
+        EXPECT_EQ(saving ? save() : load(), 0);
     }
     EXPECT_FALSE(fs::exists(dir / "radio.rad"));
 }
@@ -225,18 +211,35 @@ TEST_F(data_file_test, FailedWriteKeepsTheOldFileAndIsTold) {
     }
 }
 
+// One's own writable file in a directory one may not write: the save needs
+// the directory for its temporary file, and says so.
 TEST_F(data_file_test, ReadOnlyDirectoryKeepsTheOldFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
     const bytes old_bytes = {'o', 'l', 'd'};
+    fs::permissions(dir.path(), fs::perms(0755));
     fs::create_directory(dir / "ro");
     dir.write("ro/radio.rad", old_bytes);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown((dir / "ro/radio.rad").c_str(), ordinary_uid, ordinary_uid), 0);
+    }
     fs::permissions(dir / "ro", fs::perms(0555));
-    std::strcpy(name, "ro/radio.rad");
-    keys({'W', 'y'});
-    until_key_wait([&] { save(); });
-    EXPECT_TRUE(message_shown("    Cannot open specified file     "));
+    for (const char* file : {"ro/radio.rad", "ro/new.rad"}) {
+        SCOPED_TRACE(file);
+        std::strcpy(name, file);
+        keys({'W'});
+        if (fs::exists(dir / file)) keys({'y'});  // the overwrite question
+        EXPECT_TRUE(as_ordinary_user([&] {
+            try {
+                save();
+            } catch (const script_exhausted&) {
+            }
+            return message_shown("          Directory is not writable      ") &&
+                   help_line() ==
+                       "The save needs to write in the file's directory; type any key to continue";
+        }));
+    }
     fs::permissions(dir / "ro", fs::perms(0755));
     EXPECT_EQ(dir.read("ro/radio.rad"), old_bytes);
+    EXPECT_FALSE(fs::exists(dir / "ro/new.rad"));
 }
 
 // Files of the wrong size are refused on the help line with the beep, and
@@ -266,17 +269,39 @@ TEST_F(data_file_test, WrongSizesAreRefused) {
     }
 }
 
-// No such file, a directory, an empty name, a hidden file: "File does not
-// exist!"; ESC there leaves the dialog, any other key goes back to it.
+// No such file, a link to none, an empty name, a hidden file: "File does
+// not exist!"; ESC there leaves the dialog, any other key goes back to it.
 TEST_F(data_file_test, MissingFilesAreTold) {
-    fs::create_directory(dir / "sub");
     dir.write(".radio.rad", bytes(e2_size, 0xFF));
-    for (const char* missing : {"none.rad", "sub", "", ".radio.rad"}) {
+    fs::create_symlink("none.rad", dir / "gone.rad");
+    for (const char* missing : {"none.rad", "gone.rad", "", ".radio.rad"}) {
         SCOPED_TRACE(missing);
         std::strcpy(name, missing);
         keys({'R'});
         until_key_wait([&] { load(); });
         EXPECT_TRUE(message_shown("           File does not exist!      "));
+        EXPECT_EQ(help_line(), "Type any key to continue");
+        keys({'x', key_esc});
+        EXPECT_EQ(load(), 0);
+        keys({'R', key_esc});
+        EXPECT_EQ(load(), 0);
+    }
+    EXPECT_EQ(backend.keys_left(), 0u);
+}
+
+// Names that stand for something other than a file of bytes are told as
+// such, not as missing: a directory, a pipe, a device, a loop of links.
+TEST_F(data_file_test, NotRegularFilesAreTold) {
+    fs::create_directory(dir / "sub");
+    fs::create_symlink("sub", dir / "sub.rad");
+    ASSERT_EQ(mkfifo((dir / "pipe.rad").c_str(), 0600), 0);
+    fs::create_symlink("loop.rad", dir / "loop.rad");
+    for (const char* odd : {"sub", "sub.rad", "pipe.rad", "/dev/null", "loop.rad"}) {
+        SCOPED_TRACE(odd);
+        std::strcpy(name, odd);
+        keys({'R'});
+        until_key_wait([&] { load(); });
+        EXPECT_TRUE(message_shown("           Not a regular file!      "));
         EXPECT_EQ(help_line(), "Type any key to continue");
         keys({'x', key_esc});
         EXPECT_EQ(load(), 0);
@@ -319,6 +344,56 @@ TEST_F(data_file_test, PersonalityTooLargeLeavesTheFile) {
     keys({key_esc});
     EXPECT_EQ(save(), 0);
     EXPECT_EQ(dir.read("radio.rad"), old_bytes);
+}
+
+// Channels and systems the image cannot carry are named on the help line
+// with the beep before the save; a key, and the save goes on as ever.
+TEST_F(data_file_test, LeftOutChannelsAndSystemsAreNamedFirst) {
+    struct row {
+        const char* what;
+        void (*prepare)();
+        const char* help;
+    };
+    const row rows[] = {
+        {"a channel above an unprogrammed one",
+         [] {
+             load_personality();
+             mode_array[4] = 'C';
+             chan[4].convent = chan[1].convent;
+         },
+         "Not saved: channel 4; type a key"},
+        {"F1 on system 1 of three",
+         [] {
+             load_personality();
+             sys_freq_table[2] = sys_freq_table[1];
+             sys_freq_table[3] = sys_freq_table[1];
+             int system = 1;
+             sys_list_maint(cmd_insert, &system);
+         },
+         "Not saved: systems 3-4; type a key"},
+        {"systems without a trunked channel",
+         [] {
+             load_personality();
+             mode_array[2] = 'U';
+         },
+         "Not saved: system 1; type a key"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        personality_clear();
+        r.prepare();
+        std::remove("radio.rad");
+        clock.tones.clear();
+        keys({'W'});
+        until_key_wait([&] { save(); });
+        EXPECT_EQ(help_line(), r.help);
+        EXPECT_EQ(clock.tones, (std::vector<recorded_tone>{{1000, 500}}));
+        EXPECT_FALSE(fs::exists(dir / "radio.rad"));
+        keys({'W', 'x'});
+        EXPECT_EQ(save(), 0);
+        EXPECT_EQ(dir.read("radio.rad"), current_image());
+        EXPECT_EQ(backend.keys_left(), 0u);
+    }
 }
 
 }  // namespace

@@ -1,16 +1,12 @@
 // Writes a small corpus of valid images for the reader's fuzzer: the
 // default image and images built from seeded random personalities.
-#include <unistd.h>
-
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 
 #include "encoding/eeprom_image.h"
 #include "encoding/personality.h"
-#include "platform/console.h"
-#include "platform/scripted_backend.h"
-#include "platform/timing.h"
 #include "support/random_personality.h"
 
 int main(int argc, char** argv) {
@@ -20,29 +16,19 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     const int count = std::atoi(argv[2]);
-    scripted_backend backend;
-    virtual_timing clock_service;
-    console::set_backend(&backend);
-    timing::set_service(&clock_service);
-    console::text_mode();
-    if (chdir(dir.c_str()) != 0) {
-        std::perror(dir.c_str());
-        return 1;
-    }
     std::mt19937 rng(1996);
     for (int i = 0; i < count; ++i) {
         if (i == 0)
             personality_clear();
         else
             random_personality(rng);
-        if (image_gen(e2_map) != 0) continue;
-        const std::string name = "seed_" + std::to_string(i) + ".rad";
+        if (image_build(e2_map) != 0) continue;
+        const std::string name = dir + "/seed_" + std::to_string(i) + ".rad";
         std::FILE* f = std::fopen(name.c_str(), "wb");
         if (f == nullptr || std::fwrite(e2_map, 1, e2_size, f) != e2_size || std::fclose(f) != 0) {
             std::perror(name.c_str());
             return 1;
         }
     }
-    std::remove("eeprom.dum");
     return 0;
 }

@@ -82,16 +82,14 @@ TEST_F(com_port_dialog, EntriesOutsideOneToFourChangeNothing) {
     }
 }
 
+// The dialog's labels and frame are the golden screen port_dialog.
 TEST_F(com_port_dialog, DialogShowsTheCurrentPortAndPrompt) {
     unsigned short port = 3;
     type("\x1b");
     change_com_port(&port);
-    EXPECT_TRUE(shows(10 + 4, 10 + 2, "Current COM port:", blue, light_grey));
-    EXPECT_TRUE(shows(10 + 6, 10 + 5, "New COM port:", blue, light_grey));
     EXPECT_TRUE(shows(10 + 22, 10 + 2, "COM4", blue, cyan));
     EXPECT_EQ(text_at(10 + 20, 10 + 5, 1), "4");
     EXPECT_EQ(help_line(), "Enter the number of the new COM port, 1-4");
-    EXPECT_EQ(fg_at(60, 20), blue);
 }
 
 }  // namespace

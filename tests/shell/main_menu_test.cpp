@@ -24,51 +24,11 @@ class main_menu_test : public console_test {
     static inline menu_context ctx;
 };
 
-TEST_F(main_menu_test, MainScreenTextsAndColours) {
-    struct expected {
-        int col, row;
-        const char* text;
-    };
-    const expected texts[] = {
-        {25, 2, "QOR Programming Software"},
-        {3, 6, "1 - Display info about this software"},
-        {3, 7, "2 - Edit the radio configuration"},
-        {3, 8, "3 - Edit the channel data"},
-        {3, 9, "4 - Edit frequencies of the system"},
-        {3, 10, "5 - Program the radio"},
-        {3, 11, "6 - Save the data to the disk"},
-        {42, 6, "7 - Read the data from the disk"},
-        {42, 7, "8 - Change serial port"},
-        {42, 8, "W - Write configuration to text file"},
-        {42, 9, "R - Read the data out of the radio"},
-        {42, 10, "* - Clear data out of computer"},
-        {42, 11, "X - Display the disk directory"},
-        {25, 14, "ESC to quit this program"},
-        {3, 16, "Current file: radio.rad"},
-        {55, 16, "Using: COM1"},
-    };
-    for (const auto& t : texts) EXPECT_TRUE(shows(t.col, t.row, t.text, white, blue));
-    EXPECT_EQ(console::cell_at(1, 1).ch, 0xC9);
-    EXPECT_EQ(console::cell_at(80, 18).ch, 0xBC);
-    for (int r = 19; r <= 24; ++r) EXPECT_EQ(row_text(r), std::string(80, ' ')) << r;
-    EXPECT_EQ(bg_at(40, 22), blue);
-    EXPECT_EQ(help_line(), "Select the operation which you wish to perform");
-    EXPECT_EQ(attr_at(80, 25), attr_of(white, brown));
-    // The saved copy holds the file and port names.
+// The screen itself is the golden screen main_menu; the copy the menu keeps
+// for every return holds the names written on it.
+TEST_F(main_menu_test, SavedMainScreenHoldsTheFileAndPortNames) {
     EXPECT_EQ(saved_text(17, 16, 9), "radio.rad");
     EXPECT_EQ(saved_text(62, 16, 4), "COM1");
-}
-
-TEST_F(main_menu_test, InfoScreenWaitsForAKey) {
-    keys({'1'});
-    EXPECT_THROW(main_menu_step(ctx), script_exhausted);  // stops at the key wait
-    EXPECT_TRUE(shows(2, 3, "Telquin Programming Software.", white, blue));
-    EXPECT_TRUE(shows(2, 4, "Part, Wembric-Q-K, Version 1.12", white, blue));
-    EXPECT_TRUE(shows(2, 6, "This software is used to program:", white, blue));
-    EXPECT_TRUE(shows(2, 7, "Vertex UHF FTL-7011 Mobile Radio", white, blue));
-    EXPECT_TRUE(shows(2, 10, "Telquin Engineering, Inc.", white, blue));
-    EXPECT_TRUE(shows(2, 14, "Telephone", white, blue));
-    EXPECT_EQ(help_line(), "Type any key to return to main menu");
 }
 
 TEST_F(main_menu_test, InfoScreenRestoresTheMenu) {
@@ -97,14 +57,10 @@ TEST_F(main_menu_test, ExitConfirmation) {
     }
 }
 
-TEST_F(main_menu_test, ExitBoxLayout) {
+// The box itself is the golden screen quit_confirmation.
+TEST_F(main_menu_test, ExitBoxIsSavedIntoTheBuffer) {
     keys({key_esc});
     EXPECT_THROW(main_menu_step(ctx), script_exhausted);  // stops at the question
-    EXPECT_EQ(console::cell_at(25, 10).ch, 0xC9);
-    EXPECT_EQ(console::cell_at(70, 15).ch, 0xBC);
-    EXPECT_TRUE(shows(39, 11, "Are you sure?", white, green));
-    EXPECT_TRUE(shows(29, 13, "\"y\" to exit, any other key to continue", white, green));
-    EXPECT_EQ(help_line(), "\"y\" to exit, any other key to continue");
     // The buffer holds the box region row by row.
     EXPECT_EQ(ctx.tmp_screen[0], 0xC9);
     EXPECT_EQ(ctx.tmp_screen[1], attr_of(white, green));
@@ -128,17 +84,6 @@ TEST_F(main_menu_test, ClearConfirmedRestoresDefaultsAndFileName) {
     show_file_name(ctx);
     EXPECT_TRUE(shows(17, 16, "fleet_a_long_name.rad", white, blue));
 
-    keys({'*'});
-    EXPECT_THROW(main_menu_step(ctx), script_exhausted);
-    EXPECT_TRUE(shows(34, 11, "Clear all data in computer?", white, red));
-    EXPECT_TRUE(shows(29, 13, "\"y\" to clear, any other key to continue", white, red));
-    EXPECT_EQ(help_line(), "\"y\" to clear, any other key to continue");
-
-    main_menu_start(ctx);
-    mode_array[1] = 'C';
-    time_out_time = 20;
-    std::snprintf(ctx.curr_file, sizeof ctx.curr_file, "%s", "fleet_a_long_name.rad");
-    show_file_name(ctx);
     keys({'*', 'y'});
     EXPECT_TRUE(main_menu_step(ctx));
     EXPECT_EQ(mode_array[1], 'U');

@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "editors/system_list.h"
 #include "encoding/eeprom_image.h"
 #include "encoding/personality.h"
 #include "link/radio_on_pty.h"
@@ -56,6 +57,58 @@ TEST_F(menu_radio_keys, ProgramThenReadBackGivesTheSamePersonality) {
     ASSERT_EQ(image_gen(e2_map), 0);
     EXPECT_EQ(0, std::memcmp(e2_map, built.data(), e2_size));
     EXPECT_EQ(row_text(10), menu_row);
+}
+
+// Channels and systems the image cannot carry are named before the radio
+// is programmed, with the beep; after a key the programming goes on as ever
+// and the radio gets the image as it is.
+TEST_F(menu_radio_keys, LeftOutChannelsAndSystemsAreNamedFirst) {
+    struct row {
+        const char* what;
+        void (*prepare)();
+        const char* help;
+    };
+    const row rows[] = {
+        {"a channel above an unprogrammed one",
+         [] {
+             mode_array[1] = 'C';
+             chan[1].convent = plain_conventional();
+             mode_array[3] = 'C';
+             chan[3].convent = plain_conventional();
+         },
+         "Not sent to the radio: channel 3; type a key"},
+        {"F1 on system 1 of three",
+         [] {
+             mode_array[1] = 'T';
+             chan[1].ltr = ltr_type{};
+             chan[1].ltr.sys_num = 1;
+             for (int s = 1; s <= 3; ++s) {
+                 sys_freq_table[s].sys_used = 1;
+                 sys_tx(sys_freq_table[s], 1) = 451.0f + static_cast<float>(s);
+             }
+             int system = 1;
+             sys_list_maint(cmd_insert, &system);
+         },
+         "Not sent to the radio: systems 3-4; type a key"},
+    };
+    int programmings = 0;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        personality_clear();
+        r.prepare();
+        clock.tones.clear();
+        const std::string help = r.help;
+        keys({'5'});
+        backend.push_keys_when([help] { return help_line() == help; }, {' '});
+        keys({'\r'});  // the programming mode prompt
+        EXPECT_TRUE(main_menu_step(ctx));
+        ASSERT_TRUE(radio.wait_programmings(++programmings));
+        EXPECT_EQ(backend.keys_left(), 0u);
+        ASSERT_FALSE(clock.tones.empty());
+        EXPECT_EQ(clock.tones.front(), (recorded_tone{1000, 500}));
+        auto memory = radio.memory();
+        EXPECT_TRUE(std::equal(memory.begin(), memory.end(), e2_map));
+    }
 }
 
 TEST_F(menu_radio_keys, ImageThatDoesNotFitSendsNothing) {
