@@ -44,73 +44,47 @@ const char* image_refusal(const unsigned char* e2_map) {
 
 namespace {
 
+// The radio-wide settings back from their bytes; the constants, the count
+// and the table start are the image's own.
 void get_header(const unsigned char* e2_map) {
     for (const header_byte& h : header_layout) {
         const unsigned char b = e2_map[h.address];
-        switch (h.source) {
-            case header_source::time_out:
-                time_out_time = b * time_out_unit_s;
-                break;
-            case header_source::channel_monitor:
-                en_chan_mon = (b & channel_monitor_bit) != 0 ? 1 : 0;
-                break;
-            case header_source::dwell:
-                scan_dwell_time = static_cast<float>(b * dwell_step_s);
-                break;
-            case header_source::ltr_handshake:
-                ltr_handshake = b;
-                break;
-            case header_source::ltr_scan_time:
-                ltr_scan_time = b;
-                break;
-            case header_source::pll_lock_time:
-                pll_lock_time = b;
-                break;
-            case header_source::fixed:
-            case header_source::reference:
-            case header_source::channel_count:
-            case header_source::table_start_low:
-            case header_source::table_start_high:
-                break;
-        }
+        if (h.setting != nullptr && h.flag_bit != 0)
+            *h.setting = (b & h.flag_bit) != 0 ? 1 : 0;
+        else if (h.setting != nullptr)
+            *h.setting = b * h.unit;
+        else if (h.seconds != nullptr)
+            *h.seconds = static_cast<float>(b * h.step_s);
     }
 }
 
-// The word at an address of the image; a word that would lie past the end
-// reads as no frequency, as an erased one does.
-void get_frequency(unsigned char* e2_map, long address, word_rule rule, float* value) {
-    if (address + word_size > e2_size) {
-        *value = 0.0f;
-        return;
+// Decodes the word at `at` into the value, as put_word in the writer
+// encodes it: a tone by its type (no tone reads 0.0; a type the radio does
+// not know leaves the value).
+void get_word(unsigned char* at, word_rule rule, float* value, int tone_type) {
+    switch (rule) {
+        case word_rule::tx_synth:
+            tx_freq_compute(value, at);
+            break;
+        case word_rule::rx_synth:
+            rx_freq_compute(value, at);
+            break;
+        case word_rule::tone_by_type:
+            if (tone_type == tone_none)
+                *value = 0.0f;
+            else if (tone_type == tone_ctcss)
+                pl_tone_compute(value, at);
+            else if (tone_type == tone_dpl)
+                dpl_tone_compute(value, at);
+            break;
     }
-    unsigned char* word = e2_map + address;
-    if (rule == word_rule::tx_synth)
-        tx_freq_compute(value, word);
-    else
-        rx_freq_compute(value, word);
-}
-
-// A tone word by its type; a type the radio does not know leaves the value.
-void get_tone(unsigned char* word, int tone_type, float* value) {
-    if (tone_type == tone_none)
-        *value = 0.0f;
-    else if (tone_type == tone_ctcss)
-        pl_tone_compute(value, word);
-    else if (tone_type == tone_dpl)
-        dpl_tone_compute(value, word);
 }
 
 void get_conventional(unsigned char* record, conv_type& c) {
     for (const auto& f : conv_bits) get_bits(record, f, c);
-    for (const conv_word& w : conv_words) {
-        float* value = &(c.*w.value);
-        if (w.rule == word_rule::tone_by_type)
-            get_tone(record + w.offset, c.*w.tone_type, value);
-        else if (w.rule == word_rule::tx_synth)
-            tx_freq_compute(value, record + w.offset);
-        else
-            rx_freq_compute(value, record + w.offset);
-    }
+    for (const conv_word& w : conv_words)
+        get_word(record + w.offset, w.rule, &(c.*w.value),
+                 w.tone_type != nullptr ? c.*w.tone_type : tone_none);
 }
 
 void get_trunked(const unsigned char* record, ltr_type& t) {
@@ -119,9 +93,15 @@ void get_trunked(const unsigned char* record, ltr_type& t) {
 
 void get_system(unsigned char* e2_map, long system_address, sys_freq& s) {
     s.sys_used = 1;
-    for (int k = 0; k < 2 * num_repeaters; ++k)
-        get_frequency(e2_map, system_address + frequency_offset(k), frequency_rule(k),
-                      &sys_freq_at(s, k));
+    for (int k = 0; k < 2 * num_repeaters; ++k) {
+        // A word that would lie past the end reads as no frequency, as an
+        // erased one does.
+        const long address = system_address + frequency_offset(k);
+        if (address + word_size > e2_size)
+            sys_freq_at(s, k) = 0.0f;
+        else
+            get_word(e2_map + address, frequency_rule(k), &sys_freq_at(s, k), tone_none);
+    }
 }
 
 }  // namespace

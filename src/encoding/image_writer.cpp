@@ -22,61 +22,44 @@ unsigned char low_byte(long long v) {
     return static_cast<unsigned char>(v & 0xFF);
 }
 
-// The nearest whole number of dwell steps; the editor keeps the dwell within
+// The nearest whole number of steps; the editor keeps the dwell within
 // 0..10 s, so only a value no byte can hold needs the guard.
-unsigned char dwell_byte(float dwell) {
-    const double steps = std::floor(dwell / dwell_step_s + 0.5);
+unsigned char steps_byte(float seconds, double step_s) {
+    const double steps = std::floor(seconds / step_s + 0.5);
     if (!(steps >= 0.0 && steps <= 255.0)) return steps > 255.0 ? 0xFF : 0x00;
     return static_cast<unsigned char>(steps);
 }
 
 unsigned char header_value(const header_byte& h, int num_ch) {
-    switch (h.source) {
-        case header_source::fixed:
-        case header_source::reference:
-        case header_source::table_start_low:  // written with the repeater table
-        case header_source::table_start_high:
-            return h.value;
-        case header_source::time_out:
-            return low_byte(time_out_time / time_out_unit_s);
-        case header_source::channel_count:
-            return low_byte(num_ch);
-        case header_source::channel_monitor:
-            return static_cast<unsigned char>(h.value |
-                                              (en_chan_mon != 0 ? channel_monitor_bit : 0));
-        case header_source::dwell:
-            return dwell_byte(scan_dwell_time);
-        case header_source::ltr_handshake:
-            return low_byte(ltr_handshake);
-        case header_source::ltr_scan_time:
-            return low_byte(ltr_scan_time);
-        case header_source::pll_lock_time:
-            return low_byte(pll_lock_time);
-    }
-    return h.value;
+    if (h.setting != nullptr && h.flag_bit != 0)
+        return static_cast<unsigned char>(h.value | (*h.setting != 0 ? h.flag_bit : 0));
+    if (h.setting != nullptr) return low_byte(*h.setting / h.unit);
+    if (h.seconds != nullptr) return steps_byte(*h.seconds, h.step_s);
+    if (h.source == header_source::channel_count) return low_byte(num_ch);
+    return h.value;  // the constants; the table start is written with the table
 }
 
 // Quantizes the value in place and writes its word; a tone type without a
 // tone word leaves the word erased.
 void put_word(unsigned char* at, word_rule rule, float* value, int tone_type) {
-    unsigned char dummy_bits[word_size];
+    unsigned char word[word_size];
     switch (rule) {
         case word_rule::tx_synth:
-            tx_freq_quan(value, dummy_bits);
+            tx_freq_quan(value, word);
             break;
         case word_rule::rx_synth:
-            rx_freq_quan(value, dummy_bits);
+            rx_freq_quan(value, word);
             break;
         case word_rule::tone_by_type:
             if (tone_type == tone_ctcss)
-                pl_quan(value, dummy_bits);
+                pl_quan(value, word);
             else if (tone_type == tone_dpl)
-                dpl_quan(value, dummy_bits);
+                dpl_quan(value, word);
             else
                 return;
             break;
     }
-    std::memcpy(at, dummy_bits, word_size);
+    std::memcpy(at, word, word_size);
 }
 
 void put_conventional(unsigned char* record, conv_type& c) {
