@@ -30,23 +30,23 @@ const char* format_for(int address) {
 
 }  // namespace
 
-std::string eeprom_dump_text(const unsigned char* e2_map) {
+std::string eeprom_dump_text(const unsigned char* image) {
     std::string text;
     text.reserve(e2_size * 18);
     char line[32];
     for (int address = 0; address < e2_size; ++address) {
         const int n = std::snprintf(line, sizeof line, format_for(address), address,
-                                    static_cast<unsigned>(e2_map[address]));
+                                    static_cast<unsigned>(image[address]));
         text.append(line, static_cast<std::size_t>(n));
     }
     return text;
 }
 
-bool write_eeprom_dump(const unsigned char* e2_map) {
+bool write_eeprom_dump(const unsigned char* image) {
     // Written whole and then put in place, like the data file, so a dump
     // never goes out half written. The name is the dump's own: a link of
     // that name is replaced, never followed to the file it names.
-    const std::string text = eeprom_dump_text(e2_map);
+    const std::string text = eeprom_dump_text(image);
     return replace_file(eeprom_dump_name, reinterpret_cast<const unsigned char*>(text.data()),
                         text.size(), link_handling::replace_link) == save_result::saved;
 }

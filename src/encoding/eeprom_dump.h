@@ -10,7 +10,7 @@ inline constexpr const char* eeprom_dump_name = "eeprom.dum";
 // synced temporary file that then takes the name (a symbolic link called
 // "eeprom.dum" is replaced itself; the file it names is left alone). A dump
 // that cannot be created is skipped; false then.
-bool write_eeprom_dump(const unsigned char* e2_map);
+bool write_eeprom_dump(const unsigned char* image);
 
 // The dump's text itself: what "eeprom.dum" holds for the image.
-std::string eeprom_dump_text(const unsigned char* e2_map);
+std::string eeprom_dump_text(const unsigned char* image);

@@ -28,14 +28,14 @@ constexpr const char* system_number_message =
 
 // The personality holds 50 channels and 99 systems; an image outside that
 // is refused whole.
-const char* image_refusal(const unsigned char* e2_map) {
+const char* image_refusal(const unsigned char* image) {
     for (const header_byte& h : header_layout)
-        if (h.source == header_source::reference && e2_map[h.address] != h.value)
+        if (h.source == header_source::reference && image[h.address] != h.value)
             return reference_message;
-    const int num_ch = e2_map[channel_count_address];
+    const int num_ch = image[channel_count_address];
     if (num_ch > num_channels) return too_many_channels_message;
     for (int ch = 1; ch <= num_ch; ++ch) {
-        const unsigned char* record = e2_map + record_address(ch);
+        const unsigned char* record = image + record_address(ch);
         if (is_trunked_record(record) && record[sys_num_offset] > num_systems)
             return system_number_message;
     }
@@ -46,9 +46,9 @@ namespace {
 
 // The radio-wide settings back from their bytes; the constants, the count
 // and the table start are the image's own.
-void get_header(const unsigned char* e2_map) {
+void get_header(const unsigned char* image) {
     for (const header_byte& h : header_layout) {
-        const unsigned char b = e2_map[h.address];
+        const unsigned char b = image[h.address];
         if (h.setting != nullptr && h.flag_bit != 0)
             *h.setting = (b & h.flag_bit) != 0 ? 1 : 0;
         else if (h.setting != nullptr)
@@ -91,7 +91,7 @@ void get_trunked(const unsigned char* record, ltr_type& t) {
     for (const auto& f : ltr_bits) get_bits(record, f, t);
 }
 
-void get_system(unsigned char* e2_map, long system_address, sys_freq& s) {
+void get_system(unsigned char* image, long system_address, sys_freq& s) {
     s.sys_used = 1;
     for (int k = 0; k < 2 * num_repeaters; ++k) {
         // A word that would lie past the end reads as no frequency, as an
@@ -100,30 +100,30 @@ void get_system(unsigned char* e2_map, long system_address, sys_freq& s) {
         if (address + word_size > e2_size)
             sys_freq_at(s, k) = 0.0f;
         else
-            get_word(e2_map + address, frequency_rule(k), &sys_freq_at(s, k), tone_none);
+            get_word(image + address, frequency_rule(k), &sys_freq_at(s, k), tone_none);
     }
 }
 
 }  // namespace
 
-int image_read(unsigned char* e2_map) {
-    if (const char* why = image_refusal(e2_map)) {
+int image_read(unsigned char* image) {
+    if (const char* why = image_refusal(image)) {
         help(why);
         error_beep();
         read_char();
         return 1;
     }
-    image_decode(e2_map);
+    image_decode(image);
     return 0;
 }
 
-void image_decode(unsigned char* e2_map) {
-    get_header(e2_map);
+void image_decode(unsigned char* image) {
+    get_header(image);
 
-    const int num_ch = e2_map[channel_count_address];
+    const int num_ch = image[channel_count_address];
     int largest_system_number = 0;
     for (int ch = 1; ch <= num_ch; ++ch) {
-        unsigned char* record = e2_map + record_address(ch);
+        unsigned char* record = image + record_address(ch);
         if (is_trunked_record(record)) {
             // A record starts clean: what the image has no bits for (the
             // external options, a tone of a type the radio does not know)
@@ -142,8 +142,8 @@ void image_decode(unsigned char* e2_map) {
     for (int ch = num_ch + 1; ch <= num_channels; ++ch) mode_array[ch] = 'U';
 
     const long repeater_table_start =
-        e2_map[table_start_address] | (e2_map[table_start_address + 1] << 8);
+        image[table_start_address] | (image[table_start_address + 1] << 8);
     for (int s = 1; s <= largest_system_number; ++s)
-        get_system(e2_map, repeater_table_start + system_offset(s), sys_freq_table[s]);
+        get_system(image, repeater_table_start + system_offset(s), sys_freq_table[s]);
     for (int s = largest_system_number + 1; s <= num_systems; ++s) sys_data_clr(&sys_freq_table[s]);
 }

@@ -84,15 +84,15 @@ void put_system(unsigned char* at, sys_freq& s) {
 
 const char* const image_size_message = "EEPROM size exceeded. Reduce number of channels or systems";
 
-int image_build(unsigned char* e2_map) {
-    std::memset(e2_map, erased, e2_size);
+int image_build(unsigned char* image) {
+    std::memset(image, erased, e2_size);
 
     const int num_ch = programmed_channel_run();
-    for (const header_byte& h : header_layout) e2_map[h.address] = header_value(h, num_ch);
+    for (const header_byte& h : header_layout) image[h.address] = header_value(h, num_ch);
 
     int trunked_channels = 0;
     for (int ch = 1; ch <= num_ch; ++ch) {
-        unsigned char* record = e2_map + record_address(ch);
+        unsigned char* record = image + record_address(ch);
         if (mode_array[ch] == 'C') {
             put_conventional(record, chan[ch].convent);
         } else if (mode_array[ch] == 'T') {
@@ -103,24 +103,24 @@ int image_build(unsigned char* e2_map) {
 
     if (trunked_channels != 0) {
         const int repeater_table_start = table_start_for(num_ch);
-        e2_map[table_start_address] = low_byte(repeater_table_start);
-        e2_map[table_start_address + 1] = low_byte(repeater_table_start >> 8);
+        image[table_start_address] = low_byte(repeater_table_start);
+        image[table_start_address + 1] = low_byte(repeater_table_start >> 8);
         const int t_sys = used_system_run();
         for (int s = 1; s <= t_sys; ++s) {
             if (repeater_table_start + system_size * s >= table_bound) return 1;
-            put_system(e2_map + repeater_table_start + system_offset(s), sys_freq_table[s]);
+            put_system(image + repeater_table_start + system_offset(s), sys_freq_table[s]);
         }
     }
 
     return 0;
 }
 
-int image_gen(unsigned char* e2_map) {
-    if (image_build(e2_map) != 0) {
+int image_gen(unsigned char* image) {
+    if (image_build(image) != 0) {
         help(image_size_message);
         read_char();
         return 1;
     }
-    write_eeprom_dump(e2_map);
+    write_eeprom_dump(image);
     return 0;
 }

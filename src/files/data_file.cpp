@@ -138,7 +138,7 @@ void tell_cannot_create(const std::string& host_name) {
 }
 
 // 'W' in the save dialog; true when the dialog is over.
-bool save_step(char* filename, unsigned char* e2_map) {
+bool save_step(char* filename, unsigned char* image) {
     const std::string host_name = cp437_to_utf8(filename);
     warn_left_out();
     if (save_would_replace(host_name)) {
@@ -146,8 +146,8 @@ bool save_step(char* filename, unsigned char* e2_map) {
         if (key == key_esc) return true;
         if (key != 'Y') return false;
     }
-    if (image_gen(e2_map) != 0) return false;  // the writer has told why
-    switch (replace_file(host_name.c_str(), e2_map, e2_size)) {
+    if (image_gen(image) != 0) return false;  // the writer has told why
+    switch (replace_file(host_name.c_str(), image, e2_size)) {
         case save_result::saved:
             return true;
         case save_result::cannot_create:
@@ -171,8 +171,8 @@ void refuse_file(const char* hint) {
 // Reads the whole file, one byte more than an image holds, so that a short
 // and a long file are both told apart from an image.
 load_outcome read_image(std::FILE* f) {
-    unsigned char image[e2_size];
-    std::size_t got = std::fread(image, 1, e2_size, f);
+    unsigned char bytes[e2_size];
+    std::size_t got = std::fread(bytes, 1, e2_size, f);
     if (got < e2_size) {
         refuse_file("Input file read error, type a key to continue");
         return load_outcome::refused;
@@ -182,7 +182,7 @@ load_outcome read_image(std::FILE* f) {
         refuse_file("Invalid file type, type a key to continue");
         return load_outcome::refused;
     }
-    for (int i = 0; i < e2_size; ++i) e2_map[i] = image[i];
+    for (int i = 0; i < e2_size; ++i) e2_map[i] = bytes[i];
     return image_read(e2_map) == 0 ? load_outcome::loaded : load_outcome::again;
 }
 
@@ -238,13 +238,13 @@ void draw_disk_read_screen(screen_buffer& scr_ptr) {
     draw_dialog(load_texts, scr_ptr);
 }
 
-int write_to_disk(char* filename, unsigned char* e2_map) {
+int write_to_disk(char* filename, unsigned char* image) {
     for (;;) {
         int key = dialog_key(save_texts, filename);
         if (key == key_esc) return 0;
         if (key == key_cr)
             enter_name(filename);
-        else if (key == save_texts.action_key && save_step(filename, e2_map))
+        else if (key == save_texts.action_key && save_step(filename, image))
             return 0;
     }
 }

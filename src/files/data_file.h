@@ -16,7 +16,7 @@ void draw_disk_read_screen(screen_buffer& scr_ptr);
 // The file it replaces is never lost: the new bytes take its place only
 // once they are all on disk. Channels and systems the image leaves out are
 // named on the help line first. Returns 0.
-int write_to_disk(char* filename, unsigned char* e2_map);
+int write_to_disk(char* filename, unsigned char* image);
 
 // True when the file at host_name (the system's name, links followed) is a
 // data file of this radio: exactly 2048 bytes with the reference bytes of
