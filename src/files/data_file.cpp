@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int name_max = 59;
 
 // The texts of one direction of the dialog.
 struct dialog_texts {
@@ -96,7 +95,7 @@ void enter_name(char* filename) {
     console::goto_xy(21, 5);
     console::write_text("                         ");
     console::goto_xy(21, 5);
-    console::read_line(filename, name_max);
+    console::read_line(filename, data_file_name_max);
 }
 
 // A message on row 10 of the dialog, white on red, with its hint; returns

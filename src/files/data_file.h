@@ -5,6 +5,10 @@
 
 #include "ui/text_functions.h"
 
+// The longest data-file name the dialogs take; the name buffers hold one
+// character more.
+constexpr int data_file_name_max = 59;
+
 // Draw the save and load dialogs (a box at columns 10..60, rows 10..20) and
 // save the whole screen into the 4096-byte buffer; the caller's attribute,
 // window and cursor come back.

@@ -1,19 +1,18 @@
 // The main menu: start-up, the key loop and its dispatch, and the exit.
 #pragma once
 
+#include "files/data_file.h"
 #include "platform/console.h"
-
-constexpr int file_name_max = 59;
 
 // What the menu keeps for the whole run.
 struct menu_context {
-    unsigned char main_screen[screen_buffer_size];
-    unsigned char info_screen[screen_buffer_size];
-    unsigned char radio_config_screen[screen_buffer_size];
-    unsigned char tmp_screen[screen_buffer_size];
-    char curr_file[file_name_max + 1];
+    screen_buffer main_screen;
+    screen_buffer info_screen;
+    screen_buffer radio_config_screen;
+    screen_buffer tmp_screen;
+    char curr_file[data_file_name_max + 1];
     unsigned short com_port;
-    char tmp_str[file_name_max + 1];
+    char tmp_str[data_file_name_max + 1];
     bool leave;  // the exit was confirmed
 };
 
