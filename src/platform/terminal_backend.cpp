@@ -106,6 +106,8 @@ bool cursor_addressable() {
 terminal_backend* terminal_backend::start(std::FILE* out, std::FILE* in, const char** refusal) {
     static const char no_terminal[] = "this program needs a terminal";
     static const char no_cursor[] = "this program needs a terminal that can move the cursor";
+    const char* ignored = nullptr;
+    if (!refusal) refusal = &ignored;
     *refusal = no_terminal;
     if (!isatty(fileno(in))) return nullptr;
     termios found{};

@@ -12,10 +12,10 @@
 class terminal_backend : public console_backend {
   public:
     // Starts curses on the given streams. Null when they are not a terminal
-    // curses can drive, or one that cannot move its cursor; *refusal then
-    // says which, in one line. Installs the handlers that give the terminal
-    // back when the program is ended by a signal or crashes.
-    static terminal_backend* start(std::FILE* out, std::FILE* in, const char** refusal);
+    // curses can drive, or one that cannot move its cursor; *refusal (when
+    // asked for) then says which, in one line. Installs the handlers that
+    // give the terminal back when the program is ended by a signal or crashes.
+    static terminal_backend* start(std::FILE* out, std::FILE* in, const char** refusal = nullptr);
 
     void present(const screen_cell (&cells)[screen_rows][screen_cols], int cur_col,
                  int cur_row) override;
