@@ -216,6 +216,12 @@ bool key_waiting() {
     return con.backend && con.backend->key_waiting();
 }
 
+bool key_within_ms(int ms) {
+    if (con.pending_scan >= 0) return true;
+    present();
+    return con.backend && con.backend->key_within_ms(ms);
+}
+
 int get_key() {
     if (con.pending_scan >= 0) {
         int scan = con.pending_scan;

@@ -46,6 +46,10 @@ struct screen_cell {
 // screen, and keys. Keys are delivered as ordinary codes 1..255, or as
 // extended_key | scan code for keys the keyboard sends as 0 + scan code.
 constexpr int extended_key = 0x100;
+// A byte the terminal's locale cannot decode arrives as one key of its own:
+// an extended key with a scan code no key of the keyboard has, so every
+// screen takes it as a key it does not offer.
+constexpr int undecodable_key = extended_key | 0xFF;
 
 class console_backend {
   public:
@@ -56,6 +60,13 @@ class console_backend {
     virtual bool key_waiting() = 0;
     // Blocks until a key is there.
     virtual int wait_key() = 0;
+    // Waits up to ms for a key and tells whether one is waiting: how a beep
+    // learns that the user has typed on. A backend that cannot wait (keys
+    // from a list) only looks.
+    virtual bool key_within_ms(int ms) {
+        (void)ms;
+        return key_waiting();
+    }
     virtual void bell() = 0;
     // A descriptor that becomes readable when a key may be waiting, so a wait
     // on other devices can watch the keyboard too; -1 when there is none.
@@ -107,6 +118,9 @@ void save_region(int left, int top, int right, int bottom, unsigned char* buf);
 void restore_region(int left, int top, int right, int bottom, const unsigned char* buf);
 
 bool key_waiting();
+// Waits up to ms for a key (less once one is waiting) and tells whether one
+// is; keys typed while the screen cannot be seen do not count.
+bool key_within_ms(int ms);
 // A key without echo: ordinary keys as their code; an extended key as 0,
 // and the next call returns its scan code.
 int get_key();

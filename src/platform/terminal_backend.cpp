@@ -1,8 +1,10 @@
 #include "platform/terminal_backend.h"
 
 #include <langinfo.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 
@@ -10,7 +12,6 @@
 #include <curses.h>
 
 #include "platform/cp437.h"
-#include "platform/key_map.h"
 #include "platform/safe_write.h"
 #include "platform/serial_port.h"
 
@@ -88,38 +89,6 @@ chtype narrow_char(unsigned char c) {
     return '?';
 }
 
-// Scan codes of the extended keys the program knows.
-int extended_scan(int curses_key) {
-    if (curses_key >= KEY_F(1) && curses_key <= KEY_F(60))
-        return function_key_scan(curses_key - KEY_F(0));
-    switch (curses_key) {
-        case KEY_BTAB:
-            return 0x0F;
-        case KEY_UP:
-            return 0x48;
-        case KEY_DOWN:
-            return 0x50;
-        case KEY_LEFT:
-            return 0x4B;
-        case KEY_RIGHT:
-            return 0x4D;
-        case KEY_HOME:
-            return 0x47;
-        case KEY_END:
-            return 0x4F;
-        case KEY_PPAGE:
-            return 0x49;
-        case KEY_NPAGE:
-            return 0x51;
-        case KEY_IC:
-            return 0x52;
-        case KEY_DC:
-            return 0x53;
-        default:
-            return -1;
-    }
-}
-
 // The pair of a foreground and background on an 8-colour terminal. Pair 0
 // is the terminal's own default colours, which curses does not let a program
 // set; it goes to black on black, which the screens never write text in, so
@@ -128,12 +97,34 @@ short eight_colour_pair(int fg, int bg) {
     return static_cast<short>(fg + 8 * bg);
 }
 
+// Whether the terminal curses has just set up can put the cursor anywhere;
+// a screen of forms is no use on one that cannot.
+bool cursor_addressable() {
+    const char* cup = tigetstr("cup");
+    return cup != nullptr && cup != reinterpret_cast<char*>(-1) && *cup != '\0';
+}
+
 }  // namespace
 
-terminal_backend* terminal_backend::start(std::FILE* out, std::FILE* in) {
+terminal_backend* terminal_backend::start(std::FILE* out, std::FILE* in, const char** refusal) {
+    static const char no_terminal[] = "this program needs a terminal";
+    static const char no_cursor[] = "this program needs a terminal that can move the cursor";
+    const char* ignored = nullptr;
+    if (!refusal) refusal = &ignored;
+    *refusal = no_terminal;
     if (!isatty(fileno(in))) return nullptr;
+    termios found{};
+    const bool have_modes = tcgetattr(fileno(out), &found) == 0;
     SCREEN* scr = newterm(nullptr, out, in);
     if (!scr) return nullptr;
+    if (!cursor_addressable()) {
+        // Nothing was drawn yet; the terminal's modes go back as they were.
+        delscreen(scr);
+        if (have_modes) tcsetattr(fileno(out), TCSANOW, &found);
+        *refusal = no_cursor;
+        return nullptr;
+    }
+    *refusal = nullptr;
     set_term(scr);
     auto* t = new terminal_backend();
     t->active_ = true;
@@ -217,11 +208,45 @@ void terminal_backend::present(const screen_cell (&cells)[screen_rows][screen_co
     refresh();
 }
 
+std::vector<std::string> terminal_backend::size_message_lines(int cols) {
+    static constexpr const char* paragraphs[] = {
+        "This program needs a terminal of at least 80 columns and 25 rows.",
+        "Please enlarge the window.",
+    };
+    const std::size_t width = cols > 0 ? static_cast<std::size_t>(cols) : 1;
+    std::vector<std::string> lines;
+    for (const char* paragraph : paragraphs) {
+        std::string line;
+        const std::string text = paragraph;
+        std::size_t i = 0;
+        while (i < text.size()) {
+            const std::size_t end = std::min(text.find(' ', i), text.size());
+            std::string word = text.substr(i, end - i);
+            i = end + 1;
+            if (!line.empty() && line.size() + 1 + word.size() > width) {
+                lines.push_back(line);
+                line.clear();
+            }
+            // A word longer than the whole width is cut where the width ends.
+            while (word.size() > width) {
+                lines.push_back(word.substr(0, width));
+                word.erase(0, width);
+            }
+            line += (line.empty() ? "" : " ") + word;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 void terminal_backend::show_size_message() {
+    int rows, cols;
+    getmaxyx(stdscr, rows, cols);
     erase();
     attrset(A_NORMAL);
-    mvaddstr(0, 0, "This program needs a terminal of at least 80 columns and 25 rows.");
-    mvaddstr(1, 0, "Please enlarge the window.");
+    const std::vector<std::string> lines = size_message_lines(cols);
+    for (int row = 0; row < rows && row < static_cast<int>(lines.size()); ++row)
+        mvaddstr(row, 0, lines[static_cast<std::size_t>(row)].c_str());
     refresh();
 }
 
@@ -240,75 +265,6 @@ void terminal_backend::check_size() {
         shadow_valid_ = false;
         erase();
         console::present();  // the whole screen again
-    }
-}
-
-int terminal_backend::translate(int result, unsigned wch) {
-    if (result == ERR) return -1;
-    if (result == KEY_CODE_YES) {
-        int k = static_cast<int>(wch);
-        if (k == KEY_RESIZE) {
-            check_size();
-            return -1;
-        }
-        if (k == KEY_ENTER) return '\r';
-        if (k == KEY_BACKSPACE) return 8;
-        int scan = extended_scan(k);
-        return scan < 0 ? -1 : (extended_key | scan);
-    }
-    if (wch == '\n' || wch == '\r') return '\r';
-    if (wch == 0x7F) return 8;
-    if (wch == 0) return -1;
-    if (wch < 0x80) return static_cast<int>(wch);
-    return unicode_to_cp437(static_cast<char32_t>(wch));
-}
-
-int terminal_backend::read_key(bool wait) {
-    nodelay(stdscr, wait ? FALSE : TRUE);
-    wint_t wch = 0;
-    int result = get_wch(&wch);  // before wch is read
-    int k = translate(result, wch);
-    if (k == 27) {
-        // A terminal sends Alt+key as ESC and the key at once: that is one
-        // extended key (nothing, if the keyboard had no such Alt key), never
-        // an ESC that leaves a form or quits.
-        nodelay(stdscr, TRUE);
-        wint_t next = 0;
-        int r = get_wch(&next);
-        if (r == OK && next == 27) {
-            if (!too_small_) pending_.push_back(27);
-        } else if (r == OK) {
-            int scan = alt_scan(static_cast<int>(next));
-            k = scan < 0 ? -1 : (extended_key | scan);
-        } else if (r == KEY_CODE_YES && static_cast<int>(next) == KEY_RESIZE) {
-            check_size();  // an ESC, then the window changed
-        } else if (r == KEY_CODE_YES) {
-            k = -1;  // Alt with an arrow or function key: nothing
-        }
-    }
-    nodelay(stdscr, FALSE);
-    return k;
-}
-
-bool terminal_backend::key_waiting() {
-    if (!pending_.empty()) return true;
-    if (!active_) return false;
-    int k = read_key(false);
-    // Keys typed while the screen cannot be seen are not acted on.
-    if (k >= 0 && !too_small_) pending_.push_front(k);
-    return !pending_.empty();
-}
-
-int terminal_backend::wait_key() {
-    for (;;) {
-        if (!pending_.empty()) {
-            int k = pending_.front();
-            pending_.pop_front();
-            return k;
-        }
-        if (!active_) return 27;
-        int k = read_key(true);
-        if (k >= 0 && !too_small_) return k;
     }
 }
 

@@ -25,10 +25,24 @@ void real_timing::sound(int) {
     if (auto* b = console::backend()) b->bell();
 }
 
+void real_timing::hold_tone_ms(int ms) {
+    auto* b = console::backend();
+    if (!b || b->input_fd() < 0) {
+        delay_ms(ms);
+        return;
+    }
+    console::key_within_ms(ms > 0 ? ms : 0);  // mirrors the screen first
+}
+
 void virtual_timing::sound(int hz) {
     if (sounding_hz_ != 0) nosound();
     sounding_hz_ = hz;
     started_ = now_;
+}
+
+void virtual_timing::hold_tone_ms(int ms) {
+    if (console::key_within_ms(0)) ++tones_cut_short;
+    delay_ms(ms);
 }
 
 void virtual_timing::nosound() {
@@ -60,5 +74,8 @@ void sound(int hz) {
 }
 void nosound() {
     current->nosound();
+}
+void hold_tone_ms(int ms) {
+    current->hold_tone_ms(ms);
 }
 }  // namespace timing

@@ -2,6 +2,10 @@
 // and beeps through one tone at a time. A real implementation sleeps and
 // rings the terminal bell; the virtual one used by tests advances its clock
 // at once and records every tone, so a 500 ms beep costs nothing.
+//
+// A tone is held for its length by hold_tone_ms, not by a delay: the
+// terminal's bell has no length, so once the next key is waiting the
+// program does not make it wait out the tone.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +18,8 @@ class timing_service {
     virtual std::uint64_t now_ms() = 0;
     virtual void sound(int hz) = 0;
     virtual void nosound() = 0;
+    // Holds the sounding tone for ms, or less once a key is waiting.
+    virtual void hold_tone_ms(int ms) { delay_ms(ms); }
 };
 
 // Sleeps for real; the tone is the terminal bell, held for its duration by
@@ -24,6 +30,8 @@ class real_timing : public timing_service {
     std::uint64_t now_ms() override;
     void sound(int hz) override;
     void nosound() override {}
+    // Sleeps until ms have passed or a key is waiting, whichever is first.
+    void hold_tone_ms(int ms) override;
 };
 
 struct recorded_tone {
@@ -38,9 +46,14 @@ class virtual_timing : public timing_service {
     std::uint64_t now_ms() override { return now_; }
     void sound(int hz) override;
     void nosound() override;
+    // The clock runs through the whole tone, so tones and times stay those
+    // asked for; a tone the real clock would have cut short because a key
+    // was already waiting is counted.
+    void hold_tone_ms(int ms) override;
     void advance(std::uint64_t ms) { now_ += ms; }
 
     std::vector<recorded_tone> tones;
+    int tones_cut_short = 0;
 
   private:
     std::uint64_t now_ = 0;
@@ -56,4 +69,5 @@ void delay_ms(int ms);
 std::uint64_t now_ms();
 void sound(int hz);
 void nosound();
+void hold_tone_ms(int ms);
 }  // namespace timing

@@ -16,9 +16,10 @@ int main(int argc, char** argv) {
     // With a command, one command runs and the program ends; the screen is
     // never touched.
     if (argc > 1) return cli_main(argc, argv);
-    terminal_backend* terminal = terminal_backend::start(stdout, stdin);
+    const char* refusal = nullptr;
+    terminal_backend* terminal = terminal_backend::start(stdout, stdin, &refusal);
     if (!terminal) {
-        std::fputs("qor: this program needs a terminal\n", stderr);
+        std::fprintf(stderr, "qor: %s\n", refusal);
         return 1;
     }
     console::set_backend(terminal);

@@ -78,7 +78,7 @@ int paint_whole_screen(int bk_color) {
 
 void beep(int hz, int ms) {
     timing::sound(hz);
-    timing::delay_ms(ms);
+    timing::hold_tone_ms(ms);
     timing::nosound();
 }
 

@@ -19,7 +19,9 @@ int help(const char* help_str);
 // attribute and cursor are unchanged. Returns 0.
 int paint_whole_screen(int bk_color);
 
-// A tone of hz for ms milliseconds; the screen stays as it is meanwhile.
+// A tone of hz for ms milliseconds; the screen stays as it is meanwhile. A
+// key already waiting (or typed during the tone) ends the wait early, so
+// beeps never hold up the keys typed after them.
 void beep(int hz, int ms);
 // The beep every error that needs attention gives.
 inline void error_beep() {
