@@ -9,8 +9,8 @@
 
 #include "encoding/eeprom_image.h"
 #include "encoding/eeprom_layout.h"
-#include "encoding/left_out.h"
 #include "encoding/personality.h"
+#include "files/left_out_notice.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/directory.h"
@@ -19,7 +19,6 @@
 #include "ui/text_functions.h"
 
 namespace {
-
 
 // The texts of one direction of the dialog.
 struct dialog_texts {
@@ -113,20 +112,6 @@ bool save_would_replace(const std::string& host_name) {
     return !host_name.empty() && stat(host_name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Channels and systems the image cannot carry are named before the save,
-// with the beep; any key goes on with the save.
-void warn_left_out() {
-    const left_out_records left = image_left_out();
-    if (left.channels == 0 && left.systems == 0) return;
-    const std::string prefix = "Not saved: ";
-    const std::string suffix = "; type a key";
-    const std::string text =
-        prefix + left_out_text(left, screen_cols - prefix.size() - suffix.size()) + suffix;
-    help(text.c_str());
-    error_beep();
-    read_char();
-}
-
 // replace_file refused the name: the directory that must take the new file
 // is told apart from the file itself.
 void tell_cannot_create(const std::string& host_name) {
@@ -139,7 +124,7 @@ void tell_cannot_create(const std::string& host_name) {
 // 'W' in the save dialog; true when the dialog is over.
 bool save_step(char* filename, unsigned char* image) {
     const std::string host_name = cp437_to_utf8(filename);
-    warn_left_out();
+    warn_left_out("Not saved: ");
     if (save_would_replace(host_name)) {
         int key = dialog_message(overwrite_text, "Type 'y' to overwrite, any other key to cancel");
         if (key == key_esc) return true;
