@@ -27,7 +27,7 @@ int alt_scan(int ch) {
 
 int function_key_scan(int n) {
     // F1 to F10 of each shift state; F11 and F12 came later and sit apart.
-    static constexpr int first_of_ten[] = {0x3B, 0x54, 0x5E, -1, 0x68};
+    static constexpr int first_of_ten[] = {scan::f1, 0x54, 0x5E, -1, 0x68};
     static constexpr int f11_f12[] = {0x85, 0x87, 0x89, -1, 0x8B};
     if (n < 1 || n > 60) return -1;
     int shift = (n - 1) / 12, k = (n - 1) % 12;

@@ -1,13 +1,11 @@
 #include "platform/scripted_backend.h"
 
+#include "platform/key_map.h"
+
 int scripted_backend::backend_code(int k) {
     // read_char reports an extended key as scan code + 128; the keyboard
     // sends it as 0 followed by the scan code.
-    if (k >= 128 && k <= 255 && k != 0xFF) {
-        bool extended = (k >= 187 && k <= 196) || (k >= 199 && k <= 211);
-        return extended ? (extended_key | (k & 0x7F)) : k;
-    }
-    return k;
+    return is_extended_code(k) ? (extended_key | (k - 128)) : k;
 }
 
 void scripted_backend::push_keys(std::initializer_list<int> keys) {

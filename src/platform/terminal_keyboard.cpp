@@ -25,36 +25,26 @@ constexpr int continuation_ms = 25;
 // read_key found nothing at all to read (as against input that makes no key).
 constexpr int no_input = -2;
 
+// The terminal's cursor and editing keys as curses names them.
+struct curses_key_scan {
+    int curses_key;
+    int scan;
+};
+
+constexpr curses_key_scan curses_key_scans[] = {
+    {KEY_BTAB, scan::shift_tab}, {KEY_UP, scan::up},         {KEY_DOWN, scan::down},
+    {KEY_LEFT, scan::left},      {KEY_RIGHT, scan::right},   {KEY_HOME, scan::home},
+    {KEY_END, scan::end},        {KEY_PPAGE, scan::page_up}, {KEY_NPAGE, scan::page_down},
+    {KEY_IC, scan::insert},      {KEY_DC, scan::del},
+};
+
 // Scan codes of the extended keys the program knows.
 int extended_scan(int curses_key) {
     if (curses_key >= KEY_F(1) && curses_key <= KEY_F(60))
         return function_key_scan(curses_key - KEY_F(0));
-    switch (curses_key) {
-        case KEY_BTAB:
-            return 0x0F;
-        case KEY_UP:
-            return 0x48;
-        case KEY_DOWN:
-            return 0x50;
-        case KEY_LEFT:
-            return 0x4B;
-        case KEY_RIGHT:
-            return 0x4D;
-        case KEY_HOME:
-            return 0x47;
-        case KEY_END:
-            return 0x4F;
-        case KEY_PPAGE:
-            return 0x49;
-        case KEY_NPAGE:
-            return 0x51;
-        case KEY_IC:
-            return 0x52;
-        case KEY_DC:
-            return 0x53;
-        default:
-            return -1;
-    }
+    for (const curses_key_scan& k : curses_key_scans)
+        if (k.curses_key == curses_key) return k.scan;
+    return -1;
 }
 
 }  // namespace
