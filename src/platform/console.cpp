@@ -11,7 +11,7 @@ struct console_state {
     screen_cell cells[screen_rows][screen_cols];
     int win_left = 1, win_top = 1, win_right = screen_cols, win_bottom = screen_rows;
     int cur_x = 1, cur_y = 1;  // window-relative
-    unsigned char attribute = 0x07;
+    unsigned char attribute = normal_attribute;
     bool scrolling = true;
     int pending_scan = -1;  // scan code still to deliver after a 0
     console_backend* backend = nullptr;
@@ -62,14 +62,14 @@ console_backend* backend() {
 }
 
 void text_mode() {
-    con.attribute = 0x07;
+    con.attribute = normal_attribute;
     con.win_left = con.win_top = 1;
     con.win_right = screen_cols;
     con.win_bottom = screen_rows;
     con.cur_x = con.cur_y = 1;
     con.pending_scan = -1;
     for (auto& row : con.cells)
-        for (auto& c : row) c = screen_cell{' ', 0x07};
+        for (auto& c : row) c = screen_cell{' ', normal_attribute};
 }
 
 void set_scrolling(bool on) {
@@ -101,11 +101,13 @@ int where_y() {
 }
 
 void set_text_color(int color) {
-    con.attribute = static_cast<unsigned char>((con.attribute & 0xF0) | (color & 0x0F));
+    con.attribute = static_cast<unsigned char>((con.attribute & 0x80) |
+                                               attr_make(color, attr_background(con.attribute)));
 }
 
 void set_background(int color) {
-    con.attribute = static_cast<unsigned char>((con.attribute & 0x8F) | ((color & 0x07) << 4));
+    con.attribute = static_cast<unsigned char>((con.attribute & 0x80) |
+                                               attr_make(attr_foreground(con.attribute), color));
 }
 
 void set_attribute(int attr) {
@@ -118,7 +120,7 @@ void get_text_info(text_info* ti) {
     ti->winright = static_cast<unsigned char>(con.win_right);
     ti->winbottom = static_cast<unsigned char>(con.win_bottom);
     ti->attribute = con.attribute;
-    ti->normattr = 0x07;
+    ti->normattr = normal_attribute;
     ti->currmode = 3;  // 80x25 colour text
     ti->screenheight = screen_rows;
     ti->screenwidth = screen_cols;

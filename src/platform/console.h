@@ -29,6 +29,20 @@ enum : int {
 };
 
 // The console state the screens save and restore.
+// An attribute byte: foreground in the low 4 bits, background in the next 3
+// (the top bit is blink, which the program never sets).
+constexpr unsigned char attr_make(int fg, int bg) {
+    return static_cast<unsigned char>(((bg & 0x07) << 4) | (fg & 0x0F));
+}
+constexpr int attr_foreground(int attr) {
+    return attr & 0x0F;
+}
+constexpr int attr_background(int attr) {
+    return (attr >> 4) & 0x07;
+}
+// The light grey on black the console starts in.
+constexpr unsigned char normal_attribute = 0x07;
+
 struct text_info {
     unsigned char winleft, wintop, winright, winbottom;
     unsigned char attribute, normattr;

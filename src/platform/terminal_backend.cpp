@@ -170,8 +170,8 @@ void terminal_backend::set_up_colours() {
 }
 
 void terminal_backend::draw_cell(int row, int col, screen_cell c) {
-    int fg = c.attr & 0x0F;
-    int bg = (c.attr >> 4) & 0x07;
+    int fg = attr_foreground(c.attr);
+    int bg = attr_background(c.attr);
     attr_t a = A_NORMAL;
     short pair = 0;
     if (colour_mode_ == 16) {

@@ -12,6 +12,6 @@ void draw_screen_texts(std::span<const screen_text> texts) {
         }
         text_info ti;
         console::get_text_info(&ti);
-        write_in(t.col, t.row, t.color, (ti.attribute >> 4) & 0x07, t.text);
+        write_in(t.col, t.row, t.color, attr_background(ti.attribute), t.text);
     }
 }

@@ -23,8 +23,8 @@ class console_test : public ::testing::Test {
     // The whole row.
     static std::string row_text(int row) { return text_at(1, row, screen_cols); }
     static int attr_at(int col, int row) { return console::cell_at(col, row).attr; }
-    static int fg_at(int col, int row) { return attr_at(col, row) & 0x0F; }
-    static int bg_at(int col, int row) { return (attr_at(col, row) >> 4) & 0x07; }
+    static int fg_at(int col, int row) { return attr_foreground(attr_at(col, row)); }
+    static int bg_at(int col, int row) { return attr_background(attr_at(col, row)); }
     // Asserts text at a position in one pair of colours, cell by cell.
     static ::testing::AssertionResult shows(int col, int row, const std::string& text, int fg,
                                             int bg);
@@ -36,5 +36,5 @@ class console_test : public ::testing::Test {
 };
 
 inline constexpr int attr_of(int fg, int bg) {
-    return (bg << 4) | fg;
+    return attr_make(fg, bg);
 }
