@@ -72,7 +72,7 @@ int radio_read_exit_cleanup(serial_port* pPort, text_info ti_save) {
     return 0;
 }
 
-int read_from_radio(unsigned char* e2_map, unsigned com_port) {
+int read_from_radio(unsigned char* target, unsigned com_port) {
     text_info ti_save;
     console::get_text_info(&ti_save);
     serial_port* port = begin_transfer(com_port, ti_save);
@@ -88,7 +88,7 @@ int read_from_radio(unsigned char* e2_map, unsigned com_port) {
     const link_outcome out = link_read(port, image, options);
     char text[81];
     if (const char* message = ending_message(out, text)) help(message);
-    if (out.result == link_result::done) std::memcpy(e2_map, image, e2_size);
+    if (out.result == link_result::done) std::memcpy(target, image, e2_size);
     radio_read_exit_cleanup(port, ti_save);
     return out.result == link_result::done ? 0 : 1;
 }

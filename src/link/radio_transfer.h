@@ -35,16 +35,16 @@ serial_port* begin_transfer(unsigned com_port, const text_info& ti_save);
 // never more than the 2048 bytes the image has.
 int radio_image_length();
 
-// Sends the used part of e2_map, paced one character at a time, then the
+// Sends the used part of image, paced one character at a time, then the
 // end command twice. Always 0.
-int write_to_radio(unsigned char* e2_map, unsigned com_port);
+int write_to_radio(unsigned char* image, unsigned com_port);
 
 // Reads the radio into an image of its own, erased first, and copies it
-// into e2_map only when it is complete: 0 when the header and every byte it
-// says the image holds came before the radio fell silent; 1, e2_map
+// into target only when it is complete: 0 when the header and every byte it
+// says the image holds came before the radio fell silent; 1, target
 // untouched, when nothing usable was read (cancelled, no port, aborted, no
 // data, a broken record, an incomplete image, the line lost).
-int read_from_radio(unsigned char* e2_map, unsigned com_port);
+int read_from_radio(unsigned char* target, unsigned com_port);
 
 // The abort test of a read's character waits: 1 when a key is waiting and
 // it is ESC; any key waiting is consumed.

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "encoding/eeprom_layout.h"
 #include "encoding/personality.h"
 #include "link/link_core.h"
 #include "link/radio_transfer.h"
@@ -8,10 +9,6 @@
 #include "ui/text_functions.h"
 
 namespace {
-
-constexpr int header_bytes = 48;
-constexpr int channel_bytes = 16;
-constexpr int system_bytes = 144;
 
 void show_progress(const link_progress& p) {
     // The last report (everything sent) is not shown: the help line keeps
@@ -44,13 +41,14 @@ void report_line_lost(serial_port* port, const text_info& ti_save) {
 int radio_image_length() {
     const int num_ch = programmed_channel_run();
     const int num_sys = used_system_run();
-    int count = header_bytes + channel_bytes * num_ch + system_bytes * num_sys;
+    int count = eeprom_layout::header_size + eeprom_layout::record_size * num_ch +
+                eeprom_layout::system_size * num_sys;
     // Systems in use without a trunked channel have no room in the image;
     // the write never reads past its end.
     return std::min(count, e2_size);
 }
 
-int write_to_radio(unsigned char* e2_map, unsigned com_port) {
+int write_to_radio(unsigned char* image, unsigned com_port) {
     text_info ti_save;
     console::get_text_info(&ti_save);
     serial_port* port = begin_transfer(com_port, ti_save);
@@ -58,7 +56,7 @@ int write_to_radio(unsigned char* e2_map, unsigned com_port) {
     link_options options;
     options.cancel = escape_typed;
     options.progress = show_progress;
-    const link_outcome out = link_write(port, e2_map, radio_image_length(), options);
+    const link_outcome out = link_write(port, image, radio_image_length(), options);
     if (out.result == link_result::line_lost) {
         report_line_lost(port, ti_save);
         return 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "encoding/personality.h"
+#include "link/com_port_dialog.h"
 #include "shell/menu_channel_keys.h"
 #include "shell/menu_file_keys.h"
 #include "shell/menu_radio_keys.h"
@@ -16,13 +17,6 @@
 namespace {
 
 constexpr const char* default_file = "radio.rad";
-constexpr const char* port_names[] = {"COM1", "COM2", "COM3", "COM4"};
-
-void write_port_name(menu_context& ctx) {
-    console::window(1, 1, screen_cols, screen_rows);
-    write_in(62, 16, white, blue, port_names[ctx.com_port & 3]);
-}
-
 void set_default_file(menu_context& ctx) {
     std::strncpy(ctx.curr_file, default_file, sizeof ctx.curr_file - 1);
     ctx.curr_file[sizeof ctx.curr_file - 1] = '\0';
@@ -110,6 +104,12 @@ void show_file_name(menu_context& ctx) {
     save_whole_screen(ctx.main_screen);
 }
 
+void show_port_name(menu_context& ctx) {
+    console::window(1, 1, screen_cols, screen_rows);
+    get_com_port_string(ctx.tmp_str, ctx.com_port & 3);
+    write_in(62, 16, white, blue, ctx.tmp_str);
+}
+
 void main_menu_start(menu_context& ctx) {
     console::text_mode();
     console::set_scrolling(false);
@@ -118,7 +118,7 @@ void main_menu_start(menu_context& ctx) {
     ctx.com_port = 0;
     ctx.leave = false;
     draw_main_screen(ctx.main_screen);
-    write_port_name(ctx);
+    show_port_name(ctx);
     write_in(17, 16, white, blue, ctx.curr_file);
     save_whole_screen(ctx.main_screen);
 }

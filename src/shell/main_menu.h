@@ -32,3 +32,6 @@ void restore_main_screen(menu_context& ctx);
 // Restores the main screen, writes the current file name at column 17 of
 // row 16 over 33 blanks and saves the screen again.
 void show_file_name(menu_context& ctx);
+// Writes the current port's name ("COM1" to "COM4") where the main screen
+// shows it, column 62 of row 16, white on blue; the caller saves the screen.
+void show_port_name(menu_context& ctx);

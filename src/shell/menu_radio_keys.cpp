@@ -27,7 +27,6 @@ void on_change_port(menu_context& ctx) {
     int result = change_com_port(&ctx.com_port);
     restore_main_screen(ctx);
     if (result != 1) return;
-    get_com_port_string(ctx.tmp_str, ctx.com_port);
-    write_in(62, 16, white, blue, ctx.tmp_str);
+    show_port_name(ctx);
     save_whole_screen(ctx.main_screen);
 }
