@@ -97,6 +97,7 @@ bool transmit_cell(const row_reader& rr, const clone_row& r, plan_cell& tx) {
     }
     if (mode.empty()) {
         tx = cell_of(rx, rx.text, "transmit (Frequency, simplex)");
+        tx.quiet = true;
         return true;
     }
     double o = 0.0;
@@ -184,6 +185,7 @@ bool tone_cells(const row_reader& rr, const clone_row& r, plan_cell& rx_tone, pl
     }
     tx_tone = tone_cell(r, tx);
     rx_tone = tone_cell(r, rx);
+    rx_tone.quiet = rx.kind != direction::none && rx.source == tx.source;
     return polarity_ok(rr, r, tx, rx);
 }
 

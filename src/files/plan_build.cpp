@@ -59,15 +59,16 @@ bool check_field(const plan_checker& pc, const channel_column& col, const plan_c
             return check_flag(pc, c, col.name,
                               mode == 'T' ? rec.ltr.*col.ltr_int : cv.*col.conv_int);
         case plan_kind::number: {
+            int& out = mode == 'T' ? rec.ltr.*col.ltr_int : cv.*col.conv_int;
             // A trunked channel the form has never been given a system keeps
             // system 0; such a channel is taken, with a word about it.
-            const bool system = col.ltr_int == &ltr_type::sys_num;
-            int& out = mode == 'T' ? rec.ltr.*col.ltr_int : cv.*col.conv_int;
-            if (!check_number(pc, c, col.name, system ? 0 : col.low, col.high, out)) return false;
-            if (system && out == 0)
+            if (col.ltr_int == &ltr_type::sys_num && trimmed(c.text) == "0") {
                 pc.warning(c, cell_name(c, col.name) +
                                   " 0: no system chosen, so the channel has no repeaters");
-            return true;
+                out = 0;
+                return true;
+            }
+            return check_number(pc, c, col.name, col.low, col.high, out);
         }
         case plan_kind::channel_number:
         case plan_kind::channel_type:

@@ -112,11 +112,12 @@ bool check_ctcss(const plan_checker& pc, const plan_cell& c, const char* name, f
 }  // namespace
 
 void plan_checker::error(const plan_cell& c, const std::string& text) const {
-    report.error(file, c.line, c.column, text);
+    // A copy's fault is told, and counted, with the cell it copies.
+    if (!c.quiet) report.error(file, c.line, c.column, text);
 }
 
 void plan_checker::warning(const plan_cell& c, const std::string& text) const {
-    report.warning(file, c.line, c.column, text);
+    if (!c.quiet) report.warning(file, c.line, c.column, text);
 }
 
 std::string cell_name(const plan_cell& c, const char* name) {

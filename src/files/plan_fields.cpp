@@ -2,8 +2,11 @@
 
 #include <cstring>
 
+#include "editors/conventional_channel_form.h"
+
 // The forms' limits: IDs 0..249, home repeater 0..99, system 1..99, scan
-// groups 0..7 (the image keeps three bits of either kind's group).
+// groups 0..7 (the image keeps three bits of either kind's group; the
+// trunked form stops at 7 as the conventional one does).
 // clang-format off
 const channel_column channel_columns[num_channel_columns] = {
     {"channel", plan_kind::channel_number, to_both, 1, num_channels, nullptr, nullptr, nullptr, nullptr},
@@ -23,7 +26,7 @@ const channel_column channel_columns[num_channel_columns] = {
     {"interconnect", plan_kind::flag, to_trunked, 0, 1, nullptr, nullptr, nullptr, &ltr_type::interconnect},
     {"area", plan_kind::flag, to_trunked, 0, 1, nullptr, nullptr, nullptr, &ltr_type::area},
     {"scan_list", plan_kind::flag, to_both, 0, 1, nullptr, nullptr, &conv_type::scan_list_enb, &ltr_type::scanner},
-    {"scan_group", plan_kind::number, to_both, 0, 7, nullptr, nullptr, &conv_type::scan_group_num, &ltr_type::scan_group},
+    {"scan_group", plan_kind::number, to_both, 0, conv_scan_group_max, nullptr, nullptr, &conv_type::scan_group_num, &ltr_type::scan_group},
     {"time_out_timer", plan_kind::flag, to_both, 0, 1, nullptr, nullptr, &conv_type::tot_status, &ltr_type::time_out_timer},
     {"rf_power", plan_kind::flag, to_both, 0, 1, nullptr, nullptr, &conv_type::rf_pwr, &ltr_type::rf_pwr},
     {"call_light", plan_kind::flag, to_both, 0, 1, nullptr, nullptr, &conv_type::call_light, &ltr_type::call_led},

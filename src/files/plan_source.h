@@ -24,6 +24,9 @@ struct plan_cell {
     // How a tone cell is written: 0 as in a plan ("67.0", "D023"), 'C' a
     // CTCSS tone in Hz, 'D' a DPL code's digits without the D.
     char tone_form = 0;
+    // A copy of another cell (the clone layout's simplex transmit frequency,
+    // a code decoded as it is sent): its faults are told with the original.
+    bool quiet = false;
 
     bool given() const { return state == cell_state::given; }
 };

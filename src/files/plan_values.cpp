@@ -87,17 +87,29 @@ whole_read read_whole(const std::string& text, long& out) {
     return read_double(text, any) ? whole_read::not_whole : whole_read::not_a_number;
 }
 
+// The channel frequency a synthesizer word makes, in MHz, worked out in
+// double precision: a whole number of 10 or 12.5 kHz steps (plus the 47.9 MHz
+// of the receiver's offset), so four decimals hold it exactly. Single
+// precision, which the personality keeps, is 64 Hz coarse above 524 MHz and
+// would show 537.7400 as 537.7401.
+double word_mhz(const unsigned char* word, bool receive) {
+    const double step = (word[0] & 0x80) ? 10000.0 : 12500.0;
+    const long n = word[1] | ((word[0] & 0x03) << 8);
+    const long a = word[2] >> 1;
+    return ((n * 64 + a) * step + (receive ? 47900000.0 : 0.0)) / 1000000.0;
+}
+
 std::string frequency_text(float mhz, bool receive) {
     if (mhz == 0.0f) return "";
     float v = mhz;
     unsigned char word[3];
-    if (receive)
-        rx_freq_quan(&v, word);
-    else
-        tx_freq_quan(&v, word);
+    const int result = receive ? rx_freq_quan(&v, word) : tx_freq_quan(&v, word);
+    if (result == 2) return fixed(mhz, 4);
+    const std::string text = fixed(word_mhz(word, receive), 4);
+    if (gives_frequency_word(text, word, receive)) return text;
     for (int decimals = 4; decimals <= 6; ++decimals) {
-        std::string text = fixed(mhz, decimals);
-        if (gives_frequency_word(text, word, receive)) return text;
+        std::string more = fixed(mhz, decimals);
+        if (gives_frequency_word(more, word, receive)) return more;
     }
     return shortest(mhz);
 }

@@ -19,7 +19,8 @@ enum class whole_read { ok, not_whole, not_a_number };
 // The whole text as a whole number; a decimal number is not_whole.
 whole_read read_whole(const std::string& text, long& out);
 
-// "450.0125"; empty for no frequency (0.0).
+// "450.0125", the frequency the radio makes of the value; empty for no
+// frequency (0.0).
 std::string frequency_text(float mhz, bool receive);
 // "67.0", or more decimals where one decimal would give another tone.
 std::string ctcss_text(float hz);
