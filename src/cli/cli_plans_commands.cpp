@@ -114,9 +114,10 @@ void check_round_trip(const std::string& file, const unsigned char (&image)[e2_s
             ++differ;
         }
     if (differ != 0)
-        cli_warning(file, cli_format("the plan gives back a different data file: %d bytes differ, "
-                                     "first at 0x%04X (%s)",
-                                     differ, first, address_owner(image, first).c_str()));
+        cli_warning(file, cli_format("the plan gives back a different data file: %d %s, first "
+                                     "at 0x%04X (%s)",
+                                     differ, differ == 1 ? "byte differs" : "bytes differ", first,
+                                     address_owner(image, first).c_str()));
 }
 
 // Whether the image's radio-wide settings are the start-up ones, which an
