@@ -153,7 +153,8 @@ int run_export(const export_options& o) {
     }
     if (same_file(o.output, o.file) || same_file(o.systems, o.file) ||
         (!o.systems.empty() && same_file(o.output, o.systems)) ||
-        (!o.systems.empty() && o.systems == o.output)) {
+        (!o.systems.empty() && o.systems == o.output) ||
+        (o.systems == "-" && is_stream(o.output))) {
         cli_error("export",
                   "the plan and its systems each need a file of their own, other than "
                   "the data file");
@@ -203,7 +204,9 @@ int count_channels(char mode) {
     return n;
 }
 
-int run_import(const import_options& o) {
+// The plan and its systems read in, after the checks of the usage; a
+// status other than cli_ok when the command must stop.
+int read_import_input(const import_options& o, plan_input& in) {
     if (same_file(o.output, o.plan) || (!o.systems.empty() && same_file(o.output, o.systems))) {
         cli_error("import",
                   "the data file would replace the plan it is built from; name "
@@ -214,7 +217,6 @@ int run_import(const import_options& o) {
         cli_error("import", "the plan and its systems cannot both come from standard input");
         return cli_trouble;
     }
-    plan_input in;
     in.file = o.plan == "-" ? "<stdin>" : o.plan;
     if (!cli_read_file(o.plan, in.text)) return cli_trouble;
     in.format = format_named(o.format);
@@ -232,6 +234,13 @@ int run_import(const import_options& o) {
                                   "conventional channels only");
         return cli_trouble;
     }
+    return cli_ok;
+}
+
+int run_import(const import_options& o) {
+    plan_input in;
+    const int read = read_import_input(o, in);
+    if (read != cli_ok) return read;
 
     unsigned char image[e2_size];
     if (!o.base.empty()) {

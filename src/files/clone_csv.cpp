@@ -233,22 +233,12 @@ plan_channel_row channel_row(const row_reader& rr, const clone_row& r, int numbe
     return row;
 }
 
-}  // namespace
-
-bool is_clone_header(const csv_record& header) {
-    if (header.fields.empty() || lower(trimmed(header.fields[0].text)) != "location") return false;
-    for (const csv_field& f : header.fields)
-        if (lower(trimmed(f.text)) == "frequency") return true;
-    return false;
-}
-
-void read_clone_csv(const std::vector<csv_record>& records, const std::string& file,
-                    plan_source& plan, plan_report& report) {
-    const row_reader rr{file, report};
-    const csv_record& header = records.at(0);
-    int index[num_clone_columns];
+// Where each column this radio uses stands in the header; every other
+// column's name goes into ignored. False, with the errors told, when one is
+// missing.
+bool map_clone_header(const csv_record& header, int (&index)[num_clone_columns],
+                      std::string& ignored, const row_reader& rr) {
     std::fill(index, index + num_clone_columns, -1);
-    std::string ignored;
     for (std::size_t j = 0; j < header.fields.size(); ++j) {
         const std::string name = lower(trimmed(header.fields[j].text));
         int k = 0;
@@ -261,13 +251,18 @@ void read_clone_csv(const std::vector<csv_record>& records, const std::string& f
     bool complete = true;
     for (int k = 0; k < num_clone_columns; ++k)
         if (index[k] < 0) {
-            report.error(
-                file, header.line, 1,
+            rr.report.error(
+                rr.file, header.line, 1,
                 std::string("missing column \"") + clone_names[k] + "\" of the CHIRP layout");
             complete = false;
         }
-    if (!complete) return;
+    return complete;
+}
 
+// The rows with a Location, in Location order; a repeated one is told.
+std::vector<clone_row> rows_in_order(const std::vector<csv_record>& records,
+                                     const int (&index)[num_clone_columns], const row_reader& rr) {
+    const std::size_t width = records[0].fields.size();
     std::vector<clone_row> rows;
     for (std::size_t i = 1; i < records.size(); ++i) {
         const csv_record& rec = records[i];
@@ -277,17 +272,15 @@ void read_clone_csv(const std::vector<csv_record>& records, const std::string& f
             r.fields[k] = j < rec.fields.size() ? rec.fields[j]
                                                 : csv_field{"", rec.line, static_cast<int>(j) + 1};
         }
-        if (rec.fields.size() != header.fields.size())
-            report.error(file, rec.line, 1,
-                         std::to_string(rec.fields.size()) + " fields where the header has " +
-                             std::to_string(header.fields.size()));
-        long loc = 0;
-        if (read_whole(r.fields[location].text, loc) != whole_read::ok) {
+        if (rec.fields.size() != width)
+            rr.report.error(rr.file, rec.line, 1,
+                            std::to_string(rec.fields.size()) + " fields where the header has " +
+                                std::to_string(width));
+        if (read_whole(r.fields[location].text, r.location) != whole_read::ok) {
             rr.error(r.fields[location],
                      "Location " + plan_quoted(r.fields[location].text) + ": not a whole number");
             continue;
         }
-        r.location = loc;
         rows.push_back(r);
     }
     std::stable_sort(rows.begin(), rows.end(), [](const clone_row& a, const clone_row& b) {
@@ -298,22 +291,40 @@ void read_clone_csv(const std::vector<csv_record>& records, const std::string& f
             rr.error(rows[i].fields[location], "Location " + std::to_string(rows[i].location) +
                                                    " repeated (first on line " +
                                                    std::to_string(rows[i - 1].rec->line) + ")");
+    return rows;
+}
+
+std::string order_note(const std::vector<clone_row>& rows) {
+    const std::string n = std::to_string(rows.size());
+    std::string text =
+        "CHIRP layout: " + n + " rows in Location order become conventional channels 1 to " + n;
+    if (rows.front().location != 1 || rows.back().location != static_cast<long>(rows.size()))
+        text += " (Location " + std::to_string(rows.front().location) + " is channel 1, " +
+                "Location " + std::to_string(rows.back().location) + " is channel " + n + ")";
+    return text +
+           "; busy lock-out, scan group, time-out timer, RF power (low) and call light are 0, "
+           "as on a new channel";
+}
+
+}  // namespace
+
+bool is_clone_header(const csv_record& header) {
+    if (header.fields.empty() || lower(trimmed(header.fields[0].text)) != "location") return false;
+    for (const csv_field& f : header.fields)
+        if (lower(trimmed(f.text)) == "frequency") return true;
+    return false;
+}
+
+void read_clone_csv(const std::vector<csv_record>& records, const std::string& file,
+                    plan_source& plan, plan_report& report) {
+    const row_reader rr{file, report};
+    int index[num_clone_columns];
+    std::string ignored;
+    if (!map_clone_header(records.at(0), index, ignored, rr)) return;
+    const std::vector<clone_row> rows = rows_in_order(records, index, rr);
     for (std::size_t i = 0; i < rows.size(); ++i)
         plan.channels.push_back(channel_row(rr, rows[i], static_cast<int>(i) + 1));
-
-    if (!rows.empty()) {
-        std::string text = "CHIRP layout: " + std::to_string(rows.size()) +
-                           " rows in Location order become conventional channels 1 to " +
-                           std::to_string(rows.size());
-        if (rows.front().location != 1 || rows.back().location != static_cast<long>(rows.size()))
-            text += " (Location " + std::to_string(rows.front().location) + " is channel 1, " +
-                    "Location " + std::to_string(rows.back().location) + " is channel " +
-                    std::to_string(rows.size()) + ")";
-        text +=
-            "; busy lock-out, scan group, time-out timer, RF power (low) and call light are "
-            "0, as on a new channel";
-        report.note(file, 0, 0, text);
-    }
+    if (!rows.empty()) report.note(file, 0, 0, order_note(rows));
     if (!ignored.empty())
         report.note(file, 0, 0, "columns this radio has no use for, ignored: " + ignored);
 }

@@ -149,6 +149,12 @@ bool check_frequency(const plan_checker& pc, const plan_cell& c, const char* nam
 bool check_tone(const plan_checker& pc, const plan_cell& c, const char* name, int& type,
                 float& value) {
     const std::string t = trimmed(c.text);
+    if (t.empty() && c.tone_form != 0) {
+        // A layout whose tone mode names this column for the tone.
+        pc.error(c, cell_name(c, name) + ": empty, where the tone mode takes the " +
+                        (c.tone_form == 'D' ? "DPL code" : "CTCSS tone") + " from it");
+        return false;
+    }
     if (t.empty()) {
         type = 0;
         value = 0.0f;

@@ -129,7 +129,7 @@ run 0 import --format chirp "$PLANS/chirp_mixed.csv" -o chirp2.rad
 cmp -s chirp.rad chirp2.rad || fail "--format chirp reads another data file"
 run 1 import "$PLANS/chirp_refused.csv" -o refused.rad
 expect_err 'qor: '"$PLANS"'/chirp_refused.csv:2:4: Duplex "off"'
-expect_err 'qor: '"$PLANS"'/chirp_refused.csv: 8 errors; nothing written'
+expect_err 'qor: '"$PLANS"'/chirp_refused.csv: 9 errors; nothing written'
 
 # Trouble is status 2, and no input is ever written over.
 run 2 import nothing.csv -o x.rad

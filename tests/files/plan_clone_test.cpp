@@ -95,7 +95,7 @@ TEST(PlanClone, WhatThisRadioCannotDoIsRefusedAtItsRow) {
     in.text = fixture("chirp_refused.csv");
     plan_report report;
     EXPECT_FALSE(plan_import(in, report));
-    EXPECT_EQ(report.errors, 8) << messages(report);
+    EXPECT_EQ(report.errors, 9) << messages(report);
     const char* refusals[] = {
         "chirp.csv:2:4: Duplex \"off\": this radio cannot keep a channel from transmitting",
         "chirp.csv:3:10: DtcsPolarity \"NR\": reversed; this radio sends and decodes DPL with "
@@ -107,6 +107,7 @@ TEST(PlanClone, WhatThisRadioCannotDoIsRefusedAtItsRow) {
         "DTCS->DTCS, ->Tone, ->DTCS, Tone-> or DTCS->",
         "chirp.csv:8:9: DtcsCode \"024\": not one of the radio's 83 DPL codes (D023 to D754)",
         "chirp.csv:9:15: Skip \"X\": S to leave the channel out of the scan list, or empty",
+        "chirp.csv:10:7: rToneFreq: empty, where the tone mode takes the CTCSS tone from it",
     };
     for (const char* r : refusals)
         EXPECT_NE(messages(report).find(std::string(r) + "\n"), std::string::npos)
