@@ -1,22 +1,299 @@
-// Commands on plans: placeholder rows until the group is built.
+// Commands on channel plans: `export` writes a data file as a plan (CSV,
+// with a systems CSV, or JSON), `import` builds a data file from a plan.
+// The plans' formats, readers and checks live in files/; this is the
+// front end: files, options, messages and exit statuses.
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
+#include <cstring>
+#include <string>
 
 #include "cli/cli.h"
 #include "cli/cli_io.h"
+#include "encoding/eeprom_image.h"
+#include "encoding/eeprom_layout.h"
+#include "encoding/personality.h"
+#include "files/plan_csv.h"
+#include "files/plan_import.h"
+#include "files/plan_json.h"
+#include "files/plan_report.h"
+
+namespace {
+
+struct export_options {
+    std::string file;
+    std::string format;
+    std::string output;
+    std::string systems;
+};
+
+struct import_options {
+    std::string plan;
+    std::string format;
+    std::string systems;
+    std::string base;
+    std::string output;
+};
+
+export_options export_opts;
+import_options import_opts;
+
+bool ends_with(const std::string& s, const char* tail) {
+    const std::size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+bool is_stream(const std::string& path) {
+    return path.empty() || path == "-";
+}
+
+// Whether two names are one file (a name for standard input or output is
+// never the same as a file).
+bool same_file(const std::string& a, const std::string& b) {
+    if (is_stream(a) || is_stream(b)) return false;
+    struct stat sa, sb;
+    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return a == b;
+}
+
+void print_report(const plan_report& report) {
+    for (const plan_message& m : plan_messages_in_order(report)) {
+        const std::string place = plan_message_place(m);
+        switch (m.severity) {
+            case plan_severity::error:
+                cli_error(place, m.text);
+                break;
+            case plan_severity::warning:
+                cli_warning(place, m.text);
+                break;
+            case plan_severity::note:
+                cli_note(place, m.text);
+                break;
+        }
+    }
+}
+
+// What an address of the image belongs to, for a message.
+std::string address_owner(const unsigned char* image, int address) {
+    using namespace eeprom_layout;
+    const int num_ch = image[channel_count_address];
+    if (address < header_size) return "the header";
+    if (address < table_start_for(num_ch))
+        return "channel " + std::to_string((address - header_size) / record_size + 1);
+    const int in_table = address - table_start_for(num_ch);
+    return "system " + std::to_string(in_table / system_size + 1) + " or beyond";
+}
+
+// The plan is read back as import would read it; a plan that would not give
+// back the file byte for byte is worth a warning: the file then holds what
+// no plan carries (bytes the radio does not use, values no form takes).
+void check_round_trip(const std::string& file, const unsigned char (&image)[e2_size],
+                      const plan_input& in) {
+    personality_copy kept;
+    personality_save(kept);
+    plan_report report;
+    unsigned char again[e2_size];
+    const bool imported = plan_import(in, report);
+    const bool built = imported && image_build(again) == 0;
+    personality_restore(kept);
+    if (!imported) {
+        for (const plan_message& m : plan_messages_in_order(report))
+            if (m.severity == plan_severity::error) {
+                cli_warning(file, "the plan will not import as it stands (" + m.file + " line " +
+                                      std::to_string(m.line) + ": " + m.text + ")");
+                break;
+            }
+        return;
+    }
+    if (!built) return;
+    int differ = 0, first = -1;
+    for (int a = 0; a < e2_size; ++a)
+        if (again[a] != image[a]) {
+            if (first < 0) first = a;
+            ++differ;
+        }
+    if (differ != 0)
+        cli_warning(file, cli_format("the plan gives back a different data file: %d %s, first "
+                                     "at 0x%04X (%s)",
+                                     differ, differ == 1 ? "byte differs" : "bytes differ", first,
+                                     address_owner(image, first).c_str()));
+}
+
+// Whether the image's radio-wide settings are the start-up ones, which an
+// import without --base gives.
+bool default_settings(const unsigned char (&image)[e2_size]) {
+    using namespace eeprom_layout;
+    personality_copy now;
+    personality_save(now);
+    personality_clear();
+    unsigned char fresh[e2_size];
+    image_build(fresh);
+    personality_restore(now);
+    for (const header_byte& h : header_layout)
+        if (h.source == header_source::setting && fresh[h.address] != image[h.address])
+            return false;
+    return true;
+}
+
+int run_export(const export_options& o) {
+    const bool json = o.format == "json" || (o.format.empty() && ends_with(o.output, ".json"));
+    if (json && !o.systems.empty()) {
+        cli_error("export", "--systems goes with a CSV plan; a JSON plan holds its systems");
+        return cli_trouble;
+    }
+    if (same_file(o.output, o.file) || same_file(o.systems, o.file) ||
+        (!o.systems.empty() && same_file(o.output, o.systems)) ||
+        (!o.systems.empty() && o.systems == o.output) ||
+        (o.systems == "-" && is_stream(o.output))) {
+        cli_error("export",
+                  "the plan and its systems each need a file of their own, other than "
+                  "the data file");
+        return cli_trouble;
+    }
+    unsigned char image[e2_size];
+    const int loaded = cli_load_personality(o.file, image);
+    if (loaded != cli_ok) return loaded;
+
+    plan_input in;
+    in.file = "plan";
+    in.format = json ? plan_format::json : plan_format::csv;
+    in.text = json ? plan_json_text() : plan_csv_text();
+    const bool trunked = !json && used_system_run() > 0;
+    if (trunked) {
+        in.with_systems = true;
+        in.systems_file = "systems";
+        in.systems_text = systems_csv_text();
+    }
+    if (trunked && o.systems.empty())
+        cli_warning(o.file, cli_format("its trunked systems (%d) are not in the CSV plan; name a "
+                                       "file for them with --systems",
+                                       used_system_run()));
+    if (!json && !default_settings(image))
+        cli_note(o.file, "its radio-wide settings are not in a CSV plan; import with --base " +
+                             o.file + " to keep them, or export JSON");
+    check_round_trip(o.file, image, in);
+
+    if (!o.systems.empty()) {
+        const int written =
+            cli_write_output(o.systems, trunked ? in.systems_text : systems_csv_text());
+        if (written != cli_ok) return written;
+    }
+    return cli_write_output(o.output, in.text);
+}
+
+plan_format format_named(const std::string& name) {
+    if (name == "csv") return plan_format::csv;
+    if (name == "json") return plan_format::json;
+    if (name == "chirp") return plan_format::clone;
+    return plan_format::detect;
+}
+
+int count_channels(char mode) {
+    int n = 0;
+    for (int ch = 1; ch <= programmed_channel_run(); ++ch) n += mode_array[ch] == mode ? 1 : 0;
+    return n;
+}
+
+// The plan and its systems read in, after the checks of the usage; a
+// status other than cli_ok when the command must stop.
+int read_import_input(const import_options& o, plan_input& in) {
+    if (same_file(o.output, o.plan) || (!o.systems.empty() && same_file(o.output, o.systems))) {
+        cli_error("import",
+                  "the data file would replace the plan it is built from; name "
+                  "another output file");
+        return cli_trouble;
+    }
+    if (o.plan == "-" && o.systems == "-") {
+        cli_error("import", "the plan and its systems cannot both come from standard input");
+        return cli_trouble;
+    }
+    in.file = o.plan == "-" ? "<stdin>" : o.plan;
+    if (!cli_read_file(o.plan, in.text)) return cli_trouble;
+    in.format = format_named(o.format);
+    if (!o.systems.empty()) {
+        in.with_systems = true;
+        in.systems_file = o.systems == "-" ? "<stdin>" : o.systems;
+        if (!cli_read_file(o.systems, in.systems_text)) return cli_trouble;
+    }
+    const plan_format format =
+        in.format == plan_format::detect ? detect_plan_format(in.text) : in.format;
+    if (in.with_systems && format != plan_format::csv) {
+        cli_error("import", format == plan_format::json
+                                ? "--systems goes with a CSV plan; a JSON plan holds its systems"
+                                : "--systems goes with a CSV plan; the CHIRP layout has "
+                                  "conventional channels only");
+        return cli_trouble;
+    }
+    return cli_ok;
+}
+
+int run_import(const import_options& o) {
+    plan_input in;
+    const int read = read_import_input(o, in);
+    if (read != cli_ok) return read;
+
+    unsigned char image[e2_size];
+    if (!o.base.empty()) {
+        const int loaded = cli_load_personality(o.base, image);
+        if (loaded != cli_ok) return loaded;
+    } else {
+        personality_clear();
+    }
+    plan_report report;
+    bool had_settings = false;
+    const bool ok = plan_import(in, report, &had_settings);
+    print_report(report);
+    if (!ok) {
+        cli_error(in.file, cli_format("%d error%s; nothing written", report.errors,
+                                      report.errors == 1 ? "" : "s"));
+        return cli_negative;
+    }
+    if (had_settings && !o.base.empty())
+        cli_warning(in.file, "the plan's own radio-wide settings are used, not those of " + o.base);
+    if (image_build(image) != 0) {
+        cli_error(in.file, image_size_message);
+        return cli_negative;
+    }
+    const int written =
+        cli_write_output(o.output, std::string(reinterpret_cast<const char*>(image), e2_size));
+    if (written == cli_ok && cli_verbosity > 1)
+        cli_note(o.output,
+                 cli_format("%d channels (%d conventional, %d trunked), %d systems",
+                            programmed_channel_run(), count_channels('C'), count_channels('T'),
+                            count_channels('T') > 0 ? used_system_run() : 0));
+    return written;
+}
+
+}  // namespace
 
 void setup_export_command(CLI::App& sub, int& status) {
-    sub.allow_extras();
-    sub.callback([&status] {
-        cli_error("export", "not built yet");
-        status = cli_trouble;
-    });
+    export_options& o = export_opts;
+    sub.add_option("file", o.file, "the data file")->required();
+    sub.add_option("--format", o.format, "csv (the default, or json when OUT ends in .json)")
+        ->check(CLI::IsMember({"csv", "json"}));
+    sub.add_option("-o,--output", o.output, "the plan file (default: standard output)");
+    sub.add_option("--systems", o.systems, "the systems CSV of a CSV plan");
+    sub.footer(
+        "The channels go out in channel order; with --format json the radio-wide\n"
+        "settings and the systems go with them. The formats: formats.md.\n"
+        "Example: qor export radio.rad -o plan.csv --systems systems.csv");
+    sub.callback([&status] { status = run_export(export_opts); });
 }
 
 void setup_import_command(CLI::App& sub, int& status) {
-    sub.allow_extras();
-    sub.callback([&status] {
-        cli_error("import", "not built yet");
-        status = cli_trouble;
-    });
+    import_options& o = import_opts;
+    sub.add_option("plan", o.plan, "the plan: CSV, JSON or the CHIRP CSV layout")->required();
+    sub.add_option("--format", o.format, "csv, json or chirp (default: told by the content)")
+        ->check(CLI::IsMember({"csv", "json", "chirp"}));
+    sub.add_option("--systems", o.systems, "the systems CSV of a CSV plan");
+    sub.add_option("--base", o.base,
+                   "a data file whose radio-wide settings the new one takes (default: the "
+                   "start-up settings)");
+    sub.add_option("-o,--output", o.output, "the data file to write")->required();
+    sub.footer(
+        "Every value goes through the forms' checks; every error is told as\n"
+        "FILE:LINE:COLUMN, and with any error nothing is written (status 1).\n"
+        "Example: qor import plan.csv --systems systems.csv --base radio.rad -o new.rad");
+    sub.callback([&status] { status = run_import(import_opts); });
 }
-

@@ -1,0 +1,330 @@
+#include "files/clone_csv.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "encoding/synth_frequency.h"
+#include "files/plan_fields.h"
+#include "files/plan_values.h"
+
+namespace {
+
+// The columns this radio has a use for; every one must be in the header.
+enum clone_column : int {
+    location,
+    frequency,
+    duplex,
+    offset,
+    tone,
+    r_tone_freq,
+    c_tone_freq,
+    dtcs_code,
+    dtcs_polarity,
+    rx_dtcs_code,
+    cross_mode,
+    skip,
+    num_clone_columns
+};
+
+constexpr const char* clone_names[num_clone_columns] = {
+    "Location",  "Frequency", "Duplex",       "Offset",     "Tone",      "rToneFreq",
+    "cToneFreq", "DtcsCode",  "DtcsPolarity", "RxDtcsCode", "CrossMode", "Skip",
+};
+
+std::string lower(const std::string& text) {
+    std::string l;
+    for (unsigned char c : text) l += static_cast<char>(std::tolower(c));
+    return l;
+}
+
+std::string trimmed(const std::string& text) {
+    std::size_t b = text.find_first_not_of(" \t");
+    if (b == std::string::npos) return "";
+    return text.substr(b, text.find_last_not_of(" \t") - b + 1);
+}
+
+struct clone_row {
+    const csv_record* rec;
+    long location;
+    csv_field fields[num_clone_columns];
+};
+
+struct row_reader {
+    const std::string& file;
+    plan_report& report;
+
+    void error(const csv_field& f, const std::string& text) const {
+        report.error(file, f.line, f.column, text);
+    }
+};
+
+plan_cell cell_of(const csv_field& f, const std::string& text, const char* label,
+                  char tone_form = 0) {
+    plan_cell c;
+    c.state = cell_state::given;
+    c.text = text;
+    c.line = f.line;
+    c.column = f.column;
+    c.label = label;
+    c.tone_form = tone_form;
+    return c;
+}
+
+// The transmit frequency by Duplex; false with the error told.
+bool transmit_cell(const row_reader& rr, const clone_row& r, plan_cell& tx) {
+    const csv_field& rx = r.fields[frequency];
+    const csv_field& d = r.fields[duplex];
+    const csv_field& off = r.fields[offset];
+    const std::string mode = lower(trimmed(d.text));
+    if (mode == "split") {
+        tx = cell_of(off, off.text, "Offset (the transmit frequency, Duplex split)");
+        return true;
+    }
+    if (mode == "off") {
+        rr.error(d, "Duplex \"off\": this radio cannot keep a channel from transmitting");
+        return false;
+    }
+    if (mode != "" && mode != "+" && mode != "-") {
+        rr.error(d, "Duplex " + plan_quoted(d.text) + ": +, -, split or empty for simplex");
+        return false;
+    }
+    double f = 0.0;
+    // A receive frequency that is no number, or out of range, is told once, for Frequency.
+    float check = 0.0f;
+    if (!read_double(rx.text, f) || !read_float(rx.text, check) || rx_freq_chk(&check) == 2) {
+        tx = cell_of(rx, "", "Frequency");
+        return true;
+    }
+    if (mode.empty()) {
+        tx = cell_of(rx, rx.text, "transmit (Frequency, simplex)");
+        tx.quiet = true;
+        return true;
+    }
+    double o = 0.0;
+    if (!read_double(off.text, o)) {
+        rr.error(off, "Offset " + plan_quoted(off.text) + ": not a number");
+        return false;
+    }
+    const double t = mode == "+" ? f + o : f - o;
+    tx = cell_of(off, decimal_text(t, 6),
+                 mode == "+" ? "transmit (Frequency + Offset)" : "transmit (Frequency - Offset)");
+    return true;
+}
+
+// What one direction of a tone takes: nothing, a CTCSS tone or a DPL code,
+// from which column, and the polarity letter it must have.
+struct direction {
+    enum { none, ctcss, dpl } kind = none;
+    clone_column source = tone;
+};
+
+// One direction's cell.
+plan_cell tone_cell(const clone_row& r, const direction& d) {
+    if (d.kind == direction::none) return cell_of(r.fields[tone], "", "Tone");
+    const csv_field& src = r.fields[d.source];
+    return cell_of(src, src.text, clone_names[d.source], d.kind == direction::ctcss ? 'C' : 'D');
+}
+
+// A DPL code must have normal polarity in every direction that uses one.
+bool polarity_ok(const row_reader& rr, const clone_row& r, const direction& tx,
+                 const direction& rx) {
+    if (tx.kind != direction::dpl && rx.kind != direction::dpl) return true;
+    const csv_field& pol = r.fields[dtcs_polarity];
+    const std::string p = trimmed(pol.text);
+    if (p.size() != 2 || (p[0] != 'N' && p[0] != 'R') || (p[1] != 'N' && p[1] != 'R')) {
+        rr.error(pol, "DtcsPolarity " + plan_quoted(pol.text) + ": NN, NR, RN or RR");
+        return false;
+    }
+    if ((tx.kind == direction::dpl && p[0] == 'R') || (rx.kind == direction::dpl && p[1] == 'R')) {
+        rr.error(pol, "DtcsPolarity " + plan_quoted(pol.text) +
+                          ": reversed; this radio sends and decodes DPL with normal polarity only");
+        return false;
+    }
+    return true;
+}
+
+// The two directions of a Cross row: "Tone->DTCS" sends rToneFreq and
+// decodes RxDtcsCode, and so on; false when CrossMode is none of these.
+bool cross_directions(const std::string& cross, direction& tx, direction& rx) {
+    const std::size_t arrow = cross.find("->");
+    if (arrow == std::string::npos) return false;
+    const std::string sends = cross.substr(0, arrow), decodes = cross.substr(arrow + 2);
+    auto take = [](const std::string& kind, clone_column tone_col, clone_column dtcs_col,
+                   direction& d) {
+        if (kind == "tone")
+            d = {direction::ctcss, tone_col};
+        else if (kind == "dtcs")
+            d = {direction::dpl, dtcs_col};
+        return kind.empty() || kind == "tone" || kind == "dtcs";
+    };
+    return take(sends, r_tone_freq, dtcs_code, tx) && take(decodes, c_tone_freq, rx_dtcs_code, rx);
+}
+
+// Both tones by the Tone mode (and CrossMode for Cross).
+bool tone_cells(const row_reader& rr, const clone_row& r, plan_cell& rx_tone, plan_cell& tx_tone) {
+    const csv_field& t = r.fields[tone];
+    const std::string mode = lower(trimmed(t.text));
+    direction tx, rx;
+    if (mode == "tone") {
+        tx = {direction::ctcss, r_tone_freq};
+    } else if (mode == "tsql") {
+        tx = rx = {direction::ctcss, c_tone_freq};
+    } else if (mode == "dtcs") {
+        tx = rx = {direction::dpl, dtcs_code};
+    } else if (mode == "cross") {
+        const csv_field& cm = r.fields[cross_mode];
+        if (!cross_directions(lower(trimmed(cm.text)), tx, rx)) {
+            rr.error(cm, "CrossMode " + plan_quoted(cm.text) +
+                             ": Tone->Tone, Tone->DTCS, DTCS->Tone, DTCS->DTCS, ->Tone, ->DTCS, "
+                             "Tone-> or DTCS->");
+            return false;
+        }
+    } else if (!mode.empty()) {
+        rr.error(t, "Tone " + plan_quoted(t.text) + ": Tone, TSQL, DTCS, Cross or empty");
+        return false;
+    }
+    tx_tone = tone_cell(r, tx);
+    rx_tone = tone_cell(r, rx);
+    rx_tone.quiet = rx.kind != direction::none && rx.source == tx.source;
+    return polarity_ok(rr, r, tx, rx);
+}
+
+// Skip: "S" leaves the channel out of the scan list; "P" (priority scan)
+// has no counterpart here and keeps it in.
+bool scan_cell(const row_reader& rr, const clone_row& r, plan_cell& out) {
+    const csv_field& f = r.fields[skip];
+    const std::string s = trimmed(f.text);
+    if (s == "S" || s == "s") {
+        out = cell_of(f, "0", "Skip");
+    } else if (s.empty() || s == "P" || s == "p") {
+        if (!s.empty())
+            rr.report.warning(rr.file, f.line, f.column,
+                              "Skip \"P\": this radio has no priority scan; the channel is in the "
+                              "scan list");
+        out = cell_of(f, "1", "Skip");
+    } else {
+        rr.error(f, "Skip " + plan_quoted(f.text) +
+                        ": S to leave the channel out of the scan "
+                        "list, or empty");
+        return false;
+    }
+    return true;
+}
+
+plan_channel_row channel_row(const row_reader& rr, const clone_row& r, int number) {
+    plan_channel_row row;
+    row.line = r.rec->line;
+    row.column = 1;
+    plan_cell* c = row.cells;
+    const csv_field& loc = r.fields[location];
+    c[channel_column_index("channel")] = cell_of(loc, std::to_string(number), "Location");
+    c[channel_column_index("type")] = cell_of(loc, "C", "Location");
+    c[channel_column_index("rx_mhz")] =
+        cell_of(r.fields[frequency], r.fields[frequency].text, "Frequency");
+    transmit_cell(rr, r, c[channel_column_index("tx_mhz")]);
+    tone_cells(rr, r, c[channel_column_index("rx_tone")], c[channel_column_index("tx_tone")]);
+    scan_cell(rr, r, c[channel_column_index("scan_list")]);
+    // What the layout does not give takes a new channel's value.
+    for (const char* name :
+         {"busy_lockout", "scan_group", "time_out_timer", "rf_power", "call_light"})
+        c[channel_column_index(name)] = cell_of(loc, "0", name);
+    if (trimmed(r.fields[frequency].text).empty())
+        rr.error(r.fields[frequency], "Frequency: empty");
+    return row;
+}
+
+// Where each column this radio uses stands in the header; every other
+// column's name goes into ignored. False, with the errors told, when one is
+// missing.
+bool map_clone_header(const csv_record& header, int (&index)[num_clone_columns],
+                      std::string& ignored, const row_reader& rr) {
+    std::fill(index, index + num_clone_columns, -1);
+    for (std::size_t j = 0; j < header.fields.size(); ++j) {
+        const std::string name = lower(trimmed(header.fields[j].text));
+        int k = 0;
+        while (k < num_clone_columns && name != lower(clone_names[k])) ++k;
+        if (k < num_clone_columns && index[k] < 0)
+            index[k] = static_cast<int>(j);
+        else
+            ignored += (ignored.empty() ? "" : ", ") + trimmed(header.fields[j].text);
+    }
+    bool complete = true;
+    for (int k = 0; k < num_clone_columns; ++k)
+        if (index[k] < 0) {
+            rr.report.error(
+                rr.file, header.line, 1,
+                std::string("missing column \"") + clone_names[k] + "\" of the CHIRP layout");
+            complete = false;
+        }
+    return complete;
+}
+
+// The rows with a Location, in Location order; a repeated one is told.
+std::vector<clone_row> rows_in_order(const std::vector<csv_record>& records,
+                                     const int (&index)[num_clone_columns], const row_reader& rr) {
+    const std::size_t width = records[0].fields.size();
+    std::vector<clone_row> rows;
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        const csv_record& rec = records[i];
+        clone_row r{&rec, 0, {}};
+        for (int k = 0; k < num_clone_columns; ++k) {
+            const std::size_t j = static_cast<std::size_t>(index[k]);
+            r.fields[k] = j < rec.fields.size() ? rec.fields[j]
+                                                : csv_field{"", rec.line, static_cast<int>(j) + 1};
+        }
+        if (rec.fields.size() != width)
+            rr.report.error(rr.file, rec.line, 1,
+                            std::to_string(rec.fields.size()) + " fields where the header has " +
+                                std::to_string(width));
+        if (read_whole(r.fields[location].text, r.location) != whole_read::ok) {
+            rr.error(r.fields[location],
+                     "Location " + plan_quoted(r.fields[location].text) + ": not a whole number");
+            continue;
+        }
+        rows.push_back(r);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const clone_row& a, const clone_row& b) {
+        return a.location < b.location;
+    });
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        if (rows[i].location == rows[i - 1].location)
+            rr.error(rows[i].fields[location], "Location " + std::to_string(rows[i].location) +
+                                                   " repeated (first on line " +
+                                                   std::to_string(rows[i - 1].rec->line) + ")");
+    return rows;
+}
+
+std::string order_note(const std::vector<clone_row>& rows) {
+    const std::string n = std::to_string(rows.size());
+    std::string text =
+        "CHIRP layout: " + n + " rows in Location order become conventional channels 1 to " + n;
+    if (rows.front().location != 1 || rows.back().location != static_cast<long>(rows.size()))
+        text += " (Location " + std::to_string(rows.front().location) + " is channel 1, " +
+                "Location " + std::to_string(rows.back().location) + " is channel " + n + ")";
+    return text +
+           "; busy lock-out, scan group, time-out timer, RF power (low) and call light are 0, "
+           "as on a new channel";
+}
+
+}  // namespace
+
+bool is_clone_header(const csv_record& header) {
+    if (header.fields.empty() || lower(trimmed(header.fields[0].text)) != "location") return false;
+    for (const csv_field& f : header.fields)
+        if (lower(trimmed(f.text)) == "frequency") return true;
+    return false;
+}
+
+void read_clone_csv(const std::vector<csv_record>& records, const std::string& file,
+                    plan_source& plan, plan_report& report) {
+    const row_reader rr{file, report};
+    int index[num_clone_columns];
+    std::string ignored;
+    if (!map_clone_header(records.at(0), index, ignored, rr)) return;
+    const std::vector<clone_row> rows = rows_in_order(records, index, rr);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        plan.channels.push_back(channel_row(rr, rows[i], static_cast<int>(i) + 1));
+    if (!rows.empty()) report.note(file, 0, 0, order_note(rows));
+    if (!ignored.empty())
+        report.note(file, 0, 0, "columns this radio has no use for, ignored: " + ignored);
+}

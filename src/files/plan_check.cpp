@@ -1,0 +1,199 @@
+#include "files/plan_check.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "encoding/personality.h"
+#include "encoding/synth_frequency.h"
+#include "encoding/timers.h"
+#include "encoding/tone_encoding.h"
+#include "files/plan_values.h"
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+    std::string_view v(text);
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+    return std::string(v);
+}
+
+std::string not_a_number(const plan_cell& c, const char* name) {
+    std::string text = cell_name(c, name) + " " + plan_quoted(c.text) + ": not a number";
+    if (c.text.find(',') != std::string::npos)
+        text += " (a plan writes numbers with a decimal point)";
+    return text;
+}
+
+// The warning of a value moved to what the radio produces, when the move
+// shows in the plan's own writing of it (a float that merely moves by the
+// last bits of single precision, 450.0100 for example, is no news).
+void moved(const plan_checker& pc, const plan_cell& c, const char* name, const std::string& now) {
+    double typed = 0.0, shown = 0.0;
+    if (read_double(c.text, typed) && read_double(now, shown) && typed == shown) return;
+    pc.warning(c, cell_name(c, name) + " " + trimmed(c.text) + " moved to " + now);
+}
+
+bool read_whole_cell(const plan_checker& pc, const plan_cell& c, const char* name, long& out,
+                     const char* expected) {
+    if (trimmed(c.text).empty()) {
+        pc.error(c, cell_name(c, name) + ": empty; " + expected);
+        return false;
+    }
+    switch (read_whole(c.text, out)) {
+        case whole_read::ok:
+            return true;
+        case whole_read::not_whole:
+            pc.error(c, cell_name(c, name) + " " + plan_quoted(c.text) + ": not a whole number");
+            return false;
+        case whole_read::not_a_number:
+            break;
+    }
+    pc.error(c, not_a_number(c, name));
+    return false;
+}
+
+constexpr const char* tone_forms =
+    "empty for none, a CTCSS tone in Hz such as 67.0, or a DPL code such as D023";
+
+bool check_dpl(const plan_checker& pc, const plan_cell& c, const char* name,
+               const std::string& digits, float& value) {
+    bool all_digits = !digits.empty() && digits.size() <= 3;
+    for (char d : digits) all_digits = all_digits && d >= '0' && d <= '9';
+    if (!all_digits) {
+        pc.error(c, cell_name(c, name) + " " + plan_quoted(c.text) + ": not a tone (" + tone_forms +
+                        ")");
+        return false;
+    }
+    float v = static_cast<float>(std::stoi(digits));
+    if (v == 0.0f) {
+        // What the form leaves when DPL is chosen and no code typed: the
+        // radio gets no code word.
+        pc.warning(c, cell_name(c, name) + " " + trimmed(c.text) +
+                          ": DPL without a code; the radio sends none (leave the cell empty for "
+                          "no tone)");
+        value = 0.0f;
+        return true;
+    }
+    if (dpl_chk(&v) != 0) {
+        pc.error(c, cell_name(c, name) + " " + plan_quoted(c.text) +
+                        ": not one of the radio's 83 DPL codes (D023 to D754)");
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+bool check_ctcss(const plan_checker& pc, const plan_cell& c, const char* name, float& value) {
+    float v = 0.0f;
+    if (!read_float(c.text, v)) {
+        if (c.tone_form == 'C')
+            pc.error(c, not_a_number(c, name));
+        else
+            pc.error(c, cell_name(c, name) + " " + plan_quoted(c.text) + ": not a tone (" +
+                            tone_forms + ")");
+        return false;
+    }
+    if (pl_freq_chk(&v) == 2) {
+        pc.error(c, cell_name(c, name) + " " + plan_quoted(c.text) +
+                        ": outside the CTCSS tones the radio makes, 0.9537 to 1000.0 Hz");
+        return false;
+    }
+    if (v == 0.0f)
+        pc.warning(c, cell_name(c, name) + " " + trimmed(c.text) +
+                          ": CTCSS without a tone; the radio sends none (leave the cell empty for "
+                          "no tone)");
+    else
+        moved(pc, c, name, ctcss_text(v));
+    value = v;
+    return true;
+}
+
+}  // namespace
+
+void plan_checker::error(const plan_cell& c, const std::string& text) const {
+    // A copy's fault is told, and counted, with the cell it copies.
+    if (!c.quiet) report.error(file, c.line, c.column, text);
+}
+
+void plan_checker::warning(const plan_cell& c, const std::string& text) const {
+    if (!c.quiet) report.warning(file, c.line, c.column, text);
+}
+
+std::string cell_name(const plan_cell& c, const char* name) {
+    return c.label.empty() ? std::string(name) : c.label;
+}
+
+bool check_frequency(const plan_checker& pc, const plan_cell& c, const char* name, bool receive,
+                     float& out) {
+    if (trimmed(c.text).empty()) {
+        out = 0.0f;
+        return true;
+    }
+    float v = 0.0f;
+    if (!read_float(c.text, v)) {
+        pc.error(c, not_a_number(c, name));
+        return false;
+    }
+    const int result = receive ? rx_freq_chk(&v) : tx_freq_chk(&v);
+    if (result == 2) {
+        pc.error(c, cell_name(c, name) + " " + plan_quoted(trimmed(c.text)) +
+                        ": outside 350.0000 to 550.0000");
+        return false;
+    }
+    if (result == 1) moved(pc, c, name, frequency_text(v, receive));
+    out = v;
+    return true;
+}
+
+bool check_tone(const plan_checker& pc, const plan_cell& c, const char* name, int& type,
+                float& value) {
+    const std::string t = trimmed(c.text);
+    if (t.empty() && c.tone_form != 0) {
+        // A layout whose tone mode names this column for the tone.
+        pc.error(c, cell_name(c, name) + ": empty, where the tone mode takes the " +
+                        (c.tone_form == 'D' ? "DPL code" : "CTCSS tone") + " from it");
+        return false;
+    }
+    if (t.empty()) {
+        type = 0;
+        value = 0.0f;
+        return true;
+    }
+    if (c.tone_form == 'D' || (c.tone_form == 0 && (t[0] == 'D' || t[0] == 'd'))) {
+        if (!check_dpl(pc, c, name, c.tone_form == 'D' ? t : t.substr(1), value)) return false;
+        type = 2;
+        return true;
+    }
+    if (!check_ctcss(pc, c, name, value)) return false;
+    type = 1;
+    return true;
+}
+
+bool check_flag(const plan_checker& pc, const plan_cell& c, const char* name, int& out) {
+    const std::string t = trimmed(c.text);
+    if (t == "0" || t == "1") {
+        out = t == "1" ? 1 : 0;
+        return true;
+    }
+    if (t.empty())
+        pc.error(c, cell_name(c, name) + ": empty; 0 or 1");
+    else
+        pc.error(c, cell_name(c, name) + " " + plan_quoted(c.text) + ": not 0 or 1");
+    return false;
+}
+
+bool check_number(const plan_checker& pc, const plan_cell& c, const char* name, int low, int high,
+                  int& out) {
+    const std::string expected =
+        "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+    long v = 0;
+    if (!read_whole_cell(pc, c, name, v, expected.c_str())) return false;
+    if (v < low || v > high) {
+        pc.error(c, cell_name(c, name) + " " + plan_quoted(trimmed(c.text)) + ": outside " +
+                        std::to_string(low) + " to " + std::to_string(high));
+        return false;
+    }
+    out = static_cast<int>(v);
+    return true;
+}

@@ -1,0 +1,30 @@
+// A channel plan, in any of the forms the program reads, made the
+// personality: the form told by --format or by the text itself, the plan
+// read, every value checked, every error told.
+#pragma once
+
+#include <string>
+
+#include "files/plan_report.h"
+
+enum class plan_format { detect, csv, json, clone };
+
+struct plan_input {
+    std::string file;  // the name messages give the plan
+    std::string text;
+    plan_format format = plan_format::detect;
+    bool with_systems = false;  // a systems CSV for a CSV plan
+    std::string systems_file;
+    std::string systems_text;
+};
+
+// JSON when the text opens with '{' or '[' (after a byte-order mark and
+// blanks); the CHIRP layout when its header starts with Location; a channel
+// plan CSV otherwise.
+plan_format detect_plan_format(const std::string& text);
+
+// Reads the plan and makes it the personality's channels and systems, and
+// its radio-wide settings when the plan has them (a JSON plan; had_settings
+// tells whether it had). True when there was no error; the personality must
+// not be saved otherwise.
+bool plan_import(const plan_input& in, plan_report& report, bool* had_settings = nullptr);

@@ -1,0 +1,130 @@
+#include "files/plan_radio.h"
+
+#include "encoding/personality.h"
+#include "encoding/timers.h"
+#include "files/plan_values.h"
+
+namespace {
+
+// A timing kept in steps of step_ms and typed in milliseconds. The service
+// screen takes entries whose nearest step still fits the image byte; for the
+// LTR scan time it stops lower (five digits), while the byte holds up to
+// 255 steps: the plan takes what the byte holds, so every data file comes
+// back, and warns above the screen's limit.
+struct ms_timing {
+    radio_key key;
+    int* steps;
+    int step_ms;
+    int screen_limit_ms;
+
+    int half() const { return step_ms / 2; }
+    int byte_limit_ms() const { return 255 * step_ms + step_ms - 1 - half(); }
+};
+
+const ms_timing timings[] = {
+    {radio_pll_lock, &pll_lock_time, 8, 2043},
+    {radio_ltr_scan, &ltr_scan_time, 131, 19800},
+    {radio_ltr_handshake, &ltr_handshake, 8, 2043},
+};
+
+const ms_timing* timing_of(radio_key key) {
+    for (const ms_timing& t : timings)
+        if (t.key == key) return &t;
+    return nullptr;
+}
+
+bool check_timing(const plan_checker& pc, const plan_cell& c, const ms_timing& t, int& steps) {
+    const char* name = radio_key_names[t.key];
+    int ms = 0;
+    if (!check_number(pc, c, name, 0, t.byte_limit_ms(), ms)) return false;
+    if (ms > t.screen_limit_ms)
+        pc.warning(c, std::string(name) + " " + std::to_string(ms) + ": above the " +
+                          std::to_string(t.screen_limit_ms) +
+                          " ms the service screen takes (the radio keeps it)");
+    steps = (ms + t.half()) / t.step_ms;
+    if (ms % t.step_ms != 0)
+        pc.warning(c, std::string(name) + " " + std::to_string(ms) + " moved to " +
+                          std::to_string(steps * t.step_ms));
+    return true;
+}
+
+bool check_time_out(const plan_checker& pc, const plan_cell& c, int& out) {
+    const char* name = radio_key_names[radio_time_out];
+    int v = 0;
+    if (!check_number(pc, c, name, 0, 60, v)) return false;
+    const int typed = v;
+    if (time_out_timer_quan(&v) != 0)
+        pc.warning(
+            c, std::string(name) + " " + std::to_string(typed) + " moved to " + std::to_string(v));
+    out = v;
+    return true;
+}
+
+bool check_dwell(const plan_checker& pc, const plan_cell& c, float& out) {
+    const char* name = radio_key_names[radio_scan_dwell];
+    float v = 0.0f;
+    if (!read_float(c.text, v)) {
+        pc.error(c, std::string(name) + " " + plan_quoted(c.text) + ": not a number");
+        return false;
+    }
+    if (!(v >= 0.0f && v <= 10.0f)) {
+        pc.error(c, std::string(name) + " " + plan_quoted(c.text) + ": outside 0 to 10");
+        return false;
+    }
+    scan_dwell_quan(&v);
+    const std::string now = dwell_text(v);
+    double typed = 0.0, shown = 0.0;
+    read_double(c.text, typed);
+    read_double(now, shown);
+    if (typed != shown) pc.warning(c, std::string(name) + " " + c.text + " moved to " + now);
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+std::string radio_setting_text(radio_key key) {
+    switch (key) {
+        case radio_time_out:
+            return std::to_string(time_out_time);
+        case radio_scan_dwell:
+            return dwell_text(scan_dwell_time);
+        case radio_channel_monitor:
+            return en_chan_mon != 0 ? "1" : "0";
+        case radio_pll_lock:
+        case radio_ltr_scan:
+        case radio_ltr_handshake: {
+            const ms_timing* t = timing_of(key);
+            return std::to_string(*t->steps * t->step_ms);
+        }
+    }
+    return "";
+}
+
+bool check_radio_settings(const plan_checker& pc, const plan_radio& radio) {
+    bool ok = true;
+    for (int k = 0; k < num_radio_keys; ++k)
+        if (radio.cells[k].state == cell_state::missing) {
+            pc.report.error(pc.file, radio.line, radio.column,
+                            std::string("radio: missing ") + radio_key_names[k]);
+            ok = false;
+        }
+    if (!ok) return false;
+
+    int time_out = 0, monitor = 0, steps[num_radio_keys] = {};
+    float dwell = 0.0f;
+    const plan_cell* cells = radio.cells;
+    ok = check_time_out(pc, cells[radio_time_out], time_out);
+    ok = check_dwell(pc, cells[radio_scan_dwell], dwell) && ok;
+    ok = check_flag(pc, cells[radio_channel_monitor], radio_key_names[radio_channel_monitor],
+                    monitor) &&
+         ok;
+    for (const ms_timing& t : timings) ok = check_timing(pc, cells[t.key], t, steps[t.key]) && ok;
+    if (!ok) return false;
+
+    time_out_time = time_out;
+    scan_dwell_time = dwell;
+    en_chan_mon = monitor;
+    for (const ms_timing& t : timings) *t.steps = steps[t.key];
+    return true;
+}

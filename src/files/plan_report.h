@@ -1,0 +1,38 @@
+// What reading a channel plan found: errors, warnings and notes, each at a
+// file, line and column, in the order they were found. Nothing is printed
+// here; the command line prints them the way compilers do.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class plan_severity { error, warning, note };
+
+struct plan_message {
+    plan_severity severity;
+    std::string file;
+    int line;    // 1.., 0 for the file as a whole
+    int column;  // 1.., 0 for the whole line
+    std::string text;
+};
+
+struct plan_report {
+    std::vector<plan_message> messages;
+    int errors = 0;
+    int warnings = 0;
+
+    void error(const std::string& file, int line, int column, const std::string& text);
+    void warning(const std::string& file, int line, int column, const std::string& text);
+    void note(const std::string& file, int line, int column, const std::string& text);
+};
+
+// "plan.csv:7:3", "plan.csv:7" or "plan.csv".
+std::string plan_message_place(const plan_message& m);
+
+// The messages sorted by file (in order of first mention), line and column;
+// messages at the same place keep the order they were found in.
+std::vector<plan_message> plan_messages_in_order(const plan_report& report);
+
+// A cell's text as a message quotes it: in double quotes, control
+// characters escaped, cut after 40 characters.
+std::string plan_quoted(const std::string& text);

@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# The real binary on channel plans: import builds a data file, export writes
+# exactly the documented formats back, every mistake of a plan is told at its
+# file, line and column with status 1 and no file written or touched, and bad
+# usage or an unreadable file is status 2.
+QOR=$(realpath "$1")
+PLANS="$(cd "$(dirname "$0")/../files/data/plans" && pwd)"
+DIR=$(mktemp -d)
+trap 'rm -rf "$DIR"' EXIT
+cd "$DIR" || exit 1
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# run STATUS ARGS...: runs qor, keeping standard output and error.
+run() {
+    local want=$1
+    shift
+    "$QOR" "$@" >out.txt 2>err.txt
+    local got=$?
+    [ "$got" = "$want" ] || fail "qor $*: status $got, wanted $want; stderr: $(cat err.txt)"
+}
+
+expect_err() {
+    grep -qF -- "$1" err.txt || fail "stderr lacks [$1]; it says: $(cat err.txt)"
+}
+
+# A plan and its systems become a data file; export writes them back byte
+# for byte, to standard output or to files, and JSON likewise.
+run 0 import "$PLANS/mixed.csv" --systems "$PLANS/mixed_systems.csv" -o a.rad
+[ "$(stat -c %s a.rad 2>/dev/null)" = 2048 ] || fail "import wrote no 2048-byte data file"
+[ -s err.txt ] && fail "a clean import said: $(cat err.txt)"
+run 0 export a.rad --systems s.csv
+cmp -s out.txt "$PLANS/mixed.csv" || fail "export differs from the documented plan: $(diff out.txt "$PLANS/mixed.csv")"
+cmp -s s.csv "$PLANS/mixed_systems.csv" || fail "the systems CSV differs from the documented one"
+run 0 export a.rad -o p.json
+cmp -s p.json "$PLANS/mixed.json" || fail "JSON export differs: $(diff p.json "$PLANS/mixed.json")"
+run 0 import p.json -o b.rad
+cmp -s a.rad b.rad || fail "export then import of JSON does not give back the data file"
+run 0 import "$PLANS/mixed.json" -o c.rad
+cmp -s a.rad c.rad || fail "the documented JSON does not give the data file of the documented CSV"
+[ "$("$QOR" export a.rad 2>/dev/null | grep -c ',T,')" = 2 ] || fail "export does not pipe"
+
+# The formats page shows what export writes.
+DOC="$(dirname "$PLANS")/../../../docs/formats.md"
+awk '/^Example \(`tests\/files\/data\/plans\/mixed.csv`\)/ { found = 1; next }
+     found && /^```/ { if (inside) exit; inside = 1; next }
+     inside { print }' "$DOC" >doc_plan.csv
+cmp -s doc_plan.csv "$PLANS/mixed.csv" || fail "formats.md's example plan is not what export writes"
+rm -f doc_plan.csv
+
+# Without --systems the trunked systems are not lost silently.
+run 0 export a.rad
+expect_err "qor: warning: a.rad: its trunked systems (2) are not in the CSV plan"
+
+# --base keeps a file's radio-wide settings.
+printf '{"radio":{"time_out_s":30,"scan_dwell_s":1.048,"channel_monitor":0,"pll_lock_ms":80,"ltr_scan_ms":655,"ltr_handshake_ms":456},"channels":[]}' >settings.json
+run 0 import settings.json -o settings.rad
+run 0 import "$PLANS/mixed.csv" --systems "$PLANS/mixed_systems.csv" --base settings.rad -o d.rad
+[ "$(od -An -tx1 -j2 -N1 d.rad | tr -d ' ')" = 03 ] || fail "--base did not give the time-out"
+run 0 export d.rad
+expect_err "its radio-wide settings are not in a CSV plan; import with --base d.rad"
+
+# Bad plans: the message at its place, status 1, the old output untouched,
+# and no file left behind.
+head=$(head -1 "$PLANS/mixed.csv")
+good_row='1,C,451.0125,456.0125,67.0,67.0,1,,,,,,,,,,1,0,1,1,0'
+bad_plan() {  # name, plan text, expected message
+    printf '%s\n' "$2" >"$1"
+    echo "old" >out.rad
+    run 1 import "$1" -o out.rad
+    expect_err "$3"
+    [ "$(cat out.rad)" = old ] || fail "$1: the old output was touched"
+    rm -f out.rad
+    run 1 import "$1" -o new.rad
+    [ -e new.rad ] && fail "$1: an output file was left behind"
+    rm -f "$1"
+}
+bad_plan range.csv "$head
+1,C,451.0125,550.5,,,0,,,,,,,,,,1,0,1,1,0" \
+    'qor: range.csv:2:4: tx_mhz "550.5": outside 350.0000 to 550.0000'
+bad_plan locale.csv "$head
+1,C,\"451,0125\",456.0125,,,0,,,,,,,,,,1,0,1,1,0" \
+    'qor: locale.csv:2:3: rx_mhz "451,0125": not a number'
+bad_plan column.csv "${head},colour
+${good_row},red" 'qor: column.csv:1:22: unknown column "colour"'
+bad_plan missing.csv "${head%,call_light}
+${good_row%,0}" 'qor: missing.csv:1:1: missing column "call_light"'
+bad_plan repeat.csv "$head
+$good_row
+$good_row" 'qor: repeat.csv:3:1: channel 1 repeated (first on line 2)'
+bad_plan gap.csv "$head
+$good_row
+3${good_row#1}" 'qor: gap.csv:3:1: channel 3: channel 2 is missing'
+bad_plan system.csv "$head
+1,T,,,,,,12,0,3,1,0,0,0,0,0,1,2,1,1,1" \
+    'qor: system.csv:2:11: system "1": the plan defines no system 1'
+rows=$head
+for ch in $(seq 1 51); do rows="$rows
+$ch${good_row#1}"; done
+bad_plan many.csv "$rows" 'qor: many.csv:52:1: more than 50 channels (the radio has 50)'
+bad_plan broken.json '{"channels": [' 'qor: broken.json:2:1: not JSON: syntax error while parsing value - unexpected end of input'
+
+# A plan with three errors tells all three, and their count.
+printf '%s\n' "$head" "1,C,451.0125,550.5,,,0,,,,,,,,,,1,0,1,1,0" \
+    "2,C,451.0125,456.0125,,,2,,,,,,,,,,1,0,1,1,0" "3,C,451.0125,456.0125,D024,,0,,,,,,,,,,1,0,1,1,0" >three.csv
+run 1 import three.csv -o three.rad
+expect_err 'qor: three.csv:2:4: tx_mhz "550.5"'
+expect_err 'qor: three.csv:3:7: busy_lockout "2": not 0 or 1'
+expect_err 'qor: three.csv:4:5: rx_tone "D024"'
+expect_err 'qor: three.csv: 3 errors; nothing written'
+[ -e three.rad ] && fail "a plan with errors left a data file"
+
+# A moved value is a warning, and the data file is written.
+printf '%s\n' "$head" "1,C,451.013,456.0125,,,0,,,,,,,,,,1,0,1,1,0" >moved.csv
+run 0 import moved.csv -o moved.rad
+expect_err 'qor: warning: moved.csv:2:3: rx_mhz 451.013 moved to 451.0125'
+run 0 -q import moved.csv -o moved.rad
+[ -s err.txt ] && fail "-q let a warning through: $(cat err.txt)"
+
+# The CHIRP layout, told by its header or by --format.
+run 0 import "$PLANS/chirp_mixed.csv" -o chirp.rad
+expect_err "CHIRP layout: 6 rows in Location order become conventional channels 1 to 6"
+expect_err "columns this radio has no use for, ignored: Name, Mode, TStep, Power, Comment"
+run 0 import --format chirp "$PLANS/chirp_mixed.csv" -o chirp2.rad
+cmp -s chirp.rad chirp2.rad || fail "--format chirp reads another data file"
+run 1 import "$PLANS/chirp_refused.csv" -o refused.rad
+expect_err 'qor: '"$PLANS"'/chirp_refused.csv:2:4: Duplex "off"'
+expect_err 'qor: '"$PLANS"'/chirp_refused.csv: 9 errors; nothing written'
+
+# Trouble is status 2, and no input is ever written over.
+run 2 import nothing.csv -o x.rad
+expect_err "qor: nothing.csv: cannot open: No such file or directory"
+run 2 import "$PLANS/mixed.csv"
+run 2 import --format xml "$PLANS/mixed.csv" -o x.rad
+run 2 import "$PLANS/mixed.json" --systems "$PLANS/mixed_systems.csv" -o x.rad
+cp "$PLANS/mixed.csv" mine.csv
+run 2 import mine.csv -o mine.csv
+cmp -s mine.csv "$PLANS/mixed.csv" || fail "import wrote over its plan"
+cp a.rad keep.rad
+run 2 export keep.rad -o keep.rad
+cmp -s keep.rad a.rad || fail "export wrote over its data file"
+run 2 export a.rad --format json --systems s2.csv
+head -c 1024 a.rad >short.rad
+run 1 export short.rad
+expect_err "qor: short.rad: not a data file (1024 bytes, a data file has 2048)"
+
+# Nothing else was written: no dump, no temporary files.
+[ -e eeprom.dum ] && fail "a command left eeprom.dum"
+leftovers=$(ls -A | grep -v -E '^(a|b|c|d|settings|moved|chirp|chirp2|keep|short)\.rad$|^(s\.csv|p\.json|settings\.json|moved\.csv|three\.csv|mine\.csv|out\.txt|err\.txt)$')
+[ -z "$leftovers" ] || fail "files left behind: $leftovers"
+
+[ "$failures" = 0 ] || exit 1
+echo "cli plans: all passed"

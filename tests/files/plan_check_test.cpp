@@ -1,0 +1,235 @@
+// Bad plans: each mistake is an error at its file, line and column, every
+// error of a plan is told, and a value moved to what the radio makes is a
+// warning with both values.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "encoding/personality.h"
+#include "files/plan_import.h"
+#include "files/plan_support.h"
+
+namespace {
+
+using namespace plan_support;
+
+struct bad_plan {
+    const char* what;
+    plan_input in;
+    const char* message;  // one line of the messages, "place: text"
+};
+
+std::string many_conventional(int from, int to) {
+    std::string rows;
+    for (int ch = from; ch <= to; ++ch) rows += conv(ch);
+    return rows;
+}
+
+TEST(PlanCheck, EachMistakeIsAnErrorAtItsPlace) {
+    const bad_plan cases[] = {
+        {"frequency out of range", csv_plan(header() + conv(1, {{"tx_mhz", "550.5"}})),
+         "plan.csv:2:4: tx_mhz \"550.5\": outside 350.0000 to 550.0000"},
+        {"receive frequency below the band", csv_plan(header() + conv(1, {{"rx_mhz", "349.99"}})),
+         "plan.csv:2:3: rx_mhz \"349.99\": outside 350.0000 to 550.0000"},
+        {"decimal comma", csv_plan(header() + conv(1, {{"rx_mhz", "\"450,0125\""}})),
+         "plan.csv:2:3: rx_mhz \"450,0125\": not a number (a plan writes numbers with a decimal "
+         "point)"},
+        {"not a number", csv_plan(header() + conv(1, {{"tx_mhz", "4S0.0125"}})),
+         "plan.csv:2:4: tx_mhz \"4S0.0125\": not a number"},
+        {"unknown column", csv_plan(header({}, {"colour"}) + conv(1, {{"colour", "red"}})),
+         "plan.csv:1:22: unknown column \"colour\" (the columns are listed in formats.md)"},
+        {"a setting the data file has no place for",
+         csv_plan(header({}, {"ext_opt_a"}) + conv(1, {{"ext_opt_a", "1"}})),
+         "plan.csv:1:22: column \"ext_opt_a\": the data file has no place for external option A"},
+        {"missing column", csv_plan(header({"call_light"}) + conv(1, {}, {"call_light"})),
+         "plan.csv:1:1: missing column \"call_light\""},
+        {"repeated column", csv_plan(header({}, {"rf_power"}) + conv(1, {{"x", "1"}})),
+         "plan.csv:1:22: column \"rf_power\" repeated"},
+        {"repeated channel", csv_plan(header() + conv(1) + conv(1)),
+         "plan.csv:3:1: channel 1 repeated (first on line 2)"},
+        {"missing channel", csv_plan(header() + conv(1) + conv(3)),
+         "plan.csv:3:1: channel 3: channel 2 is missing (the channels run from 1 up without a "
+         "gap)"},
+        {"channels missing below", csv_plan(header() + conv(4) + conv(1)),
+         "plan.csv:2:1: channel 4: channels 2 to 3 are missing (the channels run from 1 up "
+         "without a gap)"},
+        {"more than 50 channels", csv_plan(header() + many_conventional(1, 51)),
+         "plan.csv:52:1: more than 50 channels (the radio has 50)"},
+        {"channel number out of range", csv_plan(header() + conv(0)),
+         "plan.csv:2:1: channel \"0\": outside 1 to 50"},
+        {"undefined system", csv_plan(header() + trunked(1, {{"system", "2"}}), systems(1)),
+         "plan.csv:2:11: system \"2\": the plan defines no system 2"},
+        {"trunked channel without systems", csv_plan(header() + trunked(1)),
+         "plan.csv:2:11: system \"1\": the plan defines no system 1 (a CSV plan gives its "
+         "systems with --systems)"},
+        {"too large for the image",
+         csv_plan(header() + trunked(1) + many_conventional(2, 17), systems(12)),
+         "systems.csv:24:1: system 12: EEPROM size exceeded. Reduce number of channels or "
+         "systems (17 channels and 12 systems need 2048 bytes; the repeater table must end "
+         "below 2047)"},
+        {"DPL code not in the table", csv_plan(header() + conv(1, {{"tx_tone", "D024"}})),
+         "plan.csv:2:6: tx_tone \"D024\": not one of the radio's 83 DPL codes (D023 to D754)"},
+        {"DPL code with a digit 8", csv_plan(header() + conv(1, {{"rx_tone", "D238"}})),
+         "plan.csv:2:5: rx_tone \"D238\": not one of the radio's 83 DPL codes (D023 to D754)"},
+        {"CTCSS tone too high", csv_plan(header() + conv(1, {{"rx_tone", "1000.5"}})),
+         "plan.csv:2:5: rx_tone \"1000.5\": outside the CTCSS tones the radio makes, 0.9537 to "
+         "1000.0 Hz"},
+        {"tone that is neither", csv_plan(header() + conv(1, {{"tx_tone", "PL67"}})),
+         "plan.csv:2:6: tx_tone \"PL67\": not a tone (empty for none, a CTCSS tone in Hz such as "
+         "67.0, or a DPL code such as D023)"},
+        {"flag other than 0 or 1", csv_plan(header() + conv(1, {{"busy_lockout", "2"}})),
+         "plan.csv:2:7: busy_lockout \"2\": not 0 or 1"},
+        {"empty flag", csv_plan(header() + conv(1, {{"rf_power", ""}})),
+         "plan.csv:2:20: rf_power: empty; 0 or 1"},
+        {"LTR ID on a conventional channel", csv_plan(header() + conv(1, {{"ltr_id", "5"}})),
+         "plan.csv:2:8: ltr_id \"5\": not used by a conventional channel (leave it empty)"},
+        {"frequency on a trunked channel",
+         csv_plan(header() + trunked(1, {{"rx_mhz", "450.0"}}), systems(1)),
+         "plan.csv:2:3: rx_mhz \"450.0\": not used by a trunked channel (leave it empty)"},
+        {"LTR ID 250", csv_plan(header() + trunked(1, {{"ltr_id", "250"}}), systems(1)),
+         "plan.csv:2:8: ltr_id \"250\": outside 0 to 249"},
+        {"home repeater 100",
+         csv_plan(header() + trunked(1, {{"home_repeater", "100"}}), systems(1)),
+         "plan.csv:2:10: home_repeater \"100\": outside 0 to 99"},
+        {"system 100", csv_plan(header() + trunked(1, {{"system", "100"}}), systems(1)),
+         "plan.csv:2:11: system \"100\": outside 1 to 99"},
+        {"scan group 8", csv_plan(header() + trunked(1, {{"scan_group", "8"}}), systems(1)),
+         "plan.csv:2:18: scan_group \"8\": outside 0 to 7"},
+        {"ID not whole", csv_plan(header() + trunked(1, {{"priority_id", "12.5"}}), systems(1)),
+         "plan.csv:2:9: priority_id \"12.5\": not a whole number"},
+        {"unknown type", csv_plan(header() + conv(1, {{"type", "X"}})),
+         "plan.csv:2:2: type \"X\": C for a conventional channel or T for a trunked one"},
+        {"short row", csv_plan(header() + "1,C,450.0125\n"),
+         "plan.csv:2:1: 3 fields where the header has 21"},
+        {"quote out of place", csv_plan(header() + "1,C,450\"0125\n"),
+         "plan.csv:2:3: not CSV: a quote out of place (quote a field whole, and write a quote "
+         "inside it as two)"},
+        {"quote never closed", csv_plan(header() + "1,C,\"450.0125\n"),
+         "plan.csv:2:3: not CSV: a quoted field is never closed"},
+        {"systems CSV given as the plan", csv_plan(systems(1)),
+         "plan.csv:1:1: this is a systems CSV: give it with --systems, and the channel plan as "
+         "the plan"},
+        {"repeater 25",
+         csv_plan(header() + trunked(1), "system,repeater,tx_mhz,rx_mhz\n1,25,451.0,456.0\n"),
+         "systems.csv:2:2: repeater \"25\": outside 1 to 24"},
+        {"repeated repeater",
+         csv_plan(header() + trunked(1),
+                  "system,repeater,tx_mhz,rx_mhz\n1,1,451.0,456.0\n1,1,452.0,457.0\n"),
+         "systems.csv:3:2: system 1 repeater 1 repeated (first on line 2)"},
+        {"repeater out of range",
+         csv_plan(header() + trunked(1), "system,repeater,tx_mhz,rx_mhz\n1,1,451.0,656.0\n"),
+         "systems.csv:2:4: rx_mhz \"656.0\": outside 350.0000 to 550.0000"},
+        {"no JSON", json_plan("{\n  \"channels\": [\n    {\"channel\": 1,,}\n  ]\n}\n"),
+         "plan.json:3:19: not JSON: syntax error while parsing object key - unexpected ','; "
+         "expected string literal"},
+        {"unknown JSON key",
+         json_plan("{\"channels\": [\n {\"channel\": 1, \"type\": \"T\", \"colour\": 1}]}"),
+         "plan.json:2:30: unknown key \"colour\" in a channel (the keys are listed in "
+         "formats.md)"},
+        {"missing JSON key",
+         json_plan("{\"channels\": [\n  {\"channel\": 1, \"type\": \"C\", \"rx_mhz\": 450.0125}]}"),
+         "plan.json:2:3: missing tx_mhz"},
+        {"channels not a list", json_plan("{\"channels\": {}}"),
+         "plan.json:1:14: channels: an object where an array belongs"},
+        {"radio setting out of range",
+         json_plan("{\"radio\": {\"time_out_s\": 70, \"scan_dwell_s\": 5, \"channel_monitor\": 1,\n"
+                   "\"pll_lock_ms\": 80, \"ltr_scan_ms\": 655, \"ltr_handshake_ms\": 456},\n"
+                   "\"channels\": []}"),
+         "plan.json:1:26: time_out_s \"70\": outside 0 to 60"},
+        {"radio setting missing", json_plan("{\"radio\": {\"time_out_s\": 60}, \"channels\": []}"),
+         "plan.json:1:11: radio: missing scan_dwell_s"},
+        {"JSON frequency with a comma",
+         json_plan("{\"channels\": [{\"channel\": 1, \"type\": \"C\", \"rx_mhz\": \"450,0125\", "
+                   "\"tx_mhz\": null, \"rx_tone\": null, \"tx_tone\": null, \"busy_lockout\": 0, "
+                   "\"scan_list\": 0, \"scan_group\": 0, \"time_out_timer\": 0, \"rf_power\": 0, "
+                   "\"call_light\": 0}]}"),
+         "plan.json:1:53: rx_mhz \"450,0125\": not a number (a plan writes numbers with a decimal "
+         "point)"},
+    };
+    for (const bad_plan& c : cases) {
+        SCOPED_TRACE(c.what);
+        personality_clear();
+        plan_report report;
+        EXPECT_FALSE(plan_import(c.in, report));
+        EXPECT_NE(messages(report).find(std::string(c.message) + "\n"), std::string::npos)
+            << messages(report);
+    }
+}
+
+TEST(PlanCheck, EveryErrorOfThePlanIsTold) {
+    plan_report report;
+    EXPECT_FALSE(
+        plan_import(csv_plan(header() + conv(1, {{"tx_mhz", "550.5"}}) +
+                             conv(2, {{"busy_lockout", "yes"}}) + conv(3, {{"rx_tone", "D024"}})),
+                    report));
+    EXPECT_EQ(report.errors, 3);
+    EXPECT_EQ(messages(report),
+              "plan.csv:2:4: tx_mhz \"550.5\": outside 350.0000 to 550.0000\n"
+              "plan.csv:3:7: busy_lockout \"yes\": not 0 or 1\n"
+              "plan.csv:4:5: rx_tone \"D024\": not one of the radio's 83 DPL codes (D023 to "
+              "D754)\n");
+}
+
+// What the forms move, the plan moves, with a warning where the move shows
+// in the plan's own writing of the value; no warning where it does not.
+TEST(PlanCheck, MovedValuesAreWarnings) {
+    const struct {
+        const char* what;
+        plan_input in;
+        const char* warning;  // empty: no warning at all
+    } cases[] = {
+        {"receive off the grid", csv_plan(header() + conv(1, {{"rx_mhz", "450.0130"}})),
+         "warning: plan.csv:2:3: rx_mhz 450.0130 moved to 450.0125"},
+        {"transmit between the grids", csv_plan(header() + conv(1, {{"tx_mhz", "450.005"}})),
+         "warning: plan.csv:2:4: tx_mhz 450.005 moved to 450.0000"},
+        {"on the 10 kHz grid", csv_plan(header() + conv(1, {{"tx_mhz", "450.0100"}})), ""},
+        {"above 524 MHz", csv_plan(header() + conv(1, {{"tx_mhz", "537.7400"}})), ""},
+        {"a standard tone", csv_plan(header() + conv(1, {{"rx_tone", "67.0"}})), ""},
+        {"a tone the radio makes 0.1 Hz lower",
+         csv_plan(header() + conv(1, {{"tx_tone", "151.4"}})),
+         "warning: plan.csv:2:6: tx_tone 151.4 moved to 151.3"},
+        {"CTCSS without a tone", csv_plan(header() + conv(1, {{"tx_tone", "0"}})),
+         "warning: plan.csv:2:6: tx_tone 0: CTCSS without a tone; the radio sends none (leave "
+         "the cell empty for no tone)"},
+        {"DPL without a code", csv_plan(header() + conv(1, {{"tx_tone", "D000"}})),
+         "warning: plan.csv:2:6: tx_tone D000: DPL without a code; the radio sends none (leave "
+         "the cell empty for no tone)"},
+        {"system 0", csv_plan(header() + trunked(1, {{"system", "0"}})),
+         "warning: plan.csv:2:11: system 0: no system chosen, so the channel has no repeaters"},
+        {"settings",
+         json_plan("{\"radio\": {\"time_out_s\": 44, \"scan_dwell_s\": 5, \"channel_monitor\": 1,"
+                   "\"pll_lock_ms\": 81, \"ltr_scan_ms\": 25000, \"ltr_handshake_ms\": 456},"
+                   "\"channels\": []}"),
+         "warning: plan.json:1:26: time_out_s 44 moved to 40\n"
+         "warning: plan.json:1:46: scan_dwell_s 5 moved to 4.978\n"
+         "warning: plan.json:1:85: pll_lock_ms 81 moved to 80\n"
+         "warning: plan.json:1:104: ltr_scan_ms 25000: above the 19800 ms the service screen "
+         "takes (the radio keeps it)\n"
+         "warning: plan.json:1:104: ltr_scan_ms 25000 moved to 25021"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        personality_clear();
+        plan_report report;
+        EXPECT_TRUE(plan_import(c.in, report)) << messages(report);
+        const std::string expected = *c.warning ? std::string(c.warning) + "\n" : "";
+        EXPECT_EQ(messages(report), expected);
+    }
+}
+
+TEST(PlanCheck, SystemsOutsideWhatTheImageKeepsAreWarnedAbout) {
+    personality_clear();
+    plan_report report;
+    EXPECT_TRUE(
+        plan_import(csv_plan(header() + conv(1),
+                             "system,repeater,tx_mhz,rx_mhz\n1,1,451.0,456.0\n3,1,452.0,457.0\n"),
+                    report));
+    EXPECT_EQ(messages(report),
+              "note: systems.csv:3: system 2 not given: kept empty, in use (systems are in use "
+              "from 1 up)\n"
+              "warning: systems.csv:3:1: no channel is trunked, so the data file keeps none of "
+              "the systems\n");
+    EXPECT_EQ(used_system_run(), 3);
+}
+
+}  // namespace
