@@ -185,12 +185,6 @@ int print(const char* fmt, ...) {
     return n;
 }
 
-void write_at(int col, int row, const char* s, int attr) {
-    for (; *s && col <= screen_cols; ++s, ++col)
-        con.cells[row - 1][col - 1] =
-            screen_cell{static_cast<unsigned char>(*s), static_cast<unsigned char>(attr)};
-}
-
 void save_region(int left, int top, int right, int bottom, unsigned char* buf) {
     for (int r = top; r <= bottom; ++r)
         for (int c = left; c <= right; ++c) {

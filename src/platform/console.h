@@ -122,9 +122,6 @@ void put_glyph(int c);
 void write_text(const char* s);
 // printf-style formatted writing at the cursor (C locale numbers).
 int print(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-// Writes text at absolute screen position, not moving the cursor; for
-// messages that must not disturb the window (the terminal's own notices).
-void write_at(int col, int row, const char* s, int attr);
 
 // Save and restore a rectangle (absolute coordinates) as character and
 // attribute bytes, row by row.

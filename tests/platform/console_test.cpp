@@ -102,8 +102,10 @@ TEST_F(console_kit, ReadLineEchoesTakesBackspaceAndIgnoresControlKeys) {
 // the wrap: the echo always shows the line that is kept, and nothing left of
 // the window is touched.
 TEST_F(console_kit, BackspaceFollowsALineBackAcrossItsWrap) {
-    console::write_at(9, 3, "|", 0x17);
-    console::write_at(9, 4, "|", 0x17);
+    for (int row : {3, 4}) {
+        console::goto_xy(9, row);
+        console::put_char('|');
+    }
     console::window(10, 3, 14, 6);
     console::goto_xy(3, 1);
     type("abcdef");
