@@ -68,14 +68,9 @@ constexpr int chan_num_col = 12, chan_num_row = 4;
 }  // namespace
 
 int draw_ltr_chnl_screen(screen_buffer& scr_ptr) {
-    text_info ti_save;
-    console::get_text_info(&ti_save);
-    paint_whole_screen(blue);
-    box(1, 1, 80, 18, light_grey, blue);
-    draw_screen_texts(titles);
-    for (const auto& f : fields) write_in(f.label_col, f.label_row, blue, light_grey, f.label);
-    save_whole_screen(scr_ptr);
-    restore_text_info(ti_save);
+    draw_form_screen(scr_ptr, titles, [] {
+        for (const auto& f : fields) write_in(f.label_col, f.label_row, blue, light_grey, f.label);
+    });
     return 0;
 }
 

@@ -92,18 +92,11 @@ void enter_frequency(int k, sys_freq* sys_freq_image) {
 }  // namespace
 
 int draw_sys_freq_screen(screen_buffer& scr_ptr) {
-    text_info ti_save;
-    console::get_text_info(&ti_save);
-    paint_whole_screen(blue);
-    box(1, 1, 80, 18, light_grey, blue);
-    draw_screen_texts(fixed_texts);
-    for (const auto& f : fields) {
-        if (f.check == nullptr) continue;
-        console::goto_xy(f.label_col, f.row);
-        console::write_text(f.label);
-    }
-    save_whole_screen(scr_ptr);
-    restore_text_info(ti_save);
+    // The system number's label is one of the fixed texts.
+    draw_form_screen(scr_ptr, fixed_texts, [] {
+        for (const auto& f : fields)
+            if (f.check != nullptr) write_in(f.label_col, f.row, blue, light_grey, f.label);
+    });
     return 0;
 }
 

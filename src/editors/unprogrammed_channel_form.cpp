@@ -56,13 +56,7 @@ int edit_type(char* mode_image) {
 }  // namespace
 
 int draw_unpr_chnl_screen(screen_buffer& scr_ptr) {
-    text_info ti_save;
-    console::get_text_info(&ti_save);
-    paint_whole_screen(blue);
-    box(1, 1, 80, 18, light_grey, blue);
-    draw_screen_texts(screen_texts);
-    save_whole_screen(scr_ptr);
-    restore_text_info(ti_save);
+    draw_form_screen(scr_ptr, screen_texts);
     return 0;
 }
 

@@ -15,3 +15,15 @@ void draw_screen_texts(std::span<const screen_text> texts) {
         write_in(t.col, t.row, t.color, attr_background(ti.attribute), t.text);
     }
 }
+
+void draw_form_screen(screen_buffer& scr_ptr, std::span<const screen_text> texts,
+                      const std::function<void()>& draw_more) {
+    text_info ti_save;
+    console::get_text_info(&ti_save);
+    paint_whole_screen(blue);
+    box(1, 1, 80, 18, light_grey, blue);
+    draw_screen_texts(texts);
+    if (draw_more) draw_more();
+    save_whole_screen(scr_ptr);
+    restore_text_info(ti_save);
+}
