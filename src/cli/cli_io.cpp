@@ -16,6 +16,7 @@
 #include "files/data_file_check.h"
 #include "platform/directory.h"
 #include "platform/safe_write.h"
+#include "platform/text_format.h"
 
 int cli_verbosity = 1;
 
@@ -122,13 +123,8 @@ void cli_note(const std::string& thing, const std::string& text) {
 std::string cli_format(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    va_list again;
-    va_copy(again, ap);
-    const int n = std::vsnprintf(nullptr, 0, fmt, ap);
+    std::string text = text_vformat(fmt, ap);
     va_end(ap);
-    std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-    if (n > 0) std::vsnprintf(text.data(), text.size() + 1, fmt, again);
-    va_end(again);
     return text;
 }
 

@@ -7,20 +7,11 @@
 #include "encoding/eeprom_image.h"
 #include "encoding/eeprom_layout.h"
 #include "encoding/personality.h"
+#include "platform/text_format.h"
 
 namespace {
 
 using namespace eeprom_layout;
-
-std::string text_of(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string text_of(const char* fmt, ...) {
-    char buffer[256];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(buffer, sizeof buffer, fmt, ap);
-    va_end(ap);
-    return buffer;
-}
 
 constexpr int first_reference_address = 12;
 constexpr int reference_size = 4;
@@ -32,17 +23,17 @@ void check_reference(const unsigned char* image, std::vector<std::string>& refus
         for (const header_byte& h : header_layout)
             if (h.address == a && h.source == header_source::reference) {
                 same = same && image[a] == h.value;
-                found += text_of(found.empty() ? "%02X" : " %02X", image[a]);
-                wanted += text_of(wanted.empty() ? "%02X" : " %02X", h.value);
+                found += text_format(found.empty() ? "%02X" : " %02X", image[a]);
+                wanted += text_format(wanted.empty() ? "%02X" : " %02X", h.value);
             }
     }
     if (!same)
         refusals.push_back(
-            text_of("reference divider bytes 0x%04X-0x%04X are %s, this radio's are "
-                    "%s (made for another reference frequency, read from an erased "
-                    "radio, or no data file at all)",
-                    first_reference_address, first_reference_address + reference_size - 1,
-                    found.c_str(), wanted.c_str()));
+            text_format("reference divider bytes 0x%04X-0x%04X are %s, this radio's are "
+                        "%s (made for another reference frequency, read from an erased "
+                        "radio, or no data file at all)",
+                        first_reference_address, first_reference_address + reference_size - 1,
+                        found.c_str(), wanted.c_str()));
 }
 
 // The systems the trunked channels name, and whether their repeaters lie
@@ -54,8 +45,8 @@ void check_systems(const unsigned char* image, int records, std::vector<std::str
         if (!is_trunked_record(record)) continue;
         const int s = record[sys_num_offset];
         if (s > num_systems)
-            refusals.push_back(text_of("channel %d names system %d, the radio has systems 1 to %d",
-                                       ch, s, num_systems));
+            refusals.push_back(text_format(
+                "channel %d names system %d, the radio has systems 1 to %d", ch, s, num_systems));
         else if (s > largest) {
             largest = s;
             named_by = ch;
@@ -66,9 +57,9 @@ void check_systems(const unsigned char* image, int records, std::vector<std::str
     const long end = start + static_cast<long>(system_size) * largest;
     if (end > e2_size)
         refusals.push_back(
-            text_of("channel %d names system %d, whose repeaters would end at 0x%04lX, "
-                    "past the %d bytes of the image (repeater table at 0x%04lX)",
-                    named_by, largest, end, e2_size, start));
+            text_format("channel %d names system %d, whose repeaters would end at 0x%04lX, "
+                        "past the %d bytes of the image (repeater table at 0x%04lX)",
+                        named_by, largest, end, e2_size, start));
 }
 
 std::vector<std::string> refusals_of(const unsigned char* image) {
@@ -76,8 +67,8 @@ std::vector<std::string> refusals_of(const unsigned char* image) {
     check_reference(image, refusals);
     const int count = image[channel_count_address];
     if (count > num_channels)
-        refusals.push_back(text_of("holds %d channels (byte 0x%04X), the radio has %d", count,
-                                   channel_count_address, num_channels));
+        refusals.push_back(text_format("holds %d channels (byte 0x%04X), the radio has %d", count,
+                                       channel_count_address, num_channels));
     check_systems(image, count > num_channels ? num_channels : count, refusals);
     return refusals;
 }
@@ -96,7 +87,7 @@ void look_inside(unsigned char* image, data_file_findings& f) {
     f.bytes_used = table_start_for(f.channels) + system_size * f.systems;
     unsigned char rebuilt[e2_size];
     if (image_build(rebuilt) != 0)
-        f.save_back = text_of(
+        f.save_back = text_format(
             "cannot be saved back as it stands: its channels name systems up "
             "to %d, so systems 1 to %d all count, and %d channels with %d "
             "systems need %d bytes, past the limit of a saved image (channels "
@@ -110,7 +101,7 @@ data_file_findings check_data_file(const unsigned char* bytes, std::size_t size)
     data_file_findings f;
     if (size != static_cast<std::size_t>(e2_size)) {
         f.refusals.push_back(
-            text_of("not a data file (%zu bytes, a data file has %d)", size, e2_size));
+            text_format("not a data file (%zu bytes, a data file has %d)", size, e2_size));
         return f;
     }
     unsigned char image[e2_size];

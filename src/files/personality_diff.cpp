@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "encoding/eeprom_layout.h"
+#include "platform/text_format.h"
 
 namespace {
 
@@ -13,14 +14,14 @@ using difference_list = std::vector<personality_difference>;
 
 std::string text_of(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string text_of(const char* fmt, ...) {
-    char buffer[64];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(buffer, sizeof buffer, fmt, ap);
+    std::string text = text_vformat(fmt, ap);
     va_end(ap);
-    const char* start = buffer;
-    while (*start == ' ') ++start;  // "%8.4f" pads 99.9 MHz; the line needs no padding
-    return start;
+    // "%8.4f" pads 99.9 MHz; the line needs no padding.
+    text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size()
+                                                                   : text.find_first_not_of(' '));
+    return text;
 }
 
 std::string number_text(int v) {
