@@ -26,7 +26,7 @@ void shown_values_colours() {
 }  // namespace
 
 int edit_channel_data(ltr_or_conv* chan_image, char* mode_image, int chan_to_edit, int* next_ch) {
-    static unsigned char form_screen[screen_buffer_size];
+    static screen_buffer form_screen;
     switch (*mode_image) {
         case 'U': {
             draw_unpr_chnl_screen(form_screen);

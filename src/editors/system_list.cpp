@@ -34,7 +34,7 @@ void delete_system(int n) {
 int edit_sys_freq(sys_freq* sys_freq_image, int sys_to_edit, int* next_sys) {
     text_info ti_save;
     console::get_text_info(&ti_save);
-    unsigned char screen[screen_buffer_size];
+    screen_buffer screen;
     draw_sys_freq_screen(screen);
     draw_chnl_f_key_screen(screen);
     draw_sys_freq_values(sys_to_edit, *sys_freq_image);

@@ -47,9 +47,9 @@ void write_header(report_writer& w) {
     w.put("\n\nTime out timer = %d seconds", time_out_time);
     w.put("\nScanner dwell time = %d seconds", static_cast<int>(scan_dwell_time));
     w.put(en_chan_mon == 1 ? "\nChannel monitoring enabled" : "\nChannel monitoring disabled");
-    w.put("\nPLL lock time = %d ms", pll_lock_time * 8);
-    w.put("\nLTR handshake window = %d ms", ltr_handshake * 8);
-    w.put("\nLTR scan time = %d ms", ltr_scan_time * 131);
+    w.put("\nPLL lock time = %d ms", pll_lock_time * pll_lock_step_ms);
+    w.put("\nLTR handshake window = %d ms", ltr_handshake * ltr_handshake_step_ms);
+    w.put("\nLTR scan time = %d ms", ltr_scan_time * ltr_scan_step_ms);
     w.put(ltr_inv == 1 ? "\nLTR data inverted" : "\nLTR data not inverted");
 }
 

@@ -74,7 +74,7 @@ int upper_key() {
 
 // One pass of the dialog up to its key: the box, the name and the hint.
 int dialog_key(const dialog_texts& t, const char* filename) {
-    unsigned char tmp_screen[screen_buffer_size];
+    screen_buffer tmp_screen;
     console::set_text_color(blue);
     console::set_background(cyan);
     console::window(10, 10, 60, 20);

@@ -71,7 +71,7 @@ void shown_directory(const char* path, char* cur_dir) {
 int disk_dir() {
     text_info ti_save;
     console::get_text_info(&ti_save);
-    unsigned char tmp_screen[screen_buffer_size];
+    screen_buffer tmp_screen;
     save_whole_screen(tmp_screen);
     paint_whole_screen(blue);
     char cur_dir[cur_dir_max + 1];

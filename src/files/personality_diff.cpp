@@ -84,11 +84,11 @@ void compare_settings(difference_list& out, const personality_copy& a, const per
     compare_int(out, "Channel monitoring", a.en_chan_mon, b.en_chan_mon,
                 [](int v) { return std::string(v == 1 ? "enabled" : "disabled"); });
     compare_int(out, "PLL lock time", a.pll_lock_time, b.pll_lock_time,
-                [](int v) { return number_text(v * 8); });
+                [](int v) { return number_text(v * pll_lock_step_ms); });
     compare_int(out, "LTR handshake window", a.ltr_handshake, b.ltr_handshake,
-                [](int v) { return number_text(v * 8); });
+                [](int v) { return number_text(v * ltr_handshake_step_ms); });
     compare_int(out, "LTR scan time", a.ltr_scan_time, b.ltr_scan_time,
-                [](int v) { return number_text(v * 131); });
+                [](int v) { return number_text(v * ltr_scan_step_ms); });
     compare_int(out, "LTR data", a.ltr_inv, b.ltr_inv,
                 [](int v) { return std::string(v == 1 ? "inverted" : "not inverted"); });
 }

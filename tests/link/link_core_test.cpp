@@ -187,10 +187,14 @@ TEST_F(link_core, LineLostMidWriteSaysHowFarItGot) {
     EXPECT_EQ(out.result, link_result::line_lost);
     EXPECT_GE(out.bytes, 10);
     EXPECT_EQ(out.bytes, out.records);
-    // The records counted as sent reached the radio whole.
+    // The count says how far the write got, to within the record on its way
+    // when the line went: a character the port had sent may still sit in the
+    // pseudo-terminal unread when the radio goes, and a record may arrive
+    // whole just as the loss is seen.
     const std::size_t received = radio.received_when_quiet().size();
-    EXPECT_GE(received, static_cast<std::size_t>(out.records) * 7);
-    EXPECT_LT(received, static_cast<std::size_t>(out.records + 1) * 7);
+    const std::size_t counted = static_cast<std::size_t>(out.records) * 7;
+    EXPECT_GE(received + 7, counted);
+    EXPECT_LE(received, counted + 7);
 }
 
 // Cancelled while character 20 is on its way: it still goes whole, nothing
