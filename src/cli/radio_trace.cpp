@@ -1,5 +1,7 @@
 #include "cli/radio_trace.h"
 
+#include <time.h>
+
 #include <cstdio>
 
 namespace {
@@ -13,6 +15,13 @@ constexpr control_name control_names[] = {
 };
 
 }  // namespace
+
+std::uint64_t trace_clock_us() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000000u +
+           static_cast<std::uint64_t>(ts.tv_nsec) / 1000u;
+}
 
 std::string trace_character(int c) {
     char text[16];

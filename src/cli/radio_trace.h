@@ -32,5 +32,8 @@ class radio_trace {
     std::string text_;
 };
 
+// The clock trace events are timed with: microseconds, monotonic.
+std::uint64_t trace_clock_us();
+
 // How one character shows in the trace: "30 '0'", "0D CR", "FF".
 std::string trace_character(int c);

@@ -258,8 +258,7 @@ void check_units_against(units_table& table, const std::string& name, const unsi
     }
 }
 
-void unit_image(const unsigned char* template_image, const radio_unit& unit,
-                unsigned char (&out)[e2_size]) {
+void unit_image(const unsigned char* template_image, const radio_unit& unit, unsigned char* out) {
     std::memcpy(out, template_image, e2_size);
     for (int ch : image_trunked_channels(template_image)) {
         const int id = unit.channel_ltr_id[static_cast<std::size_t>(ch)] >= 0

@@ -46,6 +46,6 @@ void check_units_against(units_table& table, const std::string& name, const unsi
                          const std::string& image_name);
 
 // The unit's image: the template with the LTR ID of every trunked channel
-// set from the unit's row; every other byte is the template's.
-void unit_image(const unsigned char* template_image, const radio_unit& unit,
-                unsigned char (&out)[e2_size]);
+// set from the unit's row; every other byte is the template's. Both hold
+// 2048 bytes.
+void unit_image(const unsigned char* template_image, const radio_unit& unit, unsigned char* out);
