@@ -1,8 +1,17 @@
 // Two personalities compared in the technician's terms: each difference
 // named as the report names it ("channel 3 Transmit Frequency", "system 2
 // 5R", "Time out timer", "channel 7") with both values in the report's
-// formats. (Interface shared by `qor diff` and the radio's verify; its
-// implementation lives in personality_diff.cpp.)
+// formats. (Interface shared by `qor diff` and the radio's verify.)
+//
+// Values are the report's: frequencies "%8.4f" MHz without the padding,
+// the time-out in seconds, the timers in ms, "enabled"/"disabled"; where
+// the report has no column (the tone methods, the trunked external option)
+// the form's field is named and CTCSS tones read "100.0", DPL codes "D023",
+// the methods "none", "CTCSS", "DPL". Where the report's format would show
+// two different values alike (a dwell time of 5.109 against 5.240 s), both
+// are given with every digit they hold. Fields the image does not carry
+// (the external options, the LTR data inversion) are compared too: the
+// personality holds them.
 #pragma once
 
 #include <string>
