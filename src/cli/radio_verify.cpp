@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "cli/cli_io.h"
 #include "encoding/eeprom_image.h"
 #include "encoding/personality.h"
 #include "files/personality_diff.h"
@@ -41,26 +42,36 @@ std::string hex_address(int a) {
     return text;
 }
 
+// Whether a difference is about the byte whose meaning is subject: the
+// same name, or one of the fields a byte of bits holds ("channel 4 Include
+// in scan list?, Busy channel lock-out, ..." holds "channel 4 Busy channel
+// lock-out").
+bool about(const std::string& difference, const std::string& subject) {
+    if (difference == subject) return true;
+    // The place: "channel 4 ", "system 2 ".
+    const std::size_t first = subject.find(' ');
+    const std::size_t second = first == std::string::npos ? first : subject.find(' ', first + 1);
+    if (second == std::string::npos) return false;
+    const std::string place = subject.substr(0, second + 1);
+    if (difference.compare(0, place.size(), place) != 0) return false;
+    const std::string fields = ", " + subject.substr(place.size()) + ", ";
+    return fields.find(", " + difference.substr(place.size()) + ", ") != std::string::npos;
+}
+
 // The line for the field at address: its decoded values when the decode
 // shows them, otherwise the bytes.
 std::string describe(int address, const std::string& subject,
                      const std::vector<personality_difference>& diffs, const unsigned char* sent,
                      const unsigned char* radio) {
-    std::string line = hex_address(address) + " ";
     std::string values;
     for (const personality_difference& d : diffs) {
-        const bool same = d.subject == subject;
-        const bool inside = !subject.empty() && d.subject.size() > subject.size() &&
-                            d.subject.compare(0, subject.size() + 1, subject + " ") == 0;
-        if (!same && !inside) continue;
+        if (!about(d.subject, subject)) continue;
         if (!values.empty()) values += "; ";
-        values += (inside ? d.subject : subject) + ": radio " + d.before + ", file " + d.after;
+        values += d.subject + ": radio " + d.before + ", file " + d.after;
     }
-    if (!values.empty()) return line + values;
-    char bytes[48];
-    std::snprintf(bytes, sizeof bytes, ": radio 0x%02X, file 0x%02X", radio[address],
-                  sent[address]);
-    return line + subject + bytes;
+    if (values.empty())
+        values = subject + cli_format(": radio 0x%02X, file 0x%02X", radio[address], sent[address]);
+    return hex_address(address) + " " + values;
 }
 
 }  // namespace

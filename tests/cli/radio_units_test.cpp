@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/radio_fixture.h"
 #include "encoding/eeprom_image.h"
 #include "encoding/eeprom_layout.h"
 #include "encoding/personality.h"
@@ -13,35 +14,6 @@
 namespace {
 
 using eeprom_layout::record_address;
-
-// A template of channel 1 conventional, channels 2, 3 and 5 trunked and 4
-// conventional, on one system.
-struct fleet_template {
-    unsigned char image[e2_size];
-    fleet_template() {
-        personality_clear();
-        for (int ch = 1; ch <= 5; ++ch) {
-            if (ch == 1 || ch == 4) {
-                mode_array[ch] = 'C';
-                chan[ch].convent = conv_type{};
-                chan[ch].convent.rx_freq = chan[ch].convent.tx_freq = 450.0f + 0.0125f * ch;
-            } else {
-                mode_array[ch] = 'T';
-                chan[ch].ltr = ltr_type{};
-                chan[ch].ltr.sys_num = 1;
-                chan[ch].ltr.ltr_id = 7;
-                chan[ch].ltr.home_chan = ch;
-            }
-        }
-        sys_freq_table[1].sys_used = 1;
-        for (int k = 1; k <= num_repeaters; ++k) {
-            sys_tx(sys_freq_table[1], k) = 460.0f + 0.025f * k;
-            sys_rx(sys_freq_table[1], k) = 465.0f + 0.025f * k;
-        }
-        if (image_build(image) != 0) ADD_FAILURE() << "template does not build";
-        personality_clear();
-    }
-};
 
 std::vector<std::string> error_lines(const units_table& t) {
     std::vector<std::string> lines;
