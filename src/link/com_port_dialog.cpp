@@ -39,9 +39,12 @@ int change_com_port(unsigned short* com_port) {
     restore_text_info(ti_save);
     if (entered == -1) return 0;
     // Opened and closed at once: the port exists and nobody else holds it.
-    serial_port* port = open_radio_port(static_cast<unsigned>(entered - 1));
+    serial_open_info info;
+    serial_port* port = open_radio_port(static_cast<unsigned>(entered - 1), &info);
     if (!port) {
-        help("Port not available!, type a key to continue");
+        char text[81];
+        port_refusal_text(info, "type a key to continue", text);
+        help(text);
         error_beep();
         read_char();
         return 2;

@@ -3,6 +3,11 @@
 // The full-screen keys '5' and 'R' and the command line are front ends on
 // it. (Interface agreed between the link and the command line; its
 // implementation lives in link_core.cpp.)
+//
+// Transfers may run in several threads at once, one port each: nothing is
+// shared between them but the timing service (platform/timing.h) their
+// pauses sleep through, which must then be the real one, and the callbacks
+// each caller gives. Every wait sleeps; none spins.
 #pragma once
 
 #include <cstdint>
@@ -33,18 +38,49 @@ struct link_progress {
 // One character on the wire or one wait, for a trace of the line.
 enum class link_event { sent, received, wait, timed_out };
 
+// Where a transfer is: a write has one step; a read sends the wake
+// character, then the read command, then takes the radio's records.
+enum class link_step { write, wake, command, records };
+
 struct link_options {
-    int pace_ms = 30;  // the pause after each character sent; the radio needs 30
-    std::function<bool()> cancel;                      // true: stop now (may be empty)
+    int pace_ms = 30;              // the pause after each character sent; the radio needs 30
+    std::function<bool()> cancel;  // true: stop now (may be empty)
     std::function<void(const link_progress&)> progress;  // may be empty
     std::function<void(link_event, int value)> trace;  // character, or the wait in ms; may be empty
+    std::function<void(link_step)> step;               // told as each step begins; may be empty
 };
 
 struct link_outcome {
     link_result result = link_result::done;
-    int bytes = 0;         // image bytes written, or received
-    int expected = 0;      // read: the bytes the received header says the image holds
+    int bytes = 0;     // write: image bytes sent whole; read: of the expected, those that came
+    int expected = 0;  // read: the bytes the received header says the image holds
+    link_step step = link_step::write;  // the step the transfer ended in
+    int records = 0;                    // records sent (end commands included) or received
 };
+
+// The queues a radio port is opened with.
+constexpr long link_queue_size = 300;
+
+struct link_open_info {
+    serial_open_info open;      // why the port could not be had
+    bool line_refused = false;  // it opened, but the driver would not take 1200 baud 8N1
+};
+
+// Opens a device for a transfer: the radio's queues, 1200 baud 8N1 checked
+// by reading the settings back. options as serial_open_path takes them
+// (serial_watch_keyboard for the full-screen program, 0 for the command
+// line). Null when the port cannot be had or refuses the line (then it is
+// closed again, its settings put back); info (may be null) says why.
+serial_port* link_open(const char* device_path, int options, link_open_info* info);
+
+// One line saying why link_open failed, as serial_open_failure words it,
+// or that the device does not take 1200 baud 8N1.
+std::string link_open_failure(const char* device_path, const link_open_info& info);
+
+// The time a write of length image bytes takes at pace_ms: every
+// character's line time and pause, and the two pauses before the end
+// commands. For progress and time left.
+long link_write_time_ms(int length, int pace_ms);
 
 // Image bytes a write sends for the image as it stands: the header, 16 per
 // channel of its channel count, 144 per system of its repeater table (as
@@ -52,13 +88,22 @@ struct link_outcome {
 // than 2048.
 int link_image_length(const unsigned char* image);
 
-// Sends image bytes 0..length-1 as records, paced, then the end command
-// twice. The port is open and set to 1200 8N1; it is left open.
+// Sends image bytes 0..length-1 (length 0..2048) as records, paced, then
+// the end command twice. The port is open and set to 1200 8N1; it is left
+// open. Progress is told before each record (done: the records sent) and
+// once more with done == total when everything went. The cancel test is
+// asked while each character leaves; it stops the write once that
+// character is out, so the radio never sees half of one.
 link_outcome link_write(serial_port* port, const unsigned char* image, int length,
                         const link_options& options);
 
 // Wakes the radio, asks for its memory and fills image (first erased to
 // 0xFF) with what comes until the radio falls silent; done only when the
-// header and every byte it says the image holds have arrived.
+// header and every byte it says the image holds have arrived. The cancel
+// test is asked while the wake and the command leave and before every
+// look for a received character. Progress is told after each record (done:
+// the records received, of the 2048 a radio sends). On every result image
+// holds what came, so a caller that must keep its old image reads into a
+// copy.
 link_outcome link_read(serial_port* port, unsigned char (&image)[e2_size],
                        const link_options& options);

@@ -1,106 +1,60 @@
 #include <cstdio>
+#include <cstring>
 
 #include "encoding/personality.h"
+#include "link/link_core.h"
 #include "link/radio_transfer.h"
-#include "platform/timing.h"
 #include "ui/keys.h"
 #include "ui/text_functions.h"
 
 namespace {
 
-constexpr int record_length = 7;
-// The radio has finished when it stays silent this many ticks (about 1.1 s).
-constexpr unsigned long silence_ticks = 20;
-// After the wake CR the radio needs a second before it takes a command;
-// whatever it says meanwhile is not part of the image.
-constexpr int wake_pause_ms = 1000;
+constexpr const char* read_error_message = "Radio Read Error, type a key to continue";
 
-constexpr char read_command[] = "CCCC00\r";
+// While the wake and the command leave the port any key stops the read,
+// ESC with a message; among the records only ESC does, and other keys
+// are swallowed.
+struct read_keys {
+    link_step step = link_step::wake;
 
-int hex_digit(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-// The value of len hex digits, or -1 when one of them is not a hex digit.
-int hex_field(const unsigned char* s, int len) {
-    int value = 0;
-    for (int i = 0; i < len; ++i) {
-        int d = hex_digit(s[i]);
-        if (d < 0) return -1;
-        value = value << 4 | d;
+    bool stop() {
+        if (step == link_step::records) return esc_function(nullptr, nullptr) != 0;
+        if (!console::key_waiting()) return false;
+        if (read_char() == key_esc)
+            help(step == link_step::wake ? "Read Aborted by user, type a key to continue"
+                                         : "Read aborted by user, type a key to continue");
+        return true;
     }
-    return value;
+};
+
+void show_record(const link_progress& p) {
+    char text[48];
+    std::snprintf(text, sizeof text, "Reading radio, byte %d, ESC aborts", p.done - 1);
+    help(text);
 }
 
-// Stores one complete record; false for a record that is not one: no CR in
-// seventh place, a character that is not a hex digit, or an address beyond
-// the image.
-bool store_record(const unsigned char (&record)[record_length], unsigned char* e2_map) {
-    if (record[6] != '\r') return false;
-    int addr = hex_field(record, 4);
-    int data = hex_field(record + 4, 2);
-    if (addr < 0 || data < 0 || addr >= e2_size) return false;
-    e2_map[addr] = static_cast<unsigned char>(data);
-    return true;
-}
-
-// Waits for the transmitter to empty; any key aborts (true), ESC with the
-// message given. A lost line counts as an abort without a message.
-bool wait_sent_or_key(serial_port* port, const char* esc_message) {
-    for (;;) {
-        int empty = serial_tx_empty(port);
-        if (empty == serial_line_lost) {
-            help("Radio Read Error, type a key to continue");
-            return true;
-        }
-        if (console::key_waiting()) {
-            if (read_char() == key_esc) help(esc_message);
-            return true;
-        }
-        if (empty) return false;
-        serial_tx_wait(port);
+// The help-line text a read ends with; null where the text on the help
+// line already says it (a key at the wake or the command).
+const char* ending_message(const link_outcome& out, char (&text)[81]) {
+    switch (out.result) {
+        case link_result::done:
+            return "Read from radio complete, type a key to continue";
+        case link_result::cancelled:
+            return out.step == link_step::records ? "Read Aborted by User, type a key to continue"
+                                                  : nullptr;
+        case link_result::no_answer:
+            return "No data received from radio, type a key to continue";
+        case link_result::incomplete:
+            std::snprintf(text, sizeof text,
+                          "Radio Read Error, image incomplete, %d of %d bytes, type a key to "
+                          "continue",
+                          out.bytes, out.expected);
+            return text;
+        case link_result::read_error:
+        case link_result::line_lost:
+            break;
     }
-}
-
-// Ends the read with a message on the help line.
-int finish(serial_port* port, const text_info& ti_save, const char* message, int result) {
-    help(message);
-    radio_read_exit_cleanup(port, ti_save);
-    return result;
-}
-
-// Takes records until the radio falls silent.
-int collect_records(serial_port* port, const text_info& ti_save, unsigned char* e2_map) {
-    unsigned char record[record_length];
-    int position = 0;
-    int count = 0;
-    for (;;) {
-        int c = serial_wait_char(port, silence_ticks, esc_function);
-        if (c == serial_aborted)
-            return finish(port, ti_save, "Read Aborted by User, type a key to continue", 1);
-        if (c == serial_line_lost)
-            return finish(port, ti_save, "Radio Read Error, type a key to continue", 1);
-        if (c == serial_timed_out) {
-            // Silence before a single record is a radio that did not answer,
-            // not an image: nothing is decoded.
-            if (count == 0)
-                return finish(port, ti_save, "No data received from radio, type a key to continue",
-                              1);
-            return finish(port, ti_save, "Read from radio complete, type a key to continue", 0);
-        }
-        record[position++] = static_cast<unsigned char>(c);
-        if (position < record_length) continue;
-        position = 0;
-        char text[48];
-        std::snprintf(text, sizeof text, "Reading radio, byte %d, ESC aborts", count);
-        help(text);
-        ++count;
-        if (!store_record(record, e2_map))
-            return finish(port, ti_save, "Radio Read Error, type a key to continue", 1);
-    }
+    return read_error_message;
 }
 
 }  // namespace
@@ -123,21 +77,18 @@ int read_from_radio(unsigned char* e2_map, unsigned com_port) {
     console::get_text_info(&ti_save);
     serial_port* port = begin_transfer(com_port, ti_save);
     if (!port) return 1;
-    serial_send_char(port, '\r');
-    if (wait_sent_or_key(port, "Read Aborted by user, type a key to continue")) {
-        radio_read_exit_cleanup(port, ti_save);
-        return 1;
-    }
-    timing::delay_ms(wake_pause_ms);
-    int c;
-    while ((c = serial_take_char(port)) != serial_nothing_waiting) {
-        if (c == serial_line_lost)
-            return finish(port, ti_save, "Radio Read Error, type a key to continue", 1);
-    }
-    serial_send_buffer(port, read_command, record_length);
-    if (wait_sent_or_key(port, "Read aborted by user, type a key to continue")) {
-        radio_read_exit_cleanup(port, ti_save);
-        return 1;
-    }
-    return collect_records(port, ti_save, e2_map);
+    read_keys keys;
+    link_options options;
+    options.cancel = [&keys] { return keys.stop(); };
+    options.step = [&keys](link_step s) { keys.step = s; };
+    options.progress = show_record;
+    // The radio's image is read aside: the one being edited is replaced
+    // only by a whole one.
+    unsigned char image[e2_size];
+    const link_outcome out = link_read(port, image, options);
+    char text[81];
+    if (const char* message = ending_message(out, text)) help(message);
+    if (out.result == link_result::done) std::memcpy(e2_map, image, e2_size);
+    radio_read_exit_cleanup(port, ti_save);
+    return out.result == link_result::done ? 0 : 1;
 }

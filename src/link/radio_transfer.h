@@ -5,21 +5,29 @@
 // The wire: byte records "AAAADD\r" (address, value, CR; upper-case hex
 // from the PC) both ways; a write ends with "0000MB\r" twice; a read starts
 // with a wake CR and then "CCCC00\r", and the radio answers with records
-// until it falls silent. The line is 1200 baud, 8N1.
+// until it falls silent. The line is 1200 baud, 8N1. Both are front ends on
+// the link core (link_core.h), which knows nothing of the screen.
 #pragma once
 
 #include "platform/console.h"
 #include "platform/serial_port.h"
 
-// Both transfers open the port with these queues; so does the port dialog's
-// test, so that a port it accepts is one a transfer can open.
+// Both transfers open the port with these queues, watching the keyboard;
+// so does the port dialog's test, so that a port it accepts is one a
+// transfer can open. info (may be null) says why an open failed.
 constexpr long radio_queue_size = 300;
-serial_port* open_radio_port(unsigned com_port);
+serial_port* open_radio_port(unsigned com_port, serial_open_info* info = nullptr);
+
+// The help-line text of a port that could not be opened, ending in tail:
+// the process that holds it when a lock file names one, otherwise "Port
+// not available!".
+void port_refusal_text(const serial_open_info& info, const char* tail, char (&text)[81]);
 
 // The start both transfers share: the prompt box, a key (ESC cancels), the
-// port opened and set to 1200 baud 8N1. Null when cancelled or when the port
-// is not available (told on the help line with a beep); the text state is
-// then as ti_save holds it.
+// port opened and set to 1200 baud 8N1 (the settings read back). Null when
+// cancelled, when the port is not available or when it will not take the
+// line (told on the help line with a beep); the text state is then as
+// ti_save holds it.
 serial_port* begin_transfer(unsigned com_port, const text_info& ti_save);
 
 // Bytes of the image a write sends: the header, 16 per channel before the
@@ -31,9 +39,11 @@ int radio_image_length();
 // end command twice. Always 0.
 int write_to_radio(unsigned char* e2_map, unsigned com_port);
 
-// Fills e2_map from the radio's records. 0 when at least one record came and
-// the radio then fell silent; 1 when nothing usable was read (cancelled, no
-// port, aborted, no data, a broken record, the line lost).
+// Reads the radio into an image of its own, erased first, and copies it
+// into e2_map only when it is complete: 0 when the header and every byte it
+// says the image holds came before the radio fell silent; 1, e2_map
+// untouched, when nothing usable was read (cancelled, no port, aborted, no
+// data, a broken record, an incomplete image, the line lost).
 int read_from_radio(unsigned char* e2_map, unsigned com_port);
 
 // The abort test of a read's character waits: 1 when a key is waiting and

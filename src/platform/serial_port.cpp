@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -11,9 +12,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/serial_lock.h"
+#include "platform/serial_open_ports.h"
 
 namespace {
 
@@ -56,8 +60,8 @@ constexpr speed_entry speeds[] = {
     {9600, B9600}, {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
 };
 
-// Without a keyboard descriptor to watch, waits are cut into slices of this
-// length so that the keyboard is still looked at often.
+// Without a keyboard descriptor to watch, waits that watch the keyboard are
+// cut into slices of this length so that it is still looked at often.
 constexpr long keyboard_slice_us = 5000;
 
 std::uint64_t monotonic_us() {
@@ -80,7 +84,12 @@ struct serial_port {
     int saved_lines = 0;
     bool lsr_available = true;  // the driver reports the line status register
     bool lost = false;
-    long char_us = 8334;  // one character on the line: 10 bits at 1200 baud
+    long char_us = 8334;     // one character on the line: 10 bits at 1200 baud
+    bool exclusive = false;  // TIOCEXCL set by this open
+    bool watch_keyboard = false;
+    int extra_fd = -1;
+    int place = -1;  // in the table of open ports
+    std::string lock_path;
     byte_queue rx;
     byte_queue tx;
 
@@ -133,32 +142,45 @@ void fill_rx(serial_port* p) {
     }
 }
 
-// Sleeps until the port shows one of events (or an error), the keyboard has
-// input, or timeout_us has passed.
+timespec span(long us) {
+    return {us / 1000000, (us % 1000000) * 1000};
+}
+
+// Sleeps until the port shows one of events (or an error), something
+// watched has input, or timeout_us has passed.
 void wait_port(serial_port* p, short events, long timeout_us) {
-    int kbd = console::backend() ? console::backend()->input_fd() : -1;
-    if (kbd < 0 && timeout_us > keyboard_slice_us) timeout_us = keyboard_slice_us;
     if (timeout_us < 0) timeout_us = 0;
-    pollfd fds[2] = {{p->fd, events, 0}, {kbd, POLLIN, 0}};
-    timespec ts{timeout_us / 1000000, (timeout_us % 1000000) * 1000};
-    int n = ppoll(fds, kbd >= 0 ? 2 : 1, &ts, nullptr);
-    if (n <= 0) return;
+    pollfd fds[3] = {{p->fd, events, 0}};
+    nfds_t n = 1;
+    int kbd = -1;
+    if (p->watch_keyboard) {
+        kbd = console::backend() ? console::backend()->input_fd() : -1;
+        // Without a keyboard descriptor the keyboard is looked at between
+        // slices of the wait.
+        if (kbd < 0 && timeout_us > keyboard_slice_us) timeout_us = keyboard_slice_us;
+        if (kbd >= 0) fds[n++] = {kbd, POLLIN, 0};
+    }
+    if (p->extra_fd >= 0) fds[n++] = {p->extra_fd, POLLIN, 0};
+    timespec ts = span(timeout_us);
+    if (ppoll(fds, n, &ts, nullptr) <= 0) return;
     if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) p->lost = true;
     // A keyboard that has gone (the terminal closed) must not wake every
     // wait at once for ever; its loss is the console's business.
     if (kbd >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))) {
-        timespec pause{timeout_us / 1000000, (timeout_us % 1000000) * 1000};
+        timespec pause = span(timeout_us);
         nanosleep(&pause, nullptr);
     }
 }
 
+// Raw, 8N1 at 1200 baud until serial_set_line says otherwise: every
+// character-size, stop-bit and parity bit the device had is cleared first.
 termios raw_line(const termios& from) {
     termios t = from;
     cfmakeraw(&t);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS);
     // HUPCL: should the program be killed with the port open, the last
     // close still drops DTR and RTS, so a radio keyed by them is let go.
-    t.c_cflag |= CLOCAL | CREAD | HUPCL;
-    t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+    t.c_cflag |= CS8 | CLOCAL | CREAD | HUPCL;
     t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
     // At least one character per read, so an empty read says "try again"
     // and a read of nothing means the device hung up.
@@ -169,38 +191,33 @@ termios raw_line(const termios& from) {
     return t;
 }
 
-// Gives the device back as it was found; for a port that was fully opened.
-// The one port open at a time, for the signal path: a plain copy of what
-// release needs, since a signal may come at any moment.
-struct open_port_record {
-    int fd;
-    termios saved;
-    bool modem_lines;
-    int saved_lines;
-};
-open_port_record open_record{-1, {}, false, 0};
-
-void put_lines_back(int fd, bool modem_lines, int saved_lines) {
-    if (!modem_lines) return;
-    int set = saved_lines & (TIOCM_DTR | TIOCM_RTS);
-    int clear = ~saved_lines & (TIOCM_DTR | TIOCM_RTS);
-    if (set) ioctl(fd, TIOCMBIS, &set);
-    if (clear) ioctl(fd, TIOCMBIC, &clear);
+// Gives the device back as it was found, unless a signal already did.
+void put_back(serial_port* p) {
+    if (open_ports_withdraw(p->place)) {
+        // Not waited for: the callers have seen the transmitter empty
+        // unless they gave up. Output is not flushed either, since on a
+        // pseudo-terminal that would throw away what the other side has
+        // not read yet.
+        if (!p->lost) {
+            tcflush(p->fd, TCIFLUSH);
+            restore_line_settings(p->fd, p->saved);
+        }
+        put_modem_lines_back(p->fd, p->modem_lines, p->saved_lines);
+    }
 }
 
-void release(serial_port* p) {
-    open_record.fd = -1;
-    // Not waited for: the callers have seen the transmitter empty unless
-    // they gave up. Output is not flushed either, since on a pseudo-terminal
-    // that would throw away what the other side has not read yet.
-    if (!p->lost) {
-        tcflush(p->fd, TCIFLUSH);
-        tcsetattr(p->fd, TCSANOW, &p->saved);
+// Everything an open did, undone: the device, its lock file, the place.
+void let_go(serial_port* p) {
+    if (p->fd >= 0) {
+        put_back(p);
+        if (p->exclusive) ioctl(p->fd, TIOCNXCL);
+        close(p->fd);  // the flock goes with it
     }
-    put_lines_back(p->fd, p->modem_lines, p->saved_lines);
-    ioctl(p->fd, TIOCNXCL);
-    flock(p->fd, LOCK_UN);
-    close(p->fd);
+    if (p->place >= 0) {
+        if (open_ports_lock_withdraw(p->place)) serial_lock_remove(p->lock_path);
+        open_ports_free(p->place);
+    }
+    delete p;
 }
 
 // Takes the device for this program alone and puts it into raw mode. On a
@@ -208,38 +225,96 @@ void release(serial_port* p) {
 int claim(serial_port* p) {
     if (!isatty(p->fd)) return ENOTTY;
     if (flock(p->fd, LOCK_EX | LOCK_NB) != 0) return EBUSY;
-    if (ioctl(p->fd, TIOCEXCL) != 0 || tcgetattr(p->fd, &p->saved) != 0) {
-        int err = errno;
-        ioctl(p->fd, TIOCNXCL);
-        return err;
-    }
-    if (ioctl(p->fd, TIOCMGET, &p->saved_lines) == 0) {
+    if (ioctl(p->fd, TIOCEXCL) != 0) return errno;
+    p->exclusive = true;
+    if (tcgetattr(p->fd, &p->saved) != 0) return errno;
+    if (ioctl(p->fd, TIOCMGET, &p->saved_lines) == 0)
         p->modem_lines = true;
-    } else if (!not_supported(errno)) {
-        int err = errno;
-        ioctl(p->fd, TIOCNXCL);
-        return err;
-    }
+    else if (!not_supported(errno))
+        return errno;
+    // From here on the device is changed: a signal puts it back.
+    open_ports_publish(p->place, {p->fd, p->saved, p->modem_lines, p->saved_lines});
     termios t = raw_line(p->saved);
-    if (tcsetattr(p->fd, TCSANOW, &t) != 0 || raise_dtr_rts(p) != 0) {
-        int err = errno;
-        release(p);
-        p->fd = -1;
-        return err;
-    }
-    open_record = {p->fd, p->saved, p->modem_lines, p->saved_lines};
+    if (tcsetattr(p->fd, TCSANOW, &t) != 0 || raise_dtr_rts(p) != 0) return errno ? errno : EIO;
     return 0;
+}
+
+// The lock file of the device, taken for this port. A lock naming this
+// process that no open port of it holds is a leftover of an earlier
+// process that had the same number.
+int take_lock(serial_port* p, serial_open_info* info) {
+    int holder = 0;
+    serial_lock_result r = serial_lock_take(p->lock_path, &holder);
+    if (r == serial_lock_result::held && holder == static_cast<int>(getpid())) {
+        unlink(p->lock_path.c_str());
+        r = serial_lock_take(p->lock_path, &holder);
+    }
+    if (r == serial_lock_result::held) {
+        info->lock_holder = holder;
+        return EBUSY;
+    }
+    if (r == serial_lock_result::unwritable)
+        info->lock_unwritable = true;
+    else
+        open_ports_lock_taken(p->place);
+    return 0;
+}
+
+const speed_entry* find_speed(long baud) {
+    for (const auto& s : speeds)
+        if (s.baud == baud) return &s;
+    return nullptr;
+}
+
+constexpr tcflag_t frame_bits = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR;
+
+// The frame bits of a parity code; false for a code there is not.
+bool parity_bits(int parity, tcflag_t* bits) {
+    switch (parity) {
+        case parity_none:
+            *bits = 0;
+            return true;
+        case parity_odd:
+            *bits = PARENB | PARODD;
+            return true;
+        case parity_even:
+            *bits = PARENB;
+            return true;
+        case parity_mark:
+            *bits = PARENB | PARODD | CMSPAR;
+            return true;
+        case parity_space:
+            *bits = PARENB | CMSPAR;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Waits for a byte, with the abort test as the caller gives it.
+template <class Abort>
+int wait_char(serial_port* p, unsigned long max_ticks, Abort abort) {
+    const std::uint64_t start = monotonic_us();
+    const std::uint64_t limit = static_cast<std::uint64_t>(max_ticks * serial_tick_ms * 1000.0);
+    for (;;) {
+        std::uint64_t elapsed = monotonic_us() - start;
+        unsigned long left =
+            elapsed >= limit ? 0
+                             : static_cast<unsigned long>(max_ticks - elapsed * max_ticks / limit);
+        if (abort(&left)) return serial_aborted;
+        int c = serial_take_char(p);
+        if (c != serial_nothing_waiting) return c;
+        if (elapsed >= limit) return serial_timed_out;
+        wait_port(p, POLLIN, static_cast<long>(limit - elapsed));
+    }
 }
 
 }  // namespace
 
 void serial_release_on_signal() {
-    const int fd = open_record.fd;
-    if (fd < 0) return;
-    open_record.fd = -1;
-    tcsetattr(fd, TCSANOW, &open_record.saved);
-    put_lines_back(fd, open_record.modem_lines, open_record.saved_lines);
-    ioctl(fd, TIOCNXCL);
+    const int saved_errno = errno;
+    open_ports_release_on_signal();
+    errno = saved_errno;
 }
 
 const char* serial_device_path(int port) {
@@ -248,65 +323,104 @@ const char* serial_device_path(int port) {
     return v && *v ? v : default_devices[port];
 }
 
-serial_port* serial_open(int port, long rx_queue_size, long tx_queue_size, int, int* status) {
-    int dummy = 0;
-    if (!status) status = &dummy;
+int serial_port_number(const char* name) {
+    if (!name || std::strlen(name) != 4 || strncasecmp(name, "COM", 3) != 0) return -1;
+    return name[3] >= '1' && name[3] <= '4' ? name[3] - '1' : -1;
+}
+
+const char* serial_resolve_port(const char* name) {
+    int number = serial_port_number(name);
+    if (number >= 0) return serial_device_path(number);
+    return name && std::strchr(name, '/') ? name : nullptr;
+}
+
+serial_port* serial_open(int port, long rx_queue_size, long tx_queue_size, int options,
+                         int* status) {
+    serial_open_info info;
     const char* path = serial_device_path(port);
-    if (!path || rx_queue_size <= 0 || tx_queue_size <= 0) {
-        *status = ENODEV;
-        return nullptr;
-    }
-    auto* p = new serial_port(rx_queue_size, tx_queue_size);
-    p->fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (p->fd < 0) {
-        *status = errno;
-        delete p;
-        return nullptr;
-    }
-    int err = claim(p);
-    if (err != 0) {
-        if (p->fd >= 0) close(p->fd);
-        delete p;
-        *status = err;
-        return nullptr;
-    }
-    *status = 0;
+    serial_port* p = nullptr;
+    if (path)
+        p = serial_open_path(path, rx_queue_size, tx_queue_size, options, &info);
+    else
+        info.error = ENODEV;
+    if (status) *status = info.error;
     return p;
 }
 
+serial_port* serial_open_path(const char* path, long rx_queue_size, long tx_queue_size, int options,
+                              serial_open_info* info) {
+    serial_open_info dummy;
+    if (!info) info = &dummy;
+    *info = serial_open_info{};
+    if (!path || rx_queue_size <= 0 || tx_queue_size <= 0) {
+        info->error = ENODEV;
+        return nullptr;
+    }
+    auto* p = new serial_port(rx_queue_size, tx_queue_size);
+    p->watch_keyboard = (options & serial_watch_keyboard) != 0;
+    p->lock_path = serial_lock_path(path);
+    if (p->lock_path.empty()) {
+        info->error = errno ? errno : ENOENT;  // no such device
+        delete p;
+        return nullptr;
+    }
+    int err = 0;
+    p->place = open_ports_reserve(p->lock_path, &err);
+    if (p->place < 0) {
+        if (err == EBUSY) info->lock_holder = static_cast<int>(getpid());
+    } else if ((err = take_lock(p, info)) == 0) {
+        // The lock is had before the device is opened: opening a port can
+        // raise its modem lines, which must not happen under another program.
+        p->fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        err = p->fd < 0 ? errno : claim(p);
+    }
+    if (err != 0) {
+        info->error = err;
+        let_go(p);
+        return nullptr;
+    }
+    return p;
+}
+
+std::string serial_open_failure(const char* path, const serial_open_info& info) {
+    std::string where = path ? path : "the port";
+    if (info.error == EBUSY && info.lock_holder != 0) {
+        std::string lock = serial_lock_path(path);
+        if (info.lock_holder < 0)
+            return where + " is locked by " + lock + ", which names no process";
+        return where + " is in use by process " + std::to_string(info.lock_holder) +
+               " (lock file " + lock + ")";
+    }
+    if (info.error == EBUSY) return where + " is in use by another program";
+    return where + ": " + std::strerror(info.error);
+}
+
+void serial_watch_fd(serial_port* p, int fd) {
+    p->extra_fd = fd;
+}
+
 int serial_set_line(serial_port* p, long baud, int parity, int word_length, int stop_bits) {
-    const speed_entry* speed = nullptr;
-    for (const auto& s : speeds)
-        if (s.baud == baud) speed = &s;
-    if (!speed || word_length < 5 || word_length > 8 || (stop_bits != 1 && stop_bits != 2))
+    const speed_entry* speed = find_speed(baud);
+    tcflag_t parity_flags = 0;
+    if (!speed || word_length < 5 || word_length > 8 || (stop_bits != 1 && stop_bits != 2) ||
+        !parity_bits(parity, &parity_flags))
         return -1;
     termios t{};
     if (tcgetattr(p->fd, &t) != 0) return -1;
     constexpr tcflag_t sizes[4] = {CS5, CS6, CS7, CS8};
-    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
-    t.c_cflag |= sizes[word_length - 5];
-    if (stop_bits == 2) t.c_cflag |= CSTOPB;
-    switch (parity) {
-        case parity_none:
-            break;
-        case parity_odd:
-            t.c_cflag |= PARENB | PARODD;
-            break;
-        case parity_even:
-            t.c_cflag |= PARENB;
-            break;
-        case parity_mark:
-            t.c_cflag |= PARENB | PARODD | CMSPAR;
-            break;
-        case parity_space:
-            t.c_cflag |= PARENB | CMSPAR;
-            break;
-        default:
-            return -1;
-    }
+    t.c_cflag &= ~frame_bits;
+    t.c_cflag |= sizes[word_length - 5] | parity_flags | (stop_bits == 2 ? CSTOPB : 0);
     cfsetispeed(&t, speed->code);
     cfsetospeed(&t, speed->code);
     if (tcsetattr(p->fd, TCSANOW, &t) != 0) return -1;
+    // tcsetattr succeeds when any of the settings was taken: only the
+    // settings read back tell whether the line is what the radio needs.
+    termios got{};
+    if (tcgetattr(p->fd, &got) != 0) return -1;
+    if ((got.c_cflag & frame_bits) != (t.c_cflag & frame_bits) ||
+        cfgetospeed(&got) != speed->code ||
+        (cfgetispeed(&got) != speed->code && cfgetispeed(&got) != B0))
+        return -1;
     int bits = 1 + word_length + (parity != parity_none ? 1 : 0) + stop_bits;
     p->char_us = bits * 1000000L / baud;
     return raise_dtr_rts(p);
@@ -373,24 +487,17 @@ int serial_take_char(serial_port* p) {
 }
 
 int serial_wait_char(serial_port* p, unsigned long max_ticks, serial_abort_test abort_test) {
-    const std::uint64_t start = monotonic_us();
-    const std::uint64_t limit = static_cast<std::uint64_t>(max_ticks * serial_tick_ms * 1000.0);
-    for (;;) {
-        std::uint64_t elapsed = monotonic_us() - start;
-        unsigned long left =
-            elapsed >= limit ? 0
-                             : static_cast<unsigned long>(max_ticks - elapsed * max_ticks / limit);
-        if (abort_test && abort_test(p, &left)) return serial_aborted;
-        int c = serial_take_char(p);
-        if (c != serial_nothing_waiting) return c;
-        if (elapsed >= limit) return serial_timed_out;
-        wait_port(p, POLLIN, static_cast<long>(limit - elapsed));
-    }
+    return wait_char(p, max_ticks,
+                     [&](unsigned long* left) { return abort_test && abort_test(p, left); });
+}
+
+int serial_wait_for_char(serial_port* p, unsigned long max_ticks,
+                         const std::function<bool()>& abort) {
+    return wait_char(p, max_ticks, [&](unsigned long*) { return abort && abort(); });
 }
 
 int serial_close(serial_port* p, int) {
     if (!p) return 0;
-    release(p);
-    delete p;
+    let_go(p);
     return 0;
 }

@@ -1,15 +1,21 @@
-// The serial port the radio is cabled to, over POSIX termios. One port is
-// open at a time, only for the length of one transfer. The port is opened
-// for exclusive use, raw, with no flow control and the modem-status lines
+// The serial ports radios are cabled to, over POSIX termios. Several ports
+// may be open at once, each from its own thread (one thread per port; a
+// port is never shared between threads). A port is opened for exclusive
+// use (TIOCEXCL and flock, and the lock file other serial programs honour,
+// serial_lock.h), raw, with no flow control and the modem-status lines
 // ignored; closing it puts the line settings and the modem lines back as
 // they were found, so a radio keyed by a modem line is never left keyed.
 //
-// Nothing here blocks without also watching the keyboard: every wait is a
-// poll of the port and the keyboard together, so a key typed during a
-// transfer is seen at once and the transfer costs almost no processor time.
-// A device that goes away (a USB adapter pulled) ends every operation with
+// Every wait sleeps in one poll: of the port, and of the keyboard when the
+// port was opened with serial_watch_keyboard (the full-screen program), so
+// a key typed during a transfer is seen at once, and of a descriptor given
+// to serial_watch_fd. A transfer costs almost no processor time. A device
+// that goes away (a USB adapter pulled) ends every operation with
 // serial_line_lost instead of a wait for ever.
 #pragma once
+
+#include <functional>
+#include <string>
 
 // Results of the receive operations besides a received byte (0..255).
 constexpr int serial_nothing_waiting = 0xFE0E;
@@ -38,10 +44,15 @@ struct serial_port;
 // ulMaxTime points at the wait's remaining ticks.
 using serial_abort_test = int (*)(serial_port* pPort, unsigned long* ulMaxTime);
 
-// For a program ended by a signal: the open port, if any, gets its saved
-// line settings and modem lines back and is no longer held exclusively, so
-// a radio keyed by a modem line is let go. Only calls a signal handler may
-// make.
+// Option flags of serial_open and serial_open_path (0: nothing watched
+// but the port). With serial_watch_keyboard every wait also ends as soon
+// as the console's keyboard has input.
+constexpr int serial_watch_keyboard = 1;
+
+// For a program ended by a signal: every open port gets its saved line
+// settings and modem lines back, is no longer held exclusively and loses
+// its lock file, so a radio keyed by a modem line is let go. Only calls a
+// signal handler may make; safe from any thread.
 void serial_release_on_signal();
 
 // The host device of port number 0..3 (COM1..COM4): the environment
@@ -51,16 +62,48 @@ void serial_release_on_signal();
 const char* serial_device_path(int port);
 
 // Opens port 0..3 with receive and transmit queues of the given sizes and
-// raises DTR and RTS. Option flags 0 is the one mode there is. Null when the
-// port cannot be had for any reason (no such device, in use by another
-// program, no permission, not a terminal device); *status then holds the
-// errno of the failure, and 0 after a success.
+// raises DTR and RTS. Null when the port cannot be had for any reason (no
+// such device, in use by another program, no permission, not a terminal
+// device); *status then holds the errno of the failure, and 0 after a
+// success.
 serial_port* serial_open(int port, long rx_queue_size, long tx_queue_size, int options,
                          int* status);
 
+// Why an open failed, beyond its errno.
+struct serial_open_info {
+    int error = 0;        // the errno of the failure; 0 after a success
+    int lock_holder = 0;  // error EBUSY from a live lock file: its process (-1: none named)
+    bool lock_unwritable = false;  // lock files cannot be made here: held by the open alone
+};
+
+// Opens the device at path (a /dev name, a /dev/serial/by-id/ name or any
+// link to a terminal device), as serial_open does. The lock file is taken
+// before the device is opened, so a port another program holds is never
+// touched; a stale one is taken over. info may be null.
+serial_port* serial_open_path(const char* path, long rx_queue_size, long tx_queue_size, int options,
+                              serial_open_info* info);
+
+// One line saying why path could not be opened, naming the process that
+// holds it where a lock file does: "/dev/ttyUSB0 is in use by process 1234
+// (lock file /var/lock/LCK..ttyUSB0)".
+std::string serial_open_failure(const char* path, const serial_open_info& info);
+
+// "COM1".."COM4" (any case) as port numbers 0..3; -1 for any other name.
+int serial_port_number(const char* name);
+// The device a port name stands for: COM1..COM4 through
+// serial_device_path, a name holding a '/' as itself. Null otherwise.
+const char* serial_resolve_port(const char* name);
+
+// An extra descriptor every wait of this port watches: when it becomes
+// readable (a pipe a Ctrl-C handler writes to), waits end at once, so the
+// caller's cancel test must then say stop. -1: none.
+void serial_watch_fd(serial_port* pPort, int fd);
+
 // Line speed, parity code, word length 5..8 and stop bits 1 or 2; raises
-// DTR and RTS again, as some drivers drop them on a change. 0, or -1 when
-// the driver refuses the settings.
+// DTR and RTS again, as some drivers drop them on a change. The settings
+// are read back: 0 only when the device holds exactly what was asked, -1
+// when the driver refused or changed any of them (the port then must not
+// be used at the speed the caller needs).
 int serial_set_line(serial_port* pPort, long baud, int parity, int word_length, int stop_bits);
 
 // Queues one character for sending: 0, or -1 when the transmit queue is
@@ -75,8 +118,8 @@ long serial_send_buffer(serial_port* pPort, const char* buf, long len);
 int serial_tx_empty(serial_port* pPort);
 
 // Waits, without spinning, until the transmitter can have made progress,
-// the keyboard has something, or about one character time has passed.
-// For the callers that poll serial_tx_empty and the keyboard in turn.
+// something watched has input, or about one character time has passed.
+// For the callers that poll serial_tx_empty and their cancel test in turn.
 void serial_tx_wait(serial_port* pPort);
 
 // The next received byte, serial_nothing_waiting, or serial_line_lost.
@@ -88,8 +131,12 @@ int serial_take_char(serial_port* pPort);
 // measured on the host's clock: the wait is for something outside the
 // program.
 int serial_wait_char(serial_port* pPort, unsigned long max_ticks, serial_abort_test abort_test);
+// The same with the abort test as a function (may be empty), for callers
+// that carry their own state.
+int serial_wait_for_char(serial_port* pPort, unsigned long max_ticks,
+                         const std::function<bool()>& abort);
 
 // Puts back the line settings and modem lines found at opening, gives up
-// the exclusive use and closes. Characters still queued are dropped.
-// Returns 0; a null handle is ignored.
+// the exclusive use, removes the lock file and closes. Characters still
+// queued are dropped. Returns 0; a null handle is ignored.
 int serial_close(serial_port* pPort, int options);

@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
+#include "encoding/eeprom_image.h"
 #include "encoding/personality.h"
 #include "link/link_screens.h"
 #include "link/radio_on_pty.h"
 #include "support/console_fixture.h"
+#include "support/random_personality.h"
 #include "ui/keys.h"
 
 namespace {
@@ -192,7 +195,6 @@ struct read_case {
     radio_on_pty::options radio;
     int result;
     const char* message;
-    int stored;  // bytes from address 0 that hold the radio's values
 };
 
 radio_on_pty::options with(sim::faults f) {
@@ -206,21 +208,25 @@ radio_on_pty::options answering(const char* text) {
     return o;
 }
 
+// A read that fails leaves e2_map as it was; a complete one replaces it.
 TEST_F(radio_transfer, LineFaultsGiveTheirMessageAndNeverWriteOutsideTheImage) {
     const char* complete = "Read from radio complete, type a key to continue";
     const char* error = "Radio Read Error, type a key to continue";
     radio_on_pty::options lost;
     lost.vanish_after_sent = 7 * 20 + 3;
+    // The radio's channel count is 0x5E: 94 records of 16 bytes after the
+    // header, and no trunked channel that names a system.
     const read_case cases[] = {
-        {"silent", with({.silent = true}), 1, "No data received from radio, type a key to continue",
-         0},
-        {"stop after 100", with({.stop_after = 100}), 0, complete, 100},
-        {"lower case", with({.lower_case = true}), 0, complete, e2_size},
-        {"shuffled", with({.shuffled = true}), 0, complete, e2_size},
-        {"bad terminator", with({.bad_terminator = true}), 1, error, sim::fault_position},
-        {"bad address", with({.bad_address = true}), 1, error, sim::fault_position},
-        {"not hex", answering("00005A\r00010G\r"), 1, error, 1},
-        {"line lost", lost, 1, error, 20},
+        {"silent", with({.silent = true}), 1,
+         "No data received from radio, type a key to continue"},
+        {"stop after 100", with({.stop_after = 100}), 1,
+         "Radio Read Error, image incomplete, 100 of 1552 bytes, type a key to continue"},
+        {"lower case", with({.lower_case = true}), 0, complete},
+        {"shuffled", with({.shuffled = true}), 0, complete},
+        {"bad terminator", with({.bad_terminator = true}), 1, error},
+        {"bad address", with({.bad_address = true}), 1, error},
+        {"not hex", answering("00005A\r00010G\r"), 1, error},
+        {"line lost", lost, 1, error},
     };
     unsigned char image[e2_size];
     for (int i = 0; i < e2_size; ++i) image[i] = static_cast<unsigned char>(i ^ 0x5A);
@@ -236,20 +242,83 @@ TEST_F(radio_transfer, LineFaultsGiveTheirMessageAndNeverWriteOutsideTheImage) {
         EXPECT_EQ(help_line(), c.message) << c.name;
         EXPECT_TRUE(beeped_once()) << c.name;
         EXPECT_EQ(backend.keys_left(), 0u) << c.name;
-        for (int i = 0; i < c.stored; ++i) ASSERT_EQ(e2_map[i], image[i]) << c.name << " @" << i;
-        for (int i = c.stored; i < e2_size; ++i) ASSERT_EQ(e2_map[i], 0xEE) << c.name << " @" << i;
+        for (int i = 0; i < e2_size; ++i)
+            ASSERT_EQ(e2_map[i], c.result == 0 ? image[i] : 0xEE) << c.name << " @" << i;
     }
 }
 
-TEST_F(radio_transfer, HalfARecordIsDroppedAndAWholeOneStored) {
+// The radio's side for the partial-read tests: 50 trunked channels naming
+// systems 1 to 8, all of which the image holds.
+void build_full_radio_image(unsigned char (&image)[e2_size]) {
+    personality_clear();
+    for (int ch = 1; ch <= num_channels; ++ch) {
+        mode_array[ch] = 'T';
+        chan[ch].ltr = ltr_type{};
+        chan[ch].ltr.ltr_id = ch;
+        chan[ch].ltr.sys_num = 1 + (ch - 1) % 8;
+    }
+    for (int s = 1; s <= 8; ++s) {
+        sys_freq_table[s].sys_used = 1;
+        for (int k = 1; k <= num_repeaters; ++k) {
+            sys_tx(sys_freq_table[s], k) = 460.0f + 0.025f * k;
+            sys_rx(sys_freq_table[s], k) = 465.0f + 0.025f * s;
+        }
+    }
+    ASSERT_EQ(image_build(image), 0);
+}
+
+struct partial_case {
+    long stop_after;
+    const char* message;
+};
+
+// Over a loaded file, a read that stops part-way is an error: the image the
+// program holds and the personality built from it stay as they were, as
+// the main menu decodes only after a read that reports success.
+TEST_F(radio_transfer, ReadThatStopsPartWayLeavesTheLoadedImageAndPersonality) {
+    unsigned char radio_image[e2_size];
+    build_full_radio_image(radio_image);
+    const partial_case cases[] = {
+        // What has not come describes nothing: one record shows only that a
+        // header is missing; 100 show the channel count and the systems of
+        // the first three channels.
+        {1, "Radio Read Error, image incomplete, 1 of 48 bytes, type a key to continue"},
+        {100, "Radio Read Error, image incomplete, 100 of 1280 bytes, type a key to continue"},
+        {2047, "Read from radio complete, type a key to continue"},  // byte 2047 is not held
+    };
+    for (const auto& c : cases) {
+        std::mt19937 rng(7);
+        random_personality(rng);
+        ASSERT_EQ(image_build(e2_map), 0);  // the loaded data file
+        unsigned char loaded[e2_size];
+        std::memcpy(loaded, e2_map, e2_size);
+        radio_on_pty radio(with({.stop_after = c.stop_after}));
+        radio.load(radio_image);
+        use(radio);
+        keys({'\r'});
+        closing_key();
+        const int result = read_from_radio(e2_map, 0);
+        if (result == 0) image_read(e2_map);
+        EXPECT_EQ(help_line(), c.message) << c.stop_after;
+        unsigned char now[e2_size];
+        ASSERT_EQ(image_build(now), 0);
+        const unsigned char* expected = c.stop_after < 2000 ? loaded : radio_image;
+        EXPECT_EQ(result, c.stop_after < 2000 ? 1 : 0) << c.stop_after;
+        EXPECT_EQ(0, std::memcmp(e2_map, expected, e2_size)) << c.stop_after;
+        EXPECT_EQ(0, std::memcmp(now, expected, e2_size)) << "personality after " << c.stop_after;
+    }
+}
+
+TEST_F(radio_transfer, HalfARecordIsDroppedAndTheImageIncomplete) {
     radio_on_pty radio(answering("000034\r0001"));
     use(radio);
     std::memset(e2_map, 0xEE, e2_size);
     keys({'\r'});
     closing_key();
-    EXPECT_EQ(read_from_radio(e2_map, 0), 0);
-    EXPECT_EQ(e2_map[0], 0x34);
-    EXPECT_EQ(e2_map[1], 0xEE);
+    EXPECT_EQ(read_from_radio(e2_map, 0), 1);
+    EXPECT_EQ(help_line(),
+              "Radio Read Error, image incomplete, 1 of 48 bytes, type a key to continue");
+    EXPECT_EQ(e2_map[0], 0xEE);
 }
 
 struct abort_case {
@@ -286,7 +355,7 @@ TEST_F(radio_transfer, KeysAbortAReadAtEachOfItsPoints) {
     }
 }
 
-TEST_F(radio_transfer, EscapeAmongRecordsKeepsWhatCameAndOtherKeysAreSwallowed) {
+TEST_F(radio_transfer, EscapeAmongRecordsLeavesTheImageAndOtherKeysAreSwallowed) {
     radio_on_pty radio;
     use(radio);
     std::memset(e2_map, 0xEE, e2_size);
@@ -295,8 +364,8 @@ TEST_F(radio_transfer, EscapeAmongRecordsKeepsWhatCameAndOtherKeysAreSwallowed) 
     key_when_help("Reading radio, byte 5,", key_esc);
     closing_key();
     EXPECT_EQ(read_from_radio(e2_map, 0), 1);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(e2_map[i], 0xFF) << i;
-    EXPECT_EQ(e2_map[6], 0xEE);
+    EXPECT_EQ(help_line(), "Read Aborted by User, type a key to continue");
+    for (int i = 0; i < e2_size; ++i) ASSERT_EQ(e2_map[i], 0xEE) << i;
 }
 
 TEST_F(radio_transfer, PromptBoxAndItsWindow) {

@@ -6,7 +6,8 @@
 // The radio takes byte records "AAAADD\r" (address, value, CR) into its
 // 2048-byte memory, counts a programming at the end command "0000MB\r",
 // and after a wake CR followed by "CCCC00\r" sends its whole memory back as
-// byte records in address order.
+// byte records in address order. The memory stays from a write to the
+// reads after it, so a write can be verified.
 #pragma once
 
 #include <cstdio>
@@ -25,6 +26,8 @@ struct faults {
     bool shuffled = false;        // records out of order, some of them twice
     bool bad_address = false;     // one record addressed beyond the memory
     bool silent = false;          // no answer at all
+    long corrupt = -1;            // this address keeps a changed value when written (-1: none)
+    bool no_read_answer = false;  // reads go unanswered once the radio was programmed
 };
 
 // Where the faulty record goes among the others.
@@ -90,7 +93,8 @@ class radio {
             return true;
         }
         if (line == "CCCC00" && was_awake) {
-            out += answer(memory, fault);
+            ++reads;
+            if (!(fault.no_read_answer && programmings > 0)) out += answer(memory, fault);
             return false;
         }
         if (line.size() == 6) store(line);
@@ -100,6 +104,7 @@ class radio {
     unsigned char memory[memory_size];
     faults fault;
     int programmings = 0;
+    int reads = 0;     // read commands taken, answered or not
     long records = 0;  // byte records stored, in all
 
   private:
@@ -109,7 +114,10 @@ class radio {
             if ((v[i] = hex_value(line[static_cast<std::size_t>(i)])) < 0) return;
         unsigned addr = static_cast<unsigned>(v[0] << 12 | v[1] << 8 | v[2] << 4 | v[3]);
         if (addr >= static_cast<unsigned>(memory_size)) return;
-        memory[addr] = static_cast<unsigned char>(v[4] << 4 | v[5]);
+        unsigned char value = static_cast<unsigned char>(v[4] << 4 | v[5]);
+        // A worn cell: the byte keeps one bit flipped.
+        if (fault.corrupt == static_cast<long>(addr)) value ^= 0x01;
+        memory[addr] = value;
         ++records;
         ++records_since_end_;
     }

@@ -1,0 +1,245 @@
+#include "link/link_core.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "link/link_image_extent.h"
+#include "platform/timing.h"
+
+namespace {
+
+constexpr int record_length = 7;
+constexpr long line_baud = 1200;
+constexpr int character_bits = 10;  // start, 8 data, stop
+
+// The end command needs a moment more than a character, and longer still
+// the second time.
+constexpr int first_end_pause_ms = 50;
+constexpr int second_end_pause_ms = 800;
+constexpr const char* end_command = "0000MB\r";
+
+// The radio has finished when it stays silent this many ticks (about 1.1 s).
+constexpr unsigned long silence_ticks = 20;
+// After the wake CR the radio needs a second before it takes a command;
+// whatever it says meanwhile is not part of the image.
+constexpr int wake_pause_ms = 1000;
+constexpr char read_command[] = "CCCC00\r";
+
+bool cancel_asked(const link_options& o) {
+    return o.cancel && o.cancel();
+}
+
+void trace(const link_options& o, link_event e, int value) {
+    if (o.trace) o.trace(e, value);
+}
+
+void pause(const link_options& o, int ms) {
+    trace(o, link_event::wait, ms);
+    timing::delay_ms(ms);
+}
+
+void enter(const link_options& o, link_outcome& out, link_step s) {
+    out.step = s;
+    if (o.step) o.step(s);
+}
+
+// Queues characters and waits until they have left the port, asking the
+// cancel test on every look. done, cancelled (the characters may still be
+// on their way) or line_lost.
+link_result send_and_drain(serial_port* port, const char* text, int len, const link_options& o) {
+    if (serial_send_buffer(port, text, len) != len) return link_result::line_lost;
+    for (int i = 0; i < len; ++i) trace(o, link_event::sent, static_cast<unsigned char>(text[i]));
+    for (;;) {
+        int empty = serial_tx_empty(port);
+        if (empty == serial_line_lost) return link_result::line_lost;
+        if (cancel_asked(o)) return link_result::cancelled;
+        if (empty) return link_result::done;
+        serial_tx_wait(port);
+    }
+}
+
+// One character of a write: queued, waited for until it has left the port,
+// then the pace. A cancel seen meanwhile stops the write only once the
+// character is out; the test is asked on every look even after it said
+// stop, so a caller that reads keys in it keeps the keyboard drained.
+link_result send_paced(serial_port* port, char c, const link_options& o) {
+    if (serial_send_char(port, static_cast<unsigned char>(c)) != 0) return link_result::line_lost;
+    trace(o, link_event::sent, static_cast<unsigned char>(c));
+    bool stop = false;
+    for (;;) {
+        int empty = serial_tx_empty(port);
+        if (empty == serial_line_lost) return link_result::line_lost;
+        if (empty) break;
+        if (cancel_asked(o)) stop = true;
+        serial_tx_wait(port);
+    }
+    if (!stop && cancel_asked(o)) stop = true;
+    if (stop) return link_result::cancelled;
+    pause(o, o.pace_ms);
+    return link_result::done;
+}
+
+// Record i of a write: image byte i, or the end command after the last.
+void format_record(const unsigned char* image, int i, int length, char (&record)[16]) {
+    if (i < length)
+        std::snprintf(record, sizeof record, "%04X%02X\r", static_cast<unsigned>(i),
+                      static_cast<unsigned>(image[i]));
+    else
+        std::snprintf(record, sizeof record, "%s", end_command);
+}
+
+int hex_digit(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The value of len hex digits, or -1 when one of them is not a hex digit.
+int hex_field(const unsigned char* s, int len) {
+    int value = 0;
+    for (int i = 0; i < len; ++i) {
+        int d = hex_digit(s[i]);
+        if (d < 0) return -1;
+        value = value << 4 | d;
+    }
+    return value;
+}
+
+// What a read has taken so far.
+struct read_state {
+    unsigned char* image;
+    bool arrived[e2_size] = {};
+    unsigned char record[record_length] = {};
+    int position = 0;
+};
+
+// Stores one complete record; false for a record that is not one: no CR in
+// seventh place, a character that is not a hex digit, or an address beyond
+// the image.
+bool store_record(read_state& r) {
+    if (r.record[6] != '\r') return false;
+    int addr = hex_field(r.record, 4);
+    int data = hex_field(r.record + 4, 2);
+    if (addr < 0 || data < 0 || addr >= e2_size) return false;
+    r.image[addr] = static_cast<unsigned char>(data);
+    r.arrived[addr] = true;
+    return true;
+}
+
+// The end of a read: what the image holds of what it says it holds.
+link_outcome finish_read(link_outcome out, link_result result, const read_state& r) {
+    const image_extent e = image_extent_of(r.image, r.arrived);
+    out.bytes = e.arrived;
+    out.expected = e.held;
+    out.result = result;
+    if (result == link_result::done && e.arrived < e.held) out.result = link_result::incomplete;
+    return out;
+}
+
+// Takes records until the radio falls silent.
+link_outcome collect_records(serial_port* port, read_state& r, const link_options& o,
+                             link_outcome out) {
+    const int silence_ms = static_cast<int>(silence_ticks * serial_tick_ms + 0.5);
+    auto abort = [&o] { return cancel_asked(o); };
+    for (;;) {
+        int c = serial_wait_for_char(port, silence_ticks, abort);
+        if (c == serial_aborted) return finish_read(out, link_result::cancelled, r);
+        if (c == serial_line_lost) return finish_read(out, link_result::line_lost, r);
+        if (c == serial_timed_out) {
+            trace(o, link_event::timed_out, silence_ms);
+            // Silence before a single record is a radio that did not answer.
+            if (out.records == 0) return finish_read(out, link_result::no_answer, r);
+            return finish_read(out, link_result::done, r);
+        }
+        trace(o, link_event::received, c);
+        r.record[r.position++] = static_cast<unsigned char>(c);
+        if (r.position < record_length) continue;
+        r.position = 0;
+        ++out.records;
+        if (o.progress) o.progress({out.records, std::max(out.records, e2_size)});
+        if (!store_record(r)) return finish_read(out, link_result::read_error, r);
+    }
+}
+
+}  // namespace
+
+int link_image_length(const unsigned char* image) {
+    return image_extent_of(image, nullptr).end;
+}
+
+long link_write_time_ms(int length, int pace_ms) {
+    const long chars = static_cast<long>(std::clamp(length, 0, e2_size) + 2) * record_length;
+    const double char_ms = character_bits * 1000.0 / line_baud + std::max(pace_ms, 0);
+    return static_cast<long>(chars * char_ms + first_end_pause_ms + second_end_pause_ms + 0.5);
+}
+
+link_outcome link_write(serial_port* port, const unsigned char* image, int length,
+                        const link_options& options) {
+    length = std::clamp(length, 0, static_cast<int>(e2_size));
+    link_outcome out;
+    enter(options, out, link_step::write);
+    const int records = length + 2;
+    for (int i = 0; i < records; ++i) {
+        if (options.progress) options.progress({i, records});
+        if (i == length) pause(options, first_end_pause_ms);
+        if (i == length + 1) pause(options, second_end_pause_ms);
+        char record[16];
+        format_record(image, i, length, record);
+        for (const char* c = record; *c; ++c) {
+            link_result r = send_paced(port, *c, options);
+            if (r != link_result::done) {
+                out.result = r;
+                return out;
+            }
+        }
+        out.records = i + 1;
+        out.bytes = std::min(i + 1, length);
+    }
+    if (options.progress) options.progress({records, records});
+    return out;
+}
+
+link_outcome link_read(serial_port* port, unsigned char (&image)[e2_size],
+                       const link_options& options) {
+    std::memset(image, 0xFF, e2_size);
+    read_state r{image};
+    link_outcome out;
+    enter(options, out, link_step::wake);
+    link_result sent = send_and_drain(port, "\r", 1, options);
+    if (sent != link_result::done) return finish_read(out, sent, r);
+    pause(options, wake_pause_ms);
+    for (;;) {
+        int c = serial_take_char(port);
+        if (c == serial_nothing_waiting) break;
+        if (c == serial_line_lost) return finish_read(out, link_result::line_lost, r);
+        trace(options, link_event::received, c);
+    }
+    enter(options, out, link_step::command);
+    sent = send_and_drain(port, read_command, record_length, options);
+    if (sent != link_result::done) return finish_read(out, sent, r);
+    enter(options, out, link_step::records);
+    return collect_records(port, r, options, out);
+}
+
+serial_port* link_open(const char* device_path, int options, link_open_info* info) {
+    link_open_info dummy;
+    if (!info) info = &dummy;
+    *info = link_open_info{};
+    serial_port* port =
+        serial_open_path(device_path, link_queue_size, link_queue_size, options, &info->open);
+    if (!port) return nullptr;
+    if (serial_set_line(port, line_baud, parity_none, 8, 1) != 0) {
+        serial_close(port, 0);
+        info->line_refused = true;
+        return nullptr;
+    }
+    return port;
+}
+
+std::string link_open_failure(const char* device_path, const link_open_info& info) {
+    if (info.line_refused)
+        return std::string(device_path ? device_path : "the port") + " does not take 1200 baud 8N1";
+    return serial_open_failure(device_path, info.open);
+}

@@ -1,0 +1,199 @@
+#include "platform/serial_lock.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr const char* default_dir = "/var/lock";
+constexpr const char* dir_variable = "QOR_LOCK_DIR";
+
+std::mutex dir_mutex;
+std::string dir_override;
+
+std::atomic<void (*)(const char*)> notice_function{nullptr};
+std::atomic<bool> notice_given{false};
+std::atomic<unsigned> temp_counter{0};
+
+// What a lock file says: the process number it holds for (> 0), 0 when
+// there is no such file, -1 when it names no process. The usual form is
+// ten ASCII characters and a newline; some old programs wrote the number
+// as a 4-byte binary integer.
+int lock_file_pid(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
+    char buf[32];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf - 1)) < 0 && errno == EINTR) {
+    }
+    close(fd);
+    if (n <= 0) return -1;
+    if (n == 4 && (buf[0] < ' ' || buf[3] < ' ')) {
+        int pid = 0;
+        std::memcpy(&pid, buf, sizeof pid);
+        return pid > 0 ? pid : -1;
+    }
+    buf[n] = '\0';
+    char* p = buf;
+    while (*p == ' ') ++p;
+    char* end = nullptr;
+    errno = 0;
+    long pid = std::strtol(p, &end, 10);
+    if (errno != 0 || end == p || pid <= 0 || pid > INT_MAX) return -1;
+    while (*end == ' ' || *end == '\n' || *end == '\r') ++end;
+    return *end == '\0' ? static_cast<int>(pid) : -1;
+}
+
+bool alive(int pid) {
+    return kill(pid, 0) == 0 || errno == EPERM;
+}
+
+// 0 when nobody live holds the file, else the holder as serial_lock_holder
+// gives it.
+int live_holder(const std::string& lock_path) {
+    int pid = lock_file_pid(lock_path);
+    if (pid == 0 || pid == -1) return pid;
+    return alive(pid) ? pid : 0;
+}
+
+void tell_unwritable(const std::string& dir, int err) {
+    if (notice_given.exchange(true)) return;
+    auto notice = notice_function.load();
+    if (!notice) return;
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "cannot write lock files in %s (%s); ports are held by their exclusive open "
+                  "alone",
+                  dir.c_str(), std::strerror(err));
+    notice(text);
+}
+
+std::string directory_of(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1);
+}
+
+// A whole lock file for this process under a temporary name beside the
+// lock: linked to the lock's name, it appears complete or not at all.
+// Empty (errno set) when the directory cannot be written.
+std::string write_temporary(const std::string& dir) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/LTMP.%d.%u", static_cast<int>(getpid()),
+                  temp_counter.fetch_add(1));
+    std::string temp = dir + name;
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return {};
+    char text[16];
+    int len = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
+    bool ok = write(fd, text, static_cast<std::size_t>(len)) == len;
+    int err = errno;
+    ok = close(fd) == 0 && ok;
+    if (!ok) {
+        unlink(temp.c_str());
+        errno = err ? err : EIO;
+        return {};
+    }
+    return temp;
+}
+
+// Where the file system has no hard links: created exclusively and written.
+int create_in_place(const std::string& lock_path) {
+    int fd = open(lock_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return errno;
+    char text[16];
+    int len = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
+    bool ok = write(fd, text, static_cast<std::size_t>(len)) == len;
+    ok = close(fd) == 0 && ok;
+    if (ok) return 0;
+    unlink(lock_path.c_str());
+    return EIO;
+}
+
+}  // namespace
+
+std::string serial_lock_dir() {
+    {
+        std::lock_guard<std::mutex> l(dir_mutex);
+        if (!dir_override.empty()) return dir_override;
+    }
+    const char* v = std::getenv(dir_variable);
+    return v && *v ? v : default_dir;
+}
+
+void serial_lock_set_dir(const char* dir) {
+    std::lock_guard<std::mutex> l(dir_mutex);
+    dir_override = dir ? dir : "";
+}
+
+std::string serial_lock_path(const char* device_path) {
+    if (!device_path) return {};
+    char real[PATH_MAX];
+    if (!realpath(device_path, real)) return {};
+    std::string name = real;
+    if (name.rfind("/dev/", 0) == 0) {
+        name.erase(0, 5);
+        for (char& c : name)
+            if (c == '/') c = '_';
+    } else {
+        name.erase(0, name.rfind('/') + 1);
+    }
+    return serial_lock_dir() + "/LCK.." + name;
+}
+
+int serial_lock_holder(const char* device_path) {
+    std::string path = serial_lock_path(device_path);
+    return path.empty() ? 0 : live_holder(path);
+}
+
+serial_lock_result serial_lock_take(const std::string& lock_path, int* holder) {
+    int dummy = 0;
+    if (!holder) holder = &dummy;
+    *holder = 0;
+    const std::string dir = directory_of(lock_path);
+    // A few rounds: a stale lock removed here may be taken by another
+    // program before this one links its own.
+    for (int round = 0; round < 4; ++round) {
+        std::string temp = write_temporary(dir);
+        if (temp.empty()) {
+            int err = errno;
+            if ((*holder = live_holder(lock_path)) != 0) return serial_lock_result::held;
+            tell_unwritable(dir, err);
+            return serial_lock_result::unwritable;
+        }
+        int err = link(temp.c_str(), lock_path.c_str()) == 0 ? 0 : errno;
+        unlink(temp.c_str());
+        if (err != 0 && err != EEXIST) err = create_in_place(lock_path);
+        if (err == 0) return serial_lock_result::taken;
+        if (err != EEXIST) {
+            tell_unwritable(dir, err);
+            return serial_lock_result::unwritable;
+        }
+        int pid = lock_file_pid(lock_path);
+        if (pid == -1 || (pid > 0 && alive(pid))) {
+            *holder = pid;
+            return serial_lock_result::held;
+        }
+        if (pid > 0) unlink(lock_path.c_str());  // its process is gone
+    }
+    *holder = live_holder(lock_path);
+    return serial_lock_result::held;
+}
+
+void serial_lock_remove(const std::string& lock_path) {
+    if (lock_path.empty()) return;
+    if (lock_file_pid(lock_path) == static_cast<int>(getpid())) unlink(lock_path.c_str());
+}
+
+void serial_lock_set_notice(void (*notice)(const char* text)) {
+    notice_function.store(notice);
+    notice_given.store(false);
+}
