@@ -115,7 +115,11 @@ void radio_run::fail(radio_result r, const std::string& phase, const std::string
     entry_.result = r;
     entry_.phase = phase;
     entry_.detail = text;
-    progress_.message(port_.name, text);
+    // A text that starts with the port's own name says it once.
+    const std::string& name = port_.name;
+    const bool named = text.compare(0, name.size(), name) == 0 && text.size() > name.size() &&
+                       (text[name.size()] == ':' || text[name.size()] == ' ');
+    progress_.message(named ? "" : name, text);
 }
 
 // What a read that did not end well means; false then.

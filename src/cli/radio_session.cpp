@@ -67,6 +67,9 @@ int resolve_ports(const std::string& command, const std::vector<std::string>& na
                                    "/dev/ttyUSB0");
             return cli_trouble;
         }
+        // The device itself, so the log names it whatever link led to it.
+        char real[PATH_MAX];
+        if (realpath(device, real)) device = real;
         for (const fleet_port& p : ports)
             if (same_device(p.device, device)) {
                 cli_error(command, "--port " + name + ": the same device as --port " + p.name +
