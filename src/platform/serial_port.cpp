@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <strings.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -11,45 +9,11 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
 
 #include "platform/console.h"
-#include "platform/serial_lock.h"
-#include "platform/serial_open_ports.h"
+#include "platform/serial_port_state.h"
 
 namespace {
-
-// A fixed-size queue of bytes.
-struct byte_queue {
-    std::vector<unsigned char> buf;
-    std::size_t head = 0;
-    std::size_t len = 0;
-
-    explicit byte_queue(std::size_t size) : buf(size > 0 ? size : 1) {}
-    bool full() const { return len == buf.size(); }
-    void push(unsigned char c) {
-        buf[(head + len) % buf.size()] = c;
-        ++len;
-    }
-    unsigned char pop() {
-        unsigned char c = buf[head];
-        head = (head + 1) % buf.size();
-        --len;
-        return c;
-    }
-    // The longest run of queued bytes that lies in one piece.
-    std::size_t run() const { return len < buf.size() - head ? len : buf.size() - head; }
-    void drop(std::size_t n) {
-        head = (head + n) % buf.size();
-        len -= n;
-    }
-};
-
-constexpr const char* default_devices[4] = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyUSB0",
-                                            "/dev/ttyUSB1"};
-constexpr const char* device_variables[4] = {"QOR_COM1", "QOR_COM2", "QOR_COM3", "QOR_COM4"};
 
 struct speed_entry {
     long baud;
@@ -70,41 +34,16 @@ std::uint64_t monotonic_us() {
     return static_cast<std::uint64_t>(ts.tv_sec) * 1000000u + ts.tv_nsec / 1000;
 }
 
-// Errors that mean the device has no such facility, rather than a fault.
-bool not_supported(int err) {
-    return err == ENOTTY || err == EINVAL;
-}
-
 }  // namespace
 
-struct serial_port {
-    int fd = -1;
-    termios saved{};
-    bool modem_lines = false;  // the device has DTR and RTS
-    int saved_lines = 0;
-    bool lsr_available = true;  // the driver reports the line status register
-    bool lost = false;
-    long char_us = 8334;     // one character on the line: 10 bits at 1200 baud
-    bool exclusive = false;  // TIOCEXCL set by this open
-    bool watch_keyboard = false;
-    int extra_fd = -1;
-    int place = -1;  // in the table of open ports
-    std::string lock_path;
-    byte_queue rx;
-    byte_queue tx;
-
-    serial_port(long rx_size, long tx_size)
-        : rx(static_cast<std::size_t>(rx_size)), tx(static_cast<std::size_t>(tx_size)) {}
-};
-
-namespace {
-
-int raise_dtr_rts(serial_port* p) {
+int serial_raise_dtr_rts(serial_port* p) {
     int bits = TIOCM_DTR | TIOCM_RTS;
     if (ioctl(p->fd, TIOCMBIS, &bits) == 0) return 0;
     // A pseudo-terminal has no modem lines; that is no reason to refuse it.
-    return not_supported(errno) ? 0 : -1;
+    return serial_not_supported(errno) ? 0 : -1;
 }
+
+namespace {
 
 // Moves queued characters into the driver as far as it takes them.
 void flush_tx(serial_port* p) {
@@ -172,94 +111,6 @@ void wait_port(serial_port* p, short events, long timeout_us) {
     }
 }
 
-// Raw, 8N1 at 1200 baud until serial_set_line says otherwise: every
-// character-size, stop-bit and parity bit the device had is cleared first.
-termios raw_line(const termios& from) {
-    termios t = from;
-    cfmakeraw(&t);
-    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS);
-    // HUPCL: should the program be killed with the port open, the last
-    // close still drops DTR and RTS, so a radio keyed by them is let go.
-    t.c_cflag |= CS8 | CLOCAL | CREAD | HUPCL;
-    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
-    // At least one character per read, so an empty read says "try again"
-    // and a read of nothing means the device hung up.
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-    cfsetispeed(&t, B1200);
-    cfsetospeed(&t, B1200);
-    return t;
-}
-
-// Gives the device back as it was found, unless a signal already did.
-void put_back(serial_port* p) {
-    if (open_ports_withdraw(p->place)) {
-        // Not waited for: the callers have seen the transmitter empty
-        // unless they gave up. Output is not flushed either, since on a
-        // pseudo-terminal that would throw away what the other side has
-        // not read yet.
-        if (!p->lost) {
-            tcflush(p->fd, TCIFLUSH);
-            restore_line_settings(p->fd, p->saved);
-        }
-        put_modem_lines_back(p->fd, p->modem_lines, p->saved_lines);
-    }
-}
-
-// Everything an open did, undone: the device, its lock file, the place.
-void let_go(serial_port* p) {
-    if (p->fd >= 0) {
-        put_back(p);
-        if (p->exclusive) ioctl(p->fd, TIOCNXCL);
-        close(p->fd);  // the flock goes with it
-    }
-    if (p->place >= 0) {
-        if (open_ports_lock_withdraw(p->place)) serial_lock_remove(p->lock_path);
-        open_ports_free(p->place);
-    }
-    delete p;
-}
-
-// Takes the device for this program alone and puts it into raw mode. On a
-// failure only what this open did is undone: a busy port belongs to another.
-int claim(serial_port* p) {
-    if (!isatty(p->fd)) return ENOTTY;
-    if (flock(p->fd, LOCK_EX | LOCK_NB) != 0) return EBUSY;
-    if (ioctl(p->fd, TIOCEXCL) != 0) return errno;
-    p->exclusive = true;
-    if (tcgetattr(p->fd, &p->saved) != 0) return errno;
-    if (ioctl(p->fd, TIOCMGET, &p->saved_lines) == 0)
-        p->modem_lines = true;
-    else if (!not_supported(errno))
-        return errno;
-    // From here on the device is changed: a signal puts it back.
-    open_ports_publish(p->place, {p->fd, p->saved, p->modem_lines, p->saved_lines});
-    termios t = raw_line(p->saved);
-    if (tcsetattr(p->fd, TCSANOW, &t) != 0 || raise_dtr_rts(p) != 0) return errno ? errno : EIO;
-    return 0;
-}
-
-// The lock file of the device, taken for this port. A lock naming this
-// process that no open port of it holds is a leftover of an earlier
-// process that had the same number.
-int take_lock(serial_port* p, serial_open_info* info) {
-    int holder = 0;
-    serial_lock_result r = serial_lock_take(p->lock_path, &holder);
-    if (r == serial_lock_result::held && holder == static_cast<int>(getpid())) {
-        unlink(p->lock_path.c_str());
-        r = serial_lock_take(p->lock_path, &holder);
-    }
-    if (r == serial_lock_result::held) {
-        info->lock_holder = holder;
-        return EBUSY;
-    }
-    if (r == serial_lock_result::unwritable)
-        info->lock_unwritable = true;
-    else
-        open_ports_lock_taken(p->place);
-    return 0;
-}
-
 const speed_entry* find_speed(long baud) {
     for (const auto& s : speeds)
         if (s.baud == baud) return &s;
@@ -311,90 +162,6 @@ int wait_char(serial_port* p, unsigned long max_ticks, Abort abort) {
 
 }  // namespace
 
-void serial_release_on_signal() {
-    const int saved_errno = errno;
-    open_ports_release_on_signal();
-    errno = saved_errno;
-}
-
-const char* serial_device_path(int port) {
-    if (port < 0 || port > 3) return nullptr;
-    const char* v = std::getenv(device_variables[port]);
-    return v && *v ? v : default_devices[port];
-}
-
-int serial_port_number(const char* name) {
-    if (!name || std::strlen(name) != 4 || strncasecmp(name, "COM", 3) != 0) return -1;
-    return name[3] >= '1' && name[3] <= '4' ? name[3] - '1' : -1;
-}
-
-const char* serial_resolve_port(const char* name) {
-    int number = serial_port_number(name);
-    if (number >= 0) return serial_device_path(number);
-    return name && std::strchr(name, '/') ? name : nullptr;
-}
-
-serial_port* serial_open(int port, long rx_queue_size, long tx_queue_size, int options,
-                         int* status) {
-    serial_open_info info;
-    const char* path = serial_device_path(port);
-    serial_port* p = nullptr;
-    if (path)
-        p = serial_open_path(path, rx_queue_size, tx_queue_size, options, &info);
-    else
-        info.error = ENODEV;
-    if (status) *status = info.error;
-    return p;
-}
-
-serial_port* serial_open_path(const char* path, long rx_queue_size, long tx_queue_size, int options,
-                              serial_open_info* info) {
-    serial_open_info dummy;
-    if (!info) info = &dummy;
-    *info = serial_open_info{};
-    if (!path || rx_queue_size <= 0 || tx_queue_size <= 0) {
-        info->error = ENODEV;
-        return nullptr;
-    }
-    auto* p = new serial_port(rx_queue_size, tx_queue_size);
-    p->watch_keyboard = (options & serial_watch_keyboard) != 0;
-    p->lock_path = serial_lock_path(path);
-    if (p->lock_path.empty()) {
-        info->error = errno ? errno : ENOENT;  // no such device
-        delete p;
-        return nullptr;
-    }
-    int err = 0;
-    p->place = open_ports_reserve(p->lock_path, &err);
-    if (p->place < 0) {
-        if (err == EBUSY) info->lock_holder = static_cast<int>(getpid());
-    } else if ((err = take_lock(p, info)) == 0) {
-        // The lock is had before the device is opened: opening a port can
-        // raise its modem lines, which must not happen under another program.
-        p->fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        err = p->fd < 0 ? errno : claim(p);
-    }
-    if (err != 0) {
-        info->error = err;
-        let_go(p);
-        return nullptr;
-    }
-    return p;
-}
-
-std::string serial_open_failure(const char* path, const serial_open_info& info) {
-    std::string where = path ? path : "the port";
-    if (info.error == EBUSY && info.lock_holder != 0) {
-        std::string lock = serial_lock_path(path);
-        if (info.lock_holder < 0)
-            return where + " is locked by " + lock + ", which names no process";
-        return where + " is in use by process " + std::to_string(info.lock_holder) +
-               " (lock file " + lock + ")";
-    }
-    if (info.error == EBUSY) return where + " is in use by another program";
-    return where + ": " + std::strerror(info.error);
-}
-
 void serial_watch_fd(serial_port* p, int fd) {
     p->extra_fd = fd;
 }
@@ -423,7 +190,7 @@ int serial_set_line(serial_port* p, long baud, int parity, int word_length, int 
         return -1;
     int bits = 1 + word_length + (parity != parity_none ? 1 : 0) + stop_bits;
     p->char_us = bits * 1000000L / baud;
-    return raise_dtr_rts(p);
+    return serial_raise_dtr_rts(p);
 }
 
 int serial_send_char(serial_port* p, int c) {
@@ -446,7 +213,7 @@ int serial_tx_empty(serial_port* p) {
     if (p->tx.len > 0) return 0;
     int pending = 0;
     if (ioctl(p->fd, TIOCOUTQ, &pending) != 0) {
-        if (!not_supported(errno)) p->lost = true;
+        if (!serial_not_supported(errno)) p->lost = true;
         return p->lost ? serial_line_lost : 1;
     }
     if (pending > 0) return 0;
@@ -454,7 +221,7 @@ int serial_tx_empty(serial_port* p) {
         unsigned int lsr = 0;
         if (ioctl(p->fd, TIOCSERGETLSR, &lsr) == 0) {
             if (!(lsr & TIOCSER_TEMT)) return 0;
-        } else if (not_supported(errno)) {
+        } else if (serial_not_supported(errno)) {
             p->lsr_available = false;  // the output queue has to do
         } else {
             p->lost = true;
@@ -494,10 +261,4 @@ int serial_wait_char(serial_port* p, unsigned long max_ticks, serial_abort_test 
 int serial_wait_for_char(serial_port* p, unsigned long max_ticks,
                          const std::function<bool()>& abort) {
     return wait_char(p, max_ticks, [&](unsigned long*) { return abort && abort(); });
-}
-
-int serial_close(serial_port* p, int) {
-    if (!p) return 0;
-    let_go(p);
-    return 0;
 }

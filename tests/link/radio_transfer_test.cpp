@@ -1,5 +1,9 @@
 #include "link/radio_transfer.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +14,7 @@
 #include "encoding/personality.h"
 #include "link/link_screens.h"
 #include "link/radio_on_pty.h"
+#include "platform/serial_lock.h"
 #include "support/console_fixture.h"
 #include "support/random_personality.h"
 #include "ui/keys.h"
@@ -151,6 +156,38 @@ TEST_F(radio_transfer, MissingDeviceIsNotAvailableWithoutAKeyWait) {
     EXPECT_EQ(help_line(), "Port not available!, select a different port");
     EXPECT_TRUE(beeped_once());
     EXPECT_EQ(backend.keys_left(), 1u);
+}
+
+// A port another live program has locked is refused naming it, and nothing
+// is sent; the lock stays its owner's.
+TEST_F(radio_transfer, PortLockedByAnotherProgramIsRefusedNamingIt) {
+    radio_on_pty radio;
+    use(radio);
+    pid_t holder = fork();
+    if (holder == 0) {
+        pause();
+        _exit(0);
+    }
+    const std::string lock = serial_lock_path(radio.path().c_str());
+    char text[16];
+    std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(holder));
+    std::FILE* f = std::fopen(lock.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text, f);
+    std::fclose(f);
+    keys({'\r'});
+    EXPECT_EQ(write_to_radio(e2_map, 0), 0);
+    EXPECT_EQ(help_line(),
+              "Port in use by process " + std::to_string(holder) + "!, select a different port");
+    EXPECT_TRUE(beeped_once());
+    EXPECT_EQ(radio.received_when_quiet(), "");
+    EXPECT_EQ(serial_lock_holder(radio.path().c_str()), holder);
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    // The holder gone, its lock is stale and the port is had.
+    serial_port* port = open_radio_port(0);
+    EXPECT_NE(port, nullptr);
+    serial_close(port, 0);
 }
 
 TEST_F(radio_transfer, DeviceLostDuringAWriteSaysTheRadioIsNotProgrammed) {

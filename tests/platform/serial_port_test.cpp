@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "link/radio_on_pty.h"
+#include "platform/console.h"
+#include "platform/scripted_backend.h"
 
 namespace {
 
@@ -183,6 +186,170 @@ TEST(serial_port, VanishedDeviceEndsEveryOperation) {
     EXPECT_EQ(serial_send_char(port, 'y'), -1);
     serial_close(port, 0);
     unsetenv("QOR_COM1");
+}
+
+struct name_case {
+    const char* name;
+    int number;
+    const char* device;  // null: no device
+};
+
+TEST(serial_port, PortNamesAndPathsResolveToDevices) {
+    setenv("QOR_COM3", "/dev/serial/by-id/usb-adapter", 1);
+    const name_case cases[] = {
+        {"COM1", 0, "/dev/ttyS0"},
+        {"com2", 1, "/dev/ttyS1"},
+        {"COM3", 2, "/dev/serial/by-id/usb-adapter"},
+        {"Com4", 3, "/dev/ttyUSB1"},
+        {"COM5", -1, nullptr},
+        {"COM0", -1, nullptr},
+        {"COM", -1, nullptr},
+        {"COM12", -1, nullptr},
+        {"ttyUSB0", -1, nullptr},
+        {"/dev/ttyUSB7", -1, "/dev/ttyUSB7"},
+        {"./com1", -1, "./com1"},
+        {"", -1, nullptr},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(serial_port_number(c.name), c.number) << c.name;
+        if (c.device)
+            EXPECT_STREQ(serial_resolve_port(c.name), c.device) << c.name;
+        else
+            EXPECT_EQ(serial_resolve_port(c.name), nullptr) << c.name;
+    }
+    EXPECT_EQ(serial_port_number(nullptr), -1);
+    EXPECT_EQ(serial_resolve_port(nullptr), nullptr);
+    unsetenv("QOR_COM3");
+}
+
+// The open clears the frame bits the device had, so a port left at two
+// stop bits or seven data bits by another program is 8N1 at once.
+TEST(serial_port, OpenClearsStopBitsAndCharacterSize) {
+    radio_on_pty radio;
+    termios before{};
+    tcgetattr(radio.slave_fd(), &before);
+    before.c_cflag |= CSTOPB;
+    tcsetattr(radio.slave_fd(), TCSANOW, &before);
+    tcgetattr(radio.slave_fd(), &before);
+    ASSERT_TRUE(before.c_cflag & CSTOPB);
+    serial_port* port = serial_open_path(radio.path().c_str(), 300, 300, 0, nullptr);
+    ASSERT_NE(port, nullptr);
+    termios open_line{};
+    tcgetattr(radio.slave_fd(), &open_line);
+    EXPECT_FALSE(open_line.c_cflag & CSTOPB);
+    EXPECT_EQ(open_line.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(cfgetospeed(&open_line), B1200);
+    serial_close(port, 0);
+    termios after{};
+    tcgetattr(radio.slave_fd(), &after);
+    EXPECT_TRUE(after.c_cflag & CSTOPB);
+}
+
+struct line_case {
+    long baud;
+    int parity, bits, stop;
+    int result;
+};
+
+// A pseudo-terminal keeps eight data bits and no parity whatever it is
+// asked: the settings read back show the refusal.
+TEST(serial_port, LineSettingsAreReadBackAndARefusalReported) {
+    radio_on_pty radio;
+    serial_port* port = serial_open_path(radio.path().c_str(), 300, 300, 0, nullptr);
+    ASSERT_NE(port, nullptr);
+    const line_case cases[] = {
+        {1200, parity_none, 8, 1, 0},  {9600, parity_none, 8, 2, 0},  {1200, parity_even, 7, 1, -1},
+        {1200, parity_none, 5, 1, -1}, {1234, parity_none, 8, 1, -1}, {1200, 3, 8, 1, -1},
+        {1200, parity_none, 8, 3, -1}, {1200, parity_none, 8, 1, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(serial_set_line(port, c.baud, c.parity, c.bits, c.stop), c.result)
+            << c.baud << " " << c.parity << " " << c.bits << " " << c.stop;
+    termios line{};
+    tcgetattr(radio.slave_fd(), &line);
+    EXPECT_EQ(cfgetospeed(&line), B1200);
+    EXPECT_FALSE(line.c_cflag & CSTOPB);
+    serial_close(port, 0);
+}
+
+// A keyboard with a key waiting that nobody reads.
+class waiting_keyboard : public scripted_backend {
+  public:
+    waiting_keyboard() {
+        if (pipe(fds_) != 0) std::abort();
+        if (write(fds_[1], "x", 1) != 1) std::abort();
+    }
+    ~waiting_keyboard() override {
+        close(fds_[0]);
+        close(fds_[1]);
+    }
+    int input_fd() override { return fds_[0]; }
+    int write_end() const { return fds_[1]; }
+
+  private:
+    int fds_[2];
+};
+
+// How often a two-tick wait for a character that never comes looks again.
+int looks_during_a_wait(serial_port* port) {
+    int looks = 0;
+    EXPECT_EQ(serial_wait_for_char(port, 2, [&] { return ++looks, false; }), serial_timed_out);
+    return looks;
+}
+
+// The command line's ports sleep through their waits whatever the keyboard
+// holds; the full-screen program's wake for it, and an extra descriptor
+// (a Ctrl-C pipe) wakes any port.
+TEST(serial_port, WaitsWatchTheKeyboardOnlyWhenAsked) {
+    radio_on_pty radio;
+    waiting_keyboard keyboard;
+    console::set_backend(&keyboard);
+    serial_port* quiet = serial_open_path(radio.path().c_str(), 300, 300, 0, nullptr);
+    ASSERT_NE(quiet, nullptr);
+    EXPECT_LE(looks_during_a_wait(quiet), 3);
+    serial_close(quiet, 0);
+
+    serial_port* watching =
+        serial_open_path(radio.path().c_str(), 300, 300, serial_watch_keyboard, nullptr);
+    ASSERT_NE(watching, nullptr);
+    EXPECT_GT(looks_during_a_wait(watching), 20);  // the waiting key wakes every wait
+    serial_close(watching, 0);
+    console::set_backend(nullptr);
+
+    int cancel_pipe[2];
+    ASSERT_EQ(pipe(cancel_pipe), 0);
+    serial_port* port = serial_open_path(radio.path().c_str(), 300, 300, 0, nullptr);
+    ASSERT_NE(port, nullptr);
+    serial_watch_fd(port, cancel_pipe[0]);
+    EXPECT_LE(looks_during_a_wait(port), 3);
+    ASSERT_EQ(write(cancel_pipe[1], "c", 1), 1);
+    EXPECT_GT(looks_during_a_wait(port), 20);
+    serial_close(port, 0);
+    close(cancel_pipe[0]);
+    close(cancel_pipe[1]);
+}
+
+// Three ports open together, each talking to its own radio.
+TEST(serial_port, SeveralPortsOpenAtOnce) {
+    radio_on_pty a, b, c;
+    radio_on_pty* radios[] = {&a, &b, &c};
+    std::vector<serial_port*> ports;
+    for (radio_on_pty* r : radios) {
+        ports.push_back(serial_open_path(r->path().c_str(), 300, 300, 0, nullptr));
+        ASSERT_NE(ports.back(), nullptr);
+    }
+    auto record = [](unsigned i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%04X%02X\r", i, 0x40u + i);
+        return std::string(text);
+    };
+    for (unsigned i = 0; i < ports.size(); ++i)
+        EXPECT_EQ(serial_send_buffer(ports[i], record(i).c_str(), 7), 7);
+    for (unsigned i = 0; i < ports.size(); ++i) {
+        while (serial_tx_empty(ports[i]) == 0) serial_tx_wait(ports[i]);
+        EXPECT_EQ(radios[i]->received_when_quiet(), record(i)) << i;
+    }
+    for (serial_port* p : ports) serial_close(p, 0);
 }
 
 }  // namespace

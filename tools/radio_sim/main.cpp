@@ -1,6 +1,7 @@
-// A simulated radio on a pseudo-terminal, so that programming and reading
-// can be tried without a radio. Prints the device path on its first line;
-// point QOR_COM1 (or another port) at it, or at the --link path.
+// Simulated radios on pseudo-terminals, so that programming and reading
+// can be tried without a radio, one or a whole fleet from one process.
+// Prints each device path on a line of its own first; point QOR_COM1 (or
+// another port) at one, or at its --link path.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -14,27 +15,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "sim_options.h"
 #include "sim_radio.h"
 
 namespace {
-
-struct options {
-    const char* link = nullptr;
-    const char* image = nullptr;
-    const char* save = nullptr;
-    const char* log = nullptr;
-    long baud = 1200;
-    bool fast = false;
-    sim::faults fault;
-};
-
-constexpr const char* usage =
-    "usage: qor-radio-sim [--link PATH] [--image FILE] [--save FILE] [--log FILE]\n"
-    "                     [--baud N | --fast] [--stop-after N] [--bad-terminator]\n"
-    "                     [--lower-case] [--shuffled] [--bad-address] [--silent]\n";
 
 volatile std::sig_atomic_t stop_requested = 0;
 void on_signal(int) {
@@ -47,53 +35,8 @@ std::uint64_t now_ns() {
     return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u + ts.tv_nsec;
 }
 
-bool number(const char* s, long* out) {
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(s, &end, 10);
-    if (errno != 0 || end == s || *end != '\0' || v < 0) return false;
-    *out = v;
-    return true;
-}
-
-bool parse(int argc, char** argv, options& o) {
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        bool has_value = i + 1 < argc;
-        if (a == "--fast")
-            o.fast = true;
-        else if (a == "--bad-terminator")
-            o.fault.bad_terminator = true;
-        else if (a == "--lower-case")
-            o.fault.lower_case = true;
-        else if (a == "--shuffled")
-            o.fault.shuffled = true;
-        else if (a == "--bad-address")
-            o.fault.bad_address = true;
-        else if (a == "--silent")
-            o.fault.silent = true;
-        else if (!has_value)
-            return false;
-        else if (a == "--link")
-            o.link = argv[++i];
-        else if (a == "--image")
-            o.image = argv[++i];
-        else if (a == "--save")
-            o.save = argv[++i];
-        else if (a == "--log")
-            o.log = argv[++i];
-        else if (a == "--baud") {
-            if (!number(argv[++i], &o.baud) || o.baud == 0) return false;
-        } else if (a == "--stop-after") {
-            if (!number(argv[++i], &o.fault.stop_after)) return false;
-        } else
-            return false;
-    }
-    return true;
-}
-
-bool load_image(const char* path, unsigned char* memory) {
-    std::FILE* f = std::fopen(path, "rb");
+bool load_image(const std::string& path, unsigned char* memory) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     std::size_t n = std::fread(memory, 1, sim::memory_size, f);
     bool exact = n == sim::memory_size && std::fgetc(f) == EOF;
@@ -102,44 +45,63 @@ bool load_image(const char* path, unsigned char* memory) {
 }
 
 // Written whole under a temporary name first, so a reader never sees half.
-bool save_image(const char* path, const unsigned char* memory) {
-    std::string tmp = std::string(path) + ".tmp";
+bool save_image(const std::string& path, const unsigned char* memory) {
+    std::string tmp = path + ".tmp";
     std::FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f) return false;
     bool ok = std::fwrite(memory, 1, sim::memory_size, f) == sim::memory_size;
     ok = std::fclose(f) == 0 && ok;
-    return ok && std::rename(tmp.c_str(), path) == 0;
+    return ok && std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
 // The link points at the pseudo-terminal; an old link from an earlier run is
 // replaced, anything else at that path is left alone.
-bool make_link(const char* link, const char* target) {
+bool make_link(const std::string& link, const char* target) {
     struct stat st {};
-    if (lstat(link, &st) == 0) {
+    if (lstat(link.c_str(), &st) == 0) {
         if (!S_ISLNK(st.st_mode)) return false;
-        unlink(link);
+        unlink(link.c_str());
     }
-    return symlink(target, link) == 0;
+    return symlink(target, link.c_str()) == 0;
 }
 
+// One radio on its own pseudo-terminal, with its own memory, files and
+// faults.
 class simulator {
   public:
-    simulator(const options& o, int master) : o_(o), master_(master) {
-        radio_.fault = o.fault;
+    simulator(const sim::options& o, int index) : o_(o), index_(index) {
+        const sim::radio_settings& s = o.radios[static_cast<std::size_t>(index)];
+        radio_.fault = s.fault;
+        vanish_after_ = s.vanish_after;
         char_ns_ = 10 * 1000000000ull / static_cast<std::uint64_t>(o.baud);
         start_ = now_ns();
+        link_ = o.name_for(o.link, index);
+        save_ = o.name_for(o.save, index);
+        log_name_ = o.name_for(o.log, index);
     }
-    unsigned char* memory() { return radio_.memory; }
-    int run(const sigset_t& wait_mask);
+    ~simulator() { go_away(); }
 
-  private:
+    // The terminal, the memory, the link and the log; false after a message.
+    bool open();
+    const std::string& device() const { return device_; }
+    int master() const { return master_; }
+    bool wants_output() const { return o_.fast && !out_.empty(); }
+    // The wait until this radio sends its next character; -1: nothing due.
+    long long wait_ns() const;
     void take_input();
     void send_output();
-    timespec* timeout(timespec& ts);
 
-    const options& o_;
-    int master_;
+  private:
+    void report(const char* text);
+    void go_away();
+
+    const sim::options& o_;
+    int index_;
     sim::radio radio_;
+    long vanish_after_ = -1;
+    long received_ = 0;
+    std::string link_, save_, log_name_, device_;
+    int master_ = -1, slave_ = -1;
     std::FILE* log_ = nullptr;
     std::string out_;
     std::size_t sent_ = 0;
@@ -148,25 +110,95 @@ class simulator {
     std::uint64_t next_send_ = 0;
 };
 
+bool simulator::open() {
+    const sim::radio_settings& s = o_.radios[static_cast<std::size_t>(index_)];
+    if (!s.image.empty() && !load_image(s.image, radio_.memory)) {
+        std::fprintf(stderr, "qor-radio-sim: %s is not a 2048-byte image\n", s.image.c_str());
+        return false;
+    }
+    char name[256];
+    if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
+        std::perror("qor-radio-sim: openpty");
+        return false;
+    }
+    device_ = name;
+    // The radio side holds the terminal open, so the program may open and
+    // close it as often as it likes; raw, so nothing is changed on the way.
+    termios t{};
+    tcgetattr(slave_, &t);
+    cfmakeraw(&t);
+    tcsetattr(slave_, TCSANOW, &t);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    if (!link_.empty() && !make_link(link_, name)) {
+        std::fprintf(stderr, "qor-radio-sim: cannot make the link %s\n", link_.c_str());
+        link_.clear();
+        return false;
+    }
+    if (!log_name_.empty()) {
+        if (!(log_ = std::fopen(log_name_.c_str(), "w"))) {
+            std::fprintf(stderr, "qor-radio-sim: cannot write %s\n", log_name_.c_str());
+            return false;
+        }
+        setvbuf(log_, nullptr, _IOLBF, 0);
+    }
+    return true;
+}
+
+// A line on the standard output; a fleet's lines name their radio.
+void simulator::report(const char* text) {
+    if (o_.count > 0)
+        std::printf("radio %d: %s\n", index_ + 1, text);
+    else
+        std::printf("%s\n", text);
+}
+
+// The device goes away, as a pulled USB adapter does.
+void simulator::go_away() {
+    if (log_) std::fclose(log_);
+    log_ = nullptr;
+    if (!link_.empty()) unlink(link_.c_str());
+    link_.clear();
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+    master_ = slave_ = -1;
+}
+
 void simulator::take_input() {
     unsigned char buf[512];
     ssize_t n;
-    while ((n = read(master_, buf, sizeof buf)) > 0) {
+    while (master_ >= 0 && (n = read(master_, buf, sizeof buf)) > 0) {
         std::uint64_t t = now_ns() - start_;
         for (ssize_t i = 0; i < n; ++i) {
             if (log_) std::fprintf(log_, "%.6f %02X\n", t / 1e9, buf[i]);
             if (out_.empty()) next_send_ = now_ns();
-            if (!radio_.receive(buf[i], out_)) continue;
-            std::printf("programming %d complete, %ld records in all\n", radio_.programmings,
-                        radio_.records);
-            if (o_.save && !save_image(o_.save, radio_.memory))
-                std::fprintf(stderr, "qor-radio-sim: cannot write %s\n", o_.save);
+            const int reads = radio_.reads;
+            const std::size_t queued = out_.size();
+            const bool programmed = radio_.receive(buf[i], out_);
+            if (radio_.reads != reads) {
+                char text[64];
+                std::snprintf(text, sizeof text, "read %d %s", radio_.reads,
+                              out_.size() > queued ? "answered" : "not answered");
+                report(text);
+            }
+            if (programmed) {
+                char text[96];
+                std::snprintf(text, sizeof text, "programming %d complete, %ld records in all",
+                              radio_.programmings, radio_.records);
+                report(text);
+                if (!save_.empty() && !save_image(save_, radio_.memory))
+                    std::fprintf(stderr, "qor-radio-sim: cannot write %s\n", save_.c_str());
+            }
+            if (vanish_after_ >= 0 && ++received_ >= vanish_after_) {
+                report("gone");
+                go_away();
+                return;
+            }
         }
     }
 }
 
 void simulator::send_output() {
-    while (sent_ < out_.size()) {
+    while (master_ >= 0 && sent_ < out_.size()) {
         if (!o_.fast) {
             std::uint64_t t = now_ns();
             if (t < next_send_) return;
@@ -182,66 +214,57 @@ void simulator::send_output() {
     sent_ = 0;
 }
 
-timespec* simulator::timeout(timespec& ts) {
-    if (out_.empty() || o_.fast) return nullptr;
+long long simulator::wait_ns() const {
+    if (master_ < 0 || out_.empty() || o_.fast) return -1;
     std::uint64_t t = now_ns();
-    std::uint64_t wait = next_send_ > t ? next_send_ - t : 0;
-    ts = {static_cast<time_t>(wait / 1000000000u), static_cast<long>(wait % 1000000000u)};
-    return &ts;
+    return next_send_ > t ? static_cast<long long>(next_send_ - t) : 0;
 }
 
-int simulator::run(const sigset_t& wait_mask) {
-    if (o_.log && !(log_ = std::fopen(o_.log, "w"))) {
-        std::fprintf(stderr, "qor-radio-sim: cannot write %s\n", o_.log);
-        return 1;
-    }
-    if (log_) setvbuf(log_, nullptr, _IOLBF, 0);
+// Every radio in one poll: input as it comes, output at each radio's pace.
+int run(std::vector<std::unique_ptr<simulator>>& radios, const sigset_t& wait_mask) {
+    std::vector<pollfd> fds;
+    std::vector<simulator*> owners;
     while (!stop_requested) {
-        pollfd p{master_, POLLIN, 0};
-        if (o_.fast && !out_.empty()) p.events |= POLLOUT;
-        timespec ts{};
-        int n = ppoll(&p, 1, timeout(ts), &wait_mask);
-        if (n < 0 && errno != EINTR) break;
-        if (n > 0 && (p.revents & POLLIN)) take_input();
-        send_output();
+        fds.clear();
+        owners.clear();
+        long long wait = -1;
+        for (auto& r : radios) {
+            if (r->master() < 0) continue;
+            short events = POLLIN | (r->wants_output() ? POLLOUT : 0);
+            fds.push_back({r->master(), events, 0});
+            owners.push_back(r.get());
+            long long w = r->wait_ns();
+            if (w >= 0 && (wait < 0 || w < wait)) wait = w;
+        }
+        timespec ts{static_cast<time_t>(wait / 1000000000), static_cast<long>(wait % 1000000000)};
+        int n = ppoll(fds.data(), fds.size(), wait >= 0 ? &ts : nullptr, &wait_mask);
+        if (n < 0 && errno != EINTR) return 1;
+        for (std::size_t i = 0; n > 0 && i < fds.size(); ++i)
+            if (fds[i].revents & POLLIN) owners[i]->take_input();
+        for (simulator* r : owners) r->send_output();
     }
-    if (log_) std::fclose(log_);
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    options o;
-    if (!parse(argc, argv, o)) {
-        std::fputs(usage, stderr);
+    sim::options o;
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(sim::usage, stdout);
+        return 0;
+    }
+    if (!sim::parse(argc, argv, o)) {
+        std::fputs(sim::usage, stderr);
         return 2;
     }
-    int master = -1, slave = -1;
-    char name[256];
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-        std::perror("qor-radio-sim: openpty");
-        return 1;
-    }
-    // The radio side holds the terminal open, so the program may open and
-    // close it as often as it likes; raw, so nothing is changed on the way.
-    termios t{};
-    tcgetattr(slave, &t);
-    cfmakeraw(&t);
-    tcsetattr(slave, TCSANOW, &t);
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-
-    simulator s(o, master);
-    if (o.image && !load_image(o.image, s.memory())) {
-        std::fprintf(stderr, "qor-radio-sim: %s is not a 2048-byte image\n", o.image);
-        return 1;
-    }
-    if (o.link && !make_link(o.link, name)) {
-        std::fprintf(stderr, "qor-radio-sim: cannot make the link %s\n", o.link);
-        return 1;
+    std::vector<std::unique_ptr<simulator>> radios;
+    for (int i = 0; i < o.radio_count(); ++i) {
+        radios.push_back(std::make_unique<simulator>(o, i));
+        if (!radios.back()->open()) return 1;
     }
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::printf("%s\n", name);
+    for (auto& r : radios) std::printf("%s\n", r->device().c_str());
 
     sigset_t block, wait_mask;
     sigemptyset(&block);
@@ -250,9 +273,5 @@ int main(int argc, char** argv) {
         std::signal(sig, on_signal);
     }
     sigprocmask(SIG_BLOCK, &block, &wait_mask);
-    int status = s.run(wait_mask);
-    if (o.link) unlink(o.link);
-    close(slave);
-    close(master);
-    return status;
+    return run(radios, wait_mask);
 }
