@@ -52,6 +52,17 @@ start_sim() {
     for ((i = 0; i < 100; i++)); do [ -e "$D/$name" ] && return 0; sleep 0.05; done
     fail "the simulator made no link $D/$name"
 }
+# start_fleet NAME N [OPTIONS...]: N radios of one simulator on $D/NAME1 ...,
+# their memories in $D/NAME.mem1 ... and what they receive in $D/NAME.rx1 ...
+start_fleet() {
+    local name=$1 count=$2 i
+    shift 2
+    "$SIM" --fast --count "$count" --link "$D/$name" --save "$D/$name.mem" --log "$D/$name.rx" \
+        "$@" >"$D/$name.out" 2>&1 &
+    SIM_PID[$name]=$!
+    for ((i = 0; i < 100; i++)); do [ -e "$D/$name$count" ] && return 0; sleep 0.05; done
+    fail "the simulator made no link $D/$name$count"
+}
 stop_sim() {
     kill "${SIM_PID[$1]}" 2>/dev/null
     wait "${SIM_PID[$1]}" 2>/dev/null
@@ -95,52 +106,48 @@ sleep 0.2
 [ -s "$D/idle.rx" ] && fail "a refused command sent something to the radio"
 [ -s "$D/refused.log" ] && fail "a refused command wrote to the log"
 
-# ---- Four radios, one of them worn: three verified, one mismatch ----
-start_sim r1
-start_sim r2
-start_sim r3
-start_sim r4 --corrupt 0x39
-image_of "c5" >"$D/old.rad"  # what r1 held before, for the backup
+# ---- Four radios of one simulator, one of them worn: three verified, one
+# mismatch ----
+image_of "c5" >"$D/old.rad"  # what f1 held before, for the backup
 mkdir "$D/backups"
-stop_sim r1
-start_sim r1 --image "$D/old.rad"
-run_qor fleet program "$D/fleet.rad" --port "$D/r1" --port "$D/r2" --port "$D/r3" \
-    --port "$D/r4" --log "$D/fleet.log" --trace "$D/fleet.trace" --backup "$D/backups" \
+start_fleet f 4 --radio 1 --image "$D/old.rad" --radio 4 --corrupt 0x39
+run_qor fleet program "$D/fleet.rad" --port "$D/f1" --port "$D/f2" --port "$D/f3" \
+    --port "$D/f4" --log "$D/fleet.log" --trace "$D/fleet.trace" --backup "$D/backups" \
     "${FAST[@]}"
 expect_status fleet 1
 expect_stderr fleet "verify mismatch: 1 byte of 272 differs from $D/fleet.rad"
 expect_stderr fleet "0x0039 channel 1 Transmit Frequency: radio 450.8250, file 450.0250"
 [ "$(wc -l <"$D/fleet.log")" = 4 ] || fail "the log has not one line per radio: $(cat "$D/fleet.log")"
 [ "$(log_count "$D/fleet.log" '"result":"verified"')" = 3 ] || fail "not three verified"
-grep -F "\"port\":\"$D/r4\"" "$D/fleet.log" | grep -qF '"result":"verify mismatch","phase":"verify","address":"0x0039"' ||
-    fail "the log does not name r4's mismatch: $(cat "$D/fleet.log")"
+grep -F "\"port\":\"$D/f4\"" "$D/fleet.log" | grep -qF '"result":"verify mismatch","phase":"verify","address":"0x0039"' ||
+    fail "the log does not name f4's mismatch: $(cat "$D/fleet.log")"
 sum=$(sha256sum <"$D/fleet.rad" | cut -d' ' -f1)
 [ "$(log_count "$D/fleet.log" "\"sha256\":\"$sum\"")" = 4 ] || fail "the log's SHA-256 is not the file's"
-for r in r1 r2 r3; do
-    cmp -s "$D/$r.mem" "$D/fleet.rad" || fail "$r does not hold the data file"
+for k in 1 2 3; do
+    cmp -s "$D/f.mem$k" "$D/fleet.rad" || fail "radio f$k does not hold the data file"
 done
-backup=$(ls "$D/backups"/*-r1.rad)
-cmp -s "$backup" "$D/old.rad" || fail "r1's backup is not what it held"
+backup=$(ls "$D/backups"/*-f1.rad)
+cmp -s "$backup" "$D/old.rad" || fail "f1's backup is not what it held"
 [ "$(ls "$D/backups" | wc -l)" = 4 ] || fail "not one backup per radio"
-grep -qE "^ +[0-9]+\.[0-9]{6} $D/r2 > 30 '0'$" "$D/fleet.trace" || fail "the trace lacks a sent character"
-grep -qE "^ +[0-9]+\.[0-9]{6} $D/r2 < 0D CR$" "$D/fleet.trace" || fail "the trace lacks a received one"
-grep -qF "$D/r3 wait 1 ms" "$D/fleet.trace" || fail "the trace lacks the waits"
-grep -qF "$D/r3 timed out after" "$D/fleet.trace" || fail "the trace lacks the time-out"
+grep -qE "^ +[0-9]+\.[0-9]{6} $D/f2 > 30 '0'$" "$D/fleet.trace" || fail "the trace lacks a sent character"
+grep -qE "^ +[0-9]+\.[0-9]{6} $D/f2 < 0D CR$" "$D/fleet.trace" || fail "the trace lacks a received one"
+grep -qF "$D/f3 wait 1 ms" "$D/fleet.trace" || fail "the trace lacks the waits"
+grep -qF "$D/f3 timed out after" "$D/fleet.trace" || fail "the trace lacks the time-out"
 [ -z "$(ls "$QOR_LOCK_DIR")" ] || fail "lock files left behind: $(ls "$QOR_LOCK_DIR")"
 
 # verify: the radio that holds the file and the worn one.
-run_qor verify_same verify "$D/fleet.rad" --port "$D/r2" --yes
+run_qor verify_same verify "$D/fleet.rad" --port "$D/f2" --yes
 expect_status verify_same 0
-run_qor verify_worn verify "$D/fleet.rad" --port "$D/r4" --yes --log "$D/verify.log"
+run_qor verify_worn verify "$D/fleet.rad" --port "$D/f4" --yes --log "$D/verify.log"
 expect_status verify_worn 1
 expect_stderr verify_worn "0x0039 channel 1 Transmit Frequency"
 grep -qF '"command":"verify"' "$D/verify.log" || fail "verify wrote no log line"
 
 # read: the data file equals the radio's memory; a radio whose image the
 # reader refuses gives no file.
-run_qor read read --port "$D/r2" -o "$D/read.rad" --yes
+run_qor read read --port "$D/f2" -o "$D/read.rad" --yes
 expect_status read 0
-cmp -s "$D/read.rad" "$D/r2.mem" || fail "the data file read is not the radio's memory"
+cmp -s "$D/read.rad" "$D/f.mem2" || fail "the data file read is not the radio's memory"
 start_sim blank
 run_qor read_blank read --port "$D/blank" -o "$D/blank.rad" --yes
 expect_status read_blank 1
@@ -148,23 +155,17 @@ expect_stderr read_blank "not one this program reads"
 [ -e "$D/blank.rad" ] && fail "a refused image was written"
 
 # ---- A radio pulled mid-write; the other three go on ----
-for r in r1 r2 r3 r4; do stop_sim $r; rm -f "$D/$r.mem" "$D/$r.rx"; start_sim $r; done
-run_qor pulled program "$D/fleet.rad" --port "$D/r1" --port "$D/r2" --port "$D/r3" \
-    --port "$D/r4" --log "$D/pulled.log" "${FAST[@]}" &
-QOR_BG=$!
-for ((i = 0; i < 200; i++)); do
-    [ -s "$D/r4.rx" ] && [ "$(wc -l <"$D/r4.rx")" -gt 300 ] && break
-    sleep 0.02
-done
-stop_sim r4
-wait $QOR_BG
+start_fleet p 4 --radio 4 --vanish-after 300
+run_qor pulled program "$D/fleet.rad" --port "$D/p1" --port "$D/p2" --port "$D/p3" \
+    --port "$D/p4" --log "$D/pulled.log" "${FAST[@]}"
 expect_status pulled 1
 expect_stderr pulled "the radio is not completely programmed"
 [ "$(log_count "$D/pulled.log" '"result":"verified"')" = 3 ] || fail "the others did not verify: $(cat "$D/pulled.log")"
-grep -F "\"port\":\"$D/r4\"" "$D/pulled.log" | grep -qF '"result":"line lost","phase":"write"' ||
+grep -F "\"port\":\"$D/p4\"" "$D/pulled.log" | grep -qF '"result":"line lost","phase":"write"' ||
     fail "the pulled radio is not logged as line lost: $(cat "$D/pulled.log")"
 
 # ---- Ctrl-C: every port put back, the log says cancelled, 130 ----
+start_sim r3
 start_sim r4
 "$QOR" program "$D/fleet.rad" --port "$D/r3" --port "$D/r4" --yes --log "$D/cancel.log" \
     </dev/null >/dev/null 2>"$D/cancel.stderr" &
@@ -177,13 +178,17 @@ status=$?
 [ $status = 130 ] || fail "Ctrl-C gave status $status: $(cat "$D/cancel.stderr")"
 [ "$(log_count "$D/cancel.log" '"result":"cancelled"')" = 2 ] || fail "the log does not say cancelled: $(cat "$D/cancel.log")"
 [ -z "$(ls "$QOR_LOCK_DIR")" ] || fail "lock files left behind after Ctrl-C"
+# The port is free again: a verify opens it (the radio, left with half a
+# record, does not answer the first read).
 run_qor after_cancel verify "$D/fleet.rad" --port "$D/r3" --yes
 expect_status after_cancel 1
 grep -qF "not available" "$D/after_cancel.stderr" && fail "the port was not let go: $(cat "$D/after_cancel.stderr")"
+expect_stderr after_cancel "$D/r3: verify"
 
 # ---- Units: with --yes one round, then the units left are named ----
 printf 'unit,ltr_id,ch3_ltr_id\nA1,101,\nA2,102,33\nA3,103,\nA4,104,\nA5,105,\n' >"$D/units.csv"
-for r in r1 r2; do stop_sim $r; rm -f "$D/$r.mem"; start_sim $r; done
+start_sim r1
+start_sim r2
 run_qor one_round program "$D/fleet.rad" --port "$D/r1" --port "$D/r2" --units "$D/units.csv" \
     "${FAST[@]}"
 expect_status one_round 1
