@@ -2,6 +2,10 @@
 #include "cli/cli.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "cli/cli_io.h"
@@ -28,25 +32,145 @@ constexpr cli_command commands[] = {
     {"ports", "list this machine's serial ports and who holds them", setup_ports_command},
 };
 
-std::string failure_message(const CLI::App* app, const CLI::Error& e) {
-    std::string name = app->get_name();
-    std::string text = "qor: ";
-    text += e.what();
-    text += "\nRun '";
-    text += name == "qor" ? std::string("qor") : "qor " + name;
-    text += " --help' for more information.\n";
+constexpr const char* description =
+    "The radio programming tool. Without a command, the full-screen program.";
+
+constexpr const char* exit_statuses =
+    "Exit status, the same for every command:\n"
+    "  0    done; for diff and verify: the same; for check: all good\n"
+    "  1    the answer is no: files differ, a radio failed, a file or plan has errors\n"
+    "  2    trouble: bad usage, a file that cannot be read or written\n"
+    "  130  cancelled with Ctrl-C\n"
+    "\n"
+    "Run 'qor COMMAND --help' for the options and an example of a command.";
+
+// Global flags that may stand before the command.
+constexpr const char* global_flags[] = {"-q", "--quiet", "-v",       "--verbose",
+                                        "-h", "--help",  "--version"};
+
+bool is_global_flag(const std::string& arg) {
+    for (const char* f : global_flags)
+        if (arg == f) return true;
+    // Repeated short flags: -vv, -qv.
+    if (arg.size() > 2 && arg[0] == '-' && arg[1] != '-')
+        return arg.find_first_not_of("qv", 1) == std::string::npos;
+    return false;
+}
+
+bool is_command(const std::string& name) {
+    for (const cli_command& c : commands)
+        if (name == c.name) return true;
+    return false;
+}
+
+// Looks at what stands before the command: the command word, or the
+// first option that is none of the global flags. Both empty when the line
+// holds neither (the parser then asks for a command).
+void scan_before_command(int argc, char** argv, std::string& command, std::string& option) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") return;
+        if (arg.empty() || arg[0] != '-') {
+            command = arg;
+            return;
+        }
+        if (!is_global_flag(arg)) {
+            option = arg;
+            return;
+        }
+    }
+}
+
+std::string help_hint(const CLI::App* app) {
+    const bool top = app->get_parent() == nullptr;
+    return top ? "Run 'qor --help' for the list of commands.\n"
+               : "Run 'qor " + app->get_name() + " --help' for its usage.\n";
+}
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& w : words) text += (text.empty() ? "'" : " '") + w + "'";
     return text;
+}
+
+// Words a command could not place: they go up to the program's own list.
+std::vector<std::string> extras_of(const CLI::App* app) {
+    std::vector<std::string> extras;
+    for (const CLI::App* a = app; a != nullptr && extras.empty(); a = a->get_parent())
+        extras = a->remaining();
+    return extras;
+}
+
+std::string extras_text(const std::vector<std::string>& extras) {
+    const bool options = std::all_of(extras.begin(), extras.end(), [](const std::string& x) {
+        return x.size() > 1 && x[0] == '-';
+    });
+    if (extras.size() == 1)
+        return (options ? "unknown option " : "unexpected argument ") + joined(extras);
+    return (options ? "unknown options " : "unexpected arguments ") + joined(extras);
+}
+
+// The parser's complaints, in the house form: "qor: COMMAND: what".
+std::string failure_message(const CLI::App* app, const CLI::Error& e) {
+    const bool top = app->get_parent() == nullptr;
+    std::string text = top ? "qor: " : "qor: " + app->get_name() + ": ";
+    std::string what = e.what();
+    const std::vector<std::string> extras = extras_of(app);
+    const bool required = dynamic_cast<const CLI::RequiredError*>(&e) != nullptr;
+    if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr || (required && !extras.empty())) {
+        // A word taken for an unknown option is why an argument is missing
+        // ("qor check -odd.rad"): that is the thing to say.
+        what = extras_text(extras);
+    } else if (required && top) {
+        what = "a command is needed";
+    } else if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr &&
+               what.find(" missing") != std::string::npos) {
+        // "--output: 1 required OUT missing"
+        what = "option " + what.substr(0, what.find(':')) + " needs a value";
+    } else if (what.size() > 1 && std::islower(static_cast<unsigned char>(what[1]))) {
+        // "The following ..." reads as the rest of our line; "FILE is
+        // required" keeps its name.
+        what[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[0])));
+    }
+    return text + what + "\n" + help_hint(app);
+}
+
+// "--" ends the options. The parser keeps to that only while the command
+// still waits for its arguments ("qor check -- -odd.rad b.rad"); a "--"
+// that guards no word starting with '-' changes nothing and is taken out,
+// so "qor check a.rad -- b.rad" reads as it is meant.
+std::vector<std::string> arguments_of(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    auto mark = std::find(args.begin(), args.end(), "--");
+    if (mark == args.end()) return args;
+    const bool guards = std::any_of(
+        mark + 1, args.end(), [](const std::string& a) { return a.size() > 1 && a[0] == '-'; });
+    if (!guards) args.erase(mark);
+    return args;
 }
 
 }  // namespace
 
+void cli_example(CLI::App& sub, const std::string& example) {
+    sub.footer("Example:\n  " + example);
+}
+
 int cli_main(int argc, char** argv) {
-    CLI::App app{"The radio programming tool. Without a command, the full-screen program.\n"
-                 "Exit status: 0 done (for diff and verify: the same; for check: all good),\n"
-                 "1 the answer is no, 2 trouble (bad usage, a file that cannot be read or\n"
-                 "written), 130 cancelled.",
-                 "qor"};
-    app.set_version_flag("--version", "qor " QOR_VERSION);
+    std::string word, option;
+    scan_before_command(argc, argv, word, option);
+    if (!option.empty() || (!word.empty() && !is_command(word))) {
+        cli_error("", option.empty() ? "unknown command '" + word + "'"
+                                     : "unknown option '" + option + "' before the command");
+        std::fputs("Run 'qor --help' for the list of commands.\n", stderr);
+        return cli_trouble;
+    }
+
+    CLI::App app{description, "qor"};
+    app.get_formatter()->label("SUBCOMMAND", "COMMAND");
+    app.get_formatter()->column_width(24);
+    app.footer(exit_statuses);
+    app.set_version_flag("--version", "qor " QOR_VERSION, "print the version and end");
+    app.set_help_flag("-h,--help", "print this help and end");
     app.require_subcommand(1);
     app.fallthrough();
     app.failure_message(failure_message);
@@ -58,15 +182,24 @@ int cli_main(int argc, char** argv) {
     int status = cli_ok;
     for (const cli_command& c : commands) {
         CLI::App* sub = app.add_subcommand(c.name, c.help);
+        sub->group("Commands");
+        sub->set_help_flag("-h,--help", "print this help and end");
         sub->failure_message(failure_message);
         c.setup(*sub, status);
     }
     // The levels must hold before a command's callback runs.
     app.parse_complete_callback([&] { cli_verbosity = quiet ? 0 : 1 + verbose; });
     try {
-        app.parse(argc, argv);
+        std::vector<std::string> args = arguments_of(argc, argv);
+        std::reverse(args.begin(), args.end());  // the parser takes them from the back
+        app.parse(args);
+    } catch (const CLI::CallForHelp& e) {
+        app.exit(e);  // the help of the command asked about, under its full name
+        return cli_ok;
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
+        // The command the trouble is in tells it, and points at its help.
+        const auto chosen = app.get_subcommands();
+        const int code = (chosen.empty() ? &app : chosen.front())->exit(e);
         return code == 0 ? cli_ok : cli_trouble;
     }
     return status;

@@ -11,10 +11,10 @@ class App;
 }
 
 enum cli_status : int {
-    cli_ok = 0,          // done; for diff and verify: the same; for check: all good
-    cli_negative = 1,    // the answer is no: files differ, a radio failed, a plan has errors
-    cli_trouble = 2,     // bad usage, a file that cannot be read or written
-    cli_cancelled = 130, // Ctrl-C, everything put back
+    cli_ok = 0,           // done; for diff and verify: the same; for check: all good
+    cli_negative = 1,     // the answer is no: files differ, a radio failed, a plan has errors
+    cli_trouble = 2,      // bad usage, a file that cannot be read or written
+    cli_cancelled = 130,  // Ctrl-C, everything put back
 };
 
 // Runs the command line; returns the exit status.
@@ -28,6 +28,10 @@ struct cli_command {
     const char* help;
     void (*setup)(CLI::App& sub, int& status);
 };
+
+// Sets the example that `qor COMMAND --help` shows under the options; every
+// command's setup gives one ("qor report radio.rad -o radio.txt").
+void cli_example(CLI::App& sub, const std::string& example);
 
 // The commands, each defined in the file of its group.
 void setup_report_command(CLI::App& sub, int& status);

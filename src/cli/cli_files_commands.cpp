@@ -1,38 +1,150 @@
-// Commands on files: placeholder rows until the group is built.
+// Commands on data files: the report, the dump, the check and the
+// comparison. None of them writes anything but the output it was asked
+// for: no dump file is left behind, and an input is never touched.
 #include <CLI/CLI.hpp>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "cli/cli.h"
 #include "cli/cli_io.h"
+#include "cli/file_texts.h"
+#include "encoding/eeprom_dump.h"
+#include "files/config_report.h"
+#include "files/data_file_check.h"
+
+namespace {
+
+// What a command was given, kept alive with the parser.
+struct file_arguments {
+    std::string file;
+    std::string output;
+};
+
+void add_file_and_output(CLI::App& sub, file_arguments& args, const char* output_help) {
+    sub.add_option("FILE", args.file, "the data file ('-' standard input)")
+        ->required()
+        ->type_name("");
+    sub.add_option("-o,--output", args.output, output_help)->type_name("OUT");
+}
+
+int run_report(const file_arguments& args) {
+    if (cli_output_is_input(args.output, {args.file})) return cli_trouble;
+    unsigned char image[e2_size];
+    const int status = cli_load_personality(args.file, image);
+    if (status != cli_ok) return status;
+    // The very text key 'W' writes for the file.
+    std::string text;
+    if (!config_report_text(text)) {
+        cli_error(cli_file_name(args.file), "the report could not be made");
+        return cli_trouble;
+    }
+    return cli_write_output(args.output, text);
+}
+
+int run_dump(const file_arguments& args) {
+    if (cli_output_is_input(args.output, {args.file})) return cli_trouble;
+    unsigned char image[e2_size];
+    const int status = cli_read_image(args.file, image);
+    if (status != cli_ok) return status;
+    // A file the radio cannot take is dumped all the same: the dump is how
+    // its bytes are looked at.
+    for (const std::string& why : check_data_file(image, e2_size).refusals)
+        cli_warning(cli_file_name(args.file), why + "; dumped as it stands");
+    return cli_write_output(args.output, eeprom_dump_text(image));
+}
+
+// The worse of two statuses: trouble over a no over done.
+int worse(int a, int b) {
+    return a > b ? a : b;
+}
+
+int check_one(const std::string& path, std::string& out) {
+    const std::string name = cli_file_name(path);
+    std::string bytes;
+    std::size_t size = 0;
+    if (!cli_read_data_file(path, bytes, size)) {
+        out += name + ": unreadable\n";
+        return cli_trouble;
+    }
+    const data_file_findings f =
+        check_data_file(reinterpret_cast<const unsigned char*>(bytes.data()), size);
+    for (const std::string& why : f.refusals) cli_error(name, why);
+    if (!f.save_back.empty()) cli_warning(name, f.save_back);
+    out += check_line(name, f);
+    return f.refusals.empty() ? cli_ok : cli_negative;
+}
+
+int run_check(const std::vector<std::string>& files) {
+    if (cli_stdin_named_twice(files)) return cli_trouble;
+    int status = cli_ok;
+    for (const std::string& path : files) {
+        std::string line;
+        status = worse(status, check_one(path, line));
+        if (cli_write_output("-", line) != cli_ok) return cli_trouble;
+    }
+    return status;
+}
+
+struct diff_arguments {
+    std::string a, b;
+    bool bytes = false;
+};
+
+// A file of the comparison, loaded and held apart; false when it cannot
+// be compared (told).
+bool load_for_diff(const std::string& path, unsigned char (&image)[e2_size],
+                   personality_copy& copy) {
+    if (cli_load_personality(path, image) != cli_ok) return false;
+    personality_save(copy);
+    return true;
+}
+
+int run_diff(const diff_arguments& args) {
+    if (cli_stdin_named_twice({args.a, args.b})) return cli_trouble;
+    unsigned char image_a[e2_size], image_b[e2_size];
+    // Two personalities are big; they live on the heap.
+    auto a = std::make_unique<personality_copy>();
+    auto b = std::make_unique<personality_copy>();
+    const bool loaded_a = load_for_diff(args.a, image_a, *a);
+    const bool loaded_b = load_for_diff(args.b, image_b, *b);
+    if (!loaded_a || !loaded_b) return cli_trouble;
+    const std::string text = diff_text(image_a, *a, image_b, *b, args.bytes);
+    if (text.empty()) return cli_ok;
+    return cli_write_output("-", text) == cli_ok ? cli_negative : cli_trouble;
+}
+
+}  // namespace
 
 void setup_report_command(CLI::App& sub, int& status) {
-    sub.allow_extras();
-    sub.callback([&status] {
-        cli_error("report", "not built yet");
-        status = cli_trouble;
-    });
+    auto args = std::make_shared<file_arguments>();
+    add_file_and_output(sub, *args, "write the report to OUT ('-' standard output, the default)");
+    cli_example(sub, "qor report radio.rad -o radio.txt");
+    sub.callback([args, &status] { status = run_report(*args); });
 }
 
 void setup_dump_command(CLI::App& sub, int& status) {
-    sub.allow_extras();
-    sub.callback([&status] {
-        cli_error("dump", "not built yet");
-        status = cli_trouble;
-    });
+    auto args = std::make_shared<file_arguments>();
+    add_file_and_output(sub, *args, "write the dump to OUT ('-' standard output, the default)");
+    cli_example(sub, "qor dump radio.rad | grep ' FF' | wc -l");
+    sub.callback([args, &status] { status = run_dump(*args); });
 }
 
 void setup_check_command(CLI::App& sub, int& status) {
-    sub.allow_extras();
-    sub.callback([&status] {
-        cli_error("check", "not built yet");
-        status = cli_trouble;
-    });
+    auto files = std::make_shared<std::vector<std::string>>();
+    sub.add_option("FILE", *files, "data files ('-' standard input)")->required()->type_name("");
+    cli_example(sub, "qor check *.rad | grep -v ': ok'");
+    sub.callback([files, &status] { status = run_check(*files); });
 }
 
 void setup_diff_command(CLI::App& sub, int& status) {
-    sub.allow_extras();
-    sub.callback([&status] {
-        cli_error("diff", "not built yet");
-        status = cli_trouble;
-    });
+    auto args = std::make_shared<diff_arguments>();
+    sub.add_option("A", args->a, "the first data file ('-' standard input)")
+        ->required()
+        ->type_name("");
+    sub.add_option("B", args->b, "the second data file")->required()->type_name("");
+    sub.add_flag("--bytes", args->bytes,
+                 "list every differing byte: address, both values, meaning");
+    cli_example(sub, "qor diff old.rad new.rad --bytes");
+    sub.callback([args, &status] { status = run_diff(*args); });
 }
-

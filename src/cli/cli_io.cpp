@@ -1,16 +1,20 @@
 #include "cli/cli_io.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 
 #include "cli/cli.h"
 #include "encoding/eeprom_image.h"
+#include "files/data_file_check.h"
+#include "platform/directory.h"
 #include "platform/safe_write.h"
 
 int cli_verbosity = 1;
@@ -24,6 +28,82 @@ void put_message(const std::string& prefix, const std::string& thing, const std:
     line += '\n';
     std::fputs(line.c_str(), stderr);
 }
+
+constexpr std::size_t largest_input = 64u << 20;  // no plan or data file comes near
+
+// An open input, closed on every way out.
+class input_file {
+  public:
+    explicit input_file(const std::string& path) : path_(path) {
+        if (path == "-") {
+            fd_ = STDIN_FILENO;
+            return;
+        }
+        do fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        while (fd_ < 0 && errno == EINTR);
+        if (fd_ < 0) cli_error(path, cli_format("cannot open: %s", std::strerror(errno)));
+    }
+    ~input_file() {
+        if (fd_ > STDIN_FILENO) close(fd_);
+    }
+    input_file(const input_file&) = delete;
+    input_file& operator=(const input_file&) = delete;
+
+    bool is_open() const { return fd_ >= 0; }
+
+    // The length of a regular file; false for a pipe or a terminal.
+    bool regular_size(std::size_t& size) const {
+        struct stat st;
+        if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+        size = static_cast<std::size_t>(st.st_size);
+        return true;
+    }
+
+    // Reads to the end, keeping at most keep bytes and counting at most
+    // count_limit + 1. False, told, on a read error.
+    bool read_all(std::string& bytes, std::size_t keep, std::size_t count_limit,
+                  std::size_t& total) {
+        bytes.clear();
+        total = 0;
+        char buffer[65536];
+        while (total <= count_limit) {
+            const ssize_t n = read(fd_, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                cli_error(cli_file_name(path_),
+                          cli_format("cannot read: %s", std::strerror(errno)));
+                return false;
+            }
+            if (n == 0) break;
+            const std::size_t got = static_cast<std::size_t>(n);
+            if (bytes.size() < keep) bytes.append(buffer, std::min(got, keep - bytes.size()));
+            total += got;
+        }
+        return true;
+    }
+
+  private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+// The signals that end a command from outside, held while a file is being
+// replaced.
+class signals_held {
+  public:
+    signals_held() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, s);
+        sigprocmask(SIG_BLOCK, &held, &old_);
+    }
+    ~signals_held() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    signals_held(const signals_held&) = delete;
+    signals_held& operator=(const signals_held&) = delete;
+
+  private:
+    sigset_t old_;
+};
 
 }  // namespace
 
@@ -52,36 +132,43 @@ std::string cli_format(const char* fmt, ...) {
     return text;
 }
 
+std::string cli_file_name(const std::string& path) {
+    return path == "-" ? "standard input" : path;
+}
+
 bool cli_read_file(const std::string& path, std::string& bytes) {
-    if (path == "-") {
-        std::ostringstream all;
-        all << std::cin.rdbuf();
-        if (std::cin.bad()) {
-            cli_error("-", "cannot read standard input");
-            return false;
-        }
-        bytes = all.str();
-        return true;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        cli_error(path, std::strerror(errno));
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        cli_error(path, "read error");
+    input_file in(path);
+    if (!in.is_open()) return false;
+    std::size_t total = 0;
+    if (!in.read_all(bytes, largest_input, largest_input, total)) return false;
+    if (total > largest_input) {
+        cli_error(cli_file_name(path), "too large (more than 64 MiB)");
         return false;
     }
     return true;
 }
 
+bool cli_read_data_file(const std::string& path, std::string& bytes, std::size_t& size) {
+    input_file in(path);
+    if (!in.is_open()) return false;
+    std::size_t total = 0;
+    const bool regular = in.regular_size(size);
+    // A regular file says its length; a long one is not read past the
+    // image. A pipe is counted to its end (or to the largest input).
+    const std::size_t keep = static_cast<std::size_t>(e2_size);
+    if (!in.read_all(bytes, keep, regular ? keep : largest_input, total)) return false;
+    // A file that says less than it holds (as some system files do) is as
+    // long as what was read.
+    if (!regular || total <= keep || size <= keep) size = total;
+    return true;
+}
+
 int cli_read_image(const std::string& path, unsigned char (&image)[e2_size]) {
     std::string bytes;
-    if (!cli_read_file(path, bytes)) return cli_trouble;
-    if (bytes.size() != static_cast<std::size_t>(e2_size)) {
-        cli_error(path, cli_format("not a data file (%zu bytes, a data file has %d)", bytes.size(),
-                                   e2_size));
+    std::size_t size = 0;
+    if (!cli_read_data_file(path, bytes, size)) return cli_trouble;
+    if (size != static_cast<std::size_t>(e2_size)) {
+        cli_error(cli_file_name(path), check_data_file(nullptr, size).refusals.front());
         return cli_negative;
     }
     std::memcpy(image, bytes.data(), e2_size);
@@ -91,13 +178,34 @@ int cli_read_image(const std::string& path, unsigned char (&image)[e2_size]) {
 int cli_load_personality(const std::string& path, unsigned char (&image)[e2_size]) {
     const int status = cli_read_image(path, image);
     if (status != cli_ok) return status;
-    if (const char* why = image_refusal(image)) {
-        cli_error(path, why);
-        return cli_negative;
-    }
+    const data_file_findings findings = check_data_file(image, e2_size);
+    for (const std::string& why : findings.refusals) cli_error(cli_file_name(path), why);
+    if (!findings.refusals.empty()) return cli_negative;
     personality_clear();
     image_decode(image);
     return cli_ok;
+}
+
+bool cli_stdin_named_twice(const std::vector<std::string>& paths) {
+    int n = 0;
+    for (const std::string& p : paths) n += p == "-";
+    if (n < 2) return false;
+    cli_error("", "standard input ('-') can be read only once");
+    return true;
+}
+
+bool cli_output_is_input(const std::string& output, const std::vector<std::string>& inputs) {
+    if (output.empty() || output == "-") return false;
+    for (const std::string& in : inputs) {
+        if (in == "-") continue;
+        if (in == output || same_file(in.c_str(), output.c_str())) {
+            cli_error(output,
+                      "is an input of this command; it is left as it is and nothing was "
+                      "written (name another output file)");
+            return true;
+        }
+    }
+    return false;
 }
 
 int cli_write_output(const std::string& path, const std::string& data) {
@@ -109,17 +217,24 @@ int cli_write_output(const std::string& path, const std::string& data) {
         }
         return cli_ok;
     }
-    errno = 0;
-    switch (replace_file(path.c_str(), reinterpret_cast<const unsigned char*>(data.data()),
-                         data.size())) {
+    save_result result;
+    int error = 0;
+    {
+        signals_held held;
+        errno = 0;
+        result = replace_file(path.c_str(), reinterpret_cast<const unsigned char*>(data.data()),
+                              data.size());
+        error = errno;
+    }
+    switch (result) {
         case save_result::saved:
             return cli_ok;
         case save_result::cannot_create:
-            cli_error(path, errno != 0 ? cli_format("cannot create: %s", std::strerror(errno))
+            cli_error(path, error != 0 ? cli_format("cannot create: %s", std::strerror(error))
                                        : std::string("cannot create"));
             return cli_trouble;
         case save_result::write_failed:
-            cli_error(path, errno != 0 ? cli_format("cannot write: %s", std::strerror(errno))
+            cli_error(path, error != 0 ? cli_format("cannot write: %s", std::strerror(error))
                                        : std::string("cannot write"));
             return cli_trouble;
     }

@@ -2,7 +2,9 @@
 // file, writing an output file safely.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "encoding/personality.h"
 
@@ -19,9 +21,19 @@ void cli_note(const std::string& thing, const std::string& text);
 // printf into a std::string.
 std::string cli_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// The name a file goes by in messages and output lines: the path as
+// given, "standard input" for "-".
+std::string cli_file_name(const std::string& path);
+
 // Reads the whole of a file ("-" standard input) into bytes. False, with
-// the message told, when it cannot be read.
+// the message told, when it cannot be read (a directory, a file of more
+// than 64 MiB, which no plan or data file is, included).
 bool cli_read_file(const std::string& path, std::string& bytes);
+
+// Reads a file that should be a data file: its bytes when it has at most
+// 2048 (more are not kept), and its length in size. False, with the
+// message told, when it cannot be read.
+bool cli_read_data_file(const std::string& path, std::string& bytes, std::size_t& size);
 
 // Reads a data file into image: exactly 2048 bytes. cli_ok, or cli_negative
 // when the file is no data file (too short or too long, told), or
@@ -29,12 +41,23 @@ bool cli_read_file(const std::string& path, std::string& bytes);
 int cli_read_image(const std::string& path, unsigned char (&image)[e2_size]);
 
 // Reads a data file and decodes it into the personality, which starts from
-// its defaults. cli_ok, cli_negative (not a data file this radio can take,
-// told with the reason) or cli_trouble (cannot be read, told).
+// its defaults. cli_ok, cli_negative (not a data file this radio can take:
+// each reason told, as `qor check` gives them) or cli_trouble (cannot be
+// read, told).
 int cli_load_personality(const std::string& path, unsigned char (&image)[e2_size]);
+
+// Standard input can be read once: true, with the usage error told, when
+// more than one of the paths is "-".
+bool cli_stdin_named_twice(const std::vector<std::string>& paths);
+
+// True, with the message told, when the output path names one of the
+// input files (the same name, or one file through links): an input is
+// never touched.
+bool cli_output_is_input(const std::string& output, const std::vector<std::string>& inputs);
 
 // Writes data to the named file the way a data file is saved (temporary
 // file, sync, rename; the old file untouched on any failure), or to
-// standard output when the name is empty or "-". cli_ok, or cli_trouble
-// with the message told.
+// standard output when the name is empty or "-". Ctrl-C while the file is
+// being replaced takes effect once it is whole, so no temporary file is
+// ever left behind. cli_ok, or cli_trouble with the message told.
 int cli_write_output(const std::string& path, const std::string& data);

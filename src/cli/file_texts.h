@@ -1,0 +1,24 @@
+// What `qor check` and `qor diff` print on standard output: lines made for
+// reading and for grep alike.
+#pragma once
+
+#include <string>
+
+#include "encoding/personality.h"
+#include "files/data_file_check.h"
+
+// One line per file, the verdict first:
+//   radio.rad: ok, 12 channels (8 conventional, 4 trunked), 3 systems, 512 of 2048 bytes
+//   fleet.rad: warning, 8 channels (0 conventional, 8 trunked), 13 systems, 2048 of 2048 bytes
+//   short.rad: bad
+// "warning": the file loads but cannot be saved back as it stands; "bad":
+// the radio cannot take it. The reasons go to standard error.
+std::string check_line(const std::string& name, const data_file_findings& findings);
+
+// The differences of two data files: a line per difference of their
+// personalities ("channel 3 Transmit Frequency: 450.0125 -> 450.0250"),
+// with bytes a line per differing byte ("0x0045: 12 -> 34 (channel 3
+// Transmit Frequency)"), then the summary ("12 bytes differ, first at
+// 0x0045"). Empty when the images are the same.
+std::string diff_text(const unsigned char* image_a, const personality_copy& a,
+                      const unsigned char* image_b, const personality_copy& b, bool bytes);

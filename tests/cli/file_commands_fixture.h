@@ -1,0 +1,114 @@
+// The fixture of the command-line tests: the real program run in its own
+// directory next to small data files made for the test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/run_qor.h"
+#include "encoding/eeprom_image.h"
+#include "encoding/eeprom_layout.h"
+#include "encoding/personality.h"
+#include "files/data_file.h"
+#include "support/console_fixture.h"
+#include "support/scratch_dir.h"
+
+namespace file_commands {
+
+namespace fs = std::filesystem;
+using namespace eeprom_layout;
+using bytes = std::vector<unsigned char>;
+
+class file_commands_test : public console_test {
+  protected:
+    void SetUp() override {
+        console_test::SetUp();
+        dir.enter();
+        fs::create_directory(dir / "run");
+    }
+
+    // The program runs in its own directory, next to the files, so that
+    // anything it leaves behind shows.
+    qor_run qor(const std::vector<std::string>& args, const std::string& input = "") {
+        return run_qor(args, dir / "run", input);
+    }
+    std::vector<std::string> left_in_run() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir / "run"))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+    std::vector<std::string> files_in_dir() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Saves the personality through key '6''s own path: the image build,
+    // the dump it leaves, the data file.
+    void save_as_the_menu_does(const char* name) {
+        std::strcpy(file_name, name);
+        fs::remove(dir / name);  // no question of replacing it
+        keys({'w'});
+        ASSERT_EQ(write_to_disk(file_name, e2_map), 0);
+    }
+
+    scratch_dir dir;
+    char file_name[60] = {};
+};
+
+// Channel 1 conventional, channel 2 trunked on system 2, channel 3
+// conventional; systems 1 and 2 in use.
+inline bytes mixed_image() {
+    personality_clear();
+    for (int ch : {1, 3}) {
+        mode_array[ch] = 'C';
+        chan[ch].convent = conv_type{};
+        chan[ch].convent.rx_freq = 450.0125f;
+        chan[ch].convent.tx_freq = 450.0f;
+    }
+    mode_array[2] = 'T';
+    chan[2].ltr = ltr_type{};
+    chan[2].ltr.sys_num = 2;
+    for (int s : {1, 2}) sys_freq_table[s].sys_used = 1;
+    bytes image(e2_size);
+    EXPECT_EQ(image_build(image.data()), 0);
+    return image;
+}
+
+inline bytes with(bytes image, int address, unsigned char value) {
+    image[address] = value;
+    return image;
+}
+
+// 8 trunked channels naming system 13: the table ends at 2048, inside the
+// image, where a saved image must end it below 2047.
+inline bytes unsaveable_image() {
+    bytes image = mixed_image();
+    image[channel_count_address] = 8;
+    for (int ch = 1; ch <= 8; ++ch) {
+        std::memcpy(&image[record_address(ch)], ltr_template, record_size);
+        image[record_address(ch) + sys_num_offset] = 13;
+    }
+    image[table_start_address] = table_start_for(8) & 0xFF;
+    image[table_start_address + 1] = table_start_for(8) >> 8;
+    std::fill(image.begin() + table_start_for(8), image.end(), 0xFF);
+    return image;
+}
+
+inline std::string text_of(const bytes& b) {
+    return std::string(b.begin(), b.end());
+}
+
+inline std::string first_line(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+}  // namespace file_commands
