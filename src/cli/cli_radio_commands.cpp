@@ -18,6 +18,11 @@ CLI::Option* add_ports(CLI::App& sub, std::vector<std::string>& ports, const cha
         ->type_name("PORT");
 }
 
+// The command's line of help, then more about it.
+void add_status(CLI::App& sub, const std::string& text) {
+    sub.description(sub.get_description() + "\n" + text);
+}
+
 void add_shared(CLI::App& sub, radio_request& r) {
     sub.add_option("--trace", r.trace_path,
                    "write every character sent and received, with its time, to FILE")
@@ -32,7 +37,9 @@ void add_shared(CLI::App& sub, radio_request& r) {
 
 void setup_program_command(CLI::App& sub, int& status) {
     auto r = std::make_shared<program_request>();
-    sub.add_option("file", r->file, "the data file to program")->required()->type_name("FILE.rad");
+    sub.add_option("FILE", r->file, "the data file to program ('-' standard input)")
+        ->required()
+        ->type_name("");
     add_ports(sub, r->ports, "a port: COM1 to COM4 or a device path; repeat it for more radios");
     sub.add_flag(
         "--no-verify", [r](std::int64_t) { r->verify = false; },
@@ -51,10 +58,10 @@ void setup_program_command(CLI::App& sub, int& status) {
                    "CSV of unit,ltr_id[,chN_ltr_id...]: each radio gets the next unit's LTR "
                    "IDs, a round of ports at a time")
         ->type_name("UNITS.csv");
-    sub.footer(
-        "Exit status: 0 every radio verified (or written, with --no-verify), 1 a radio failed "
-        "or units remain, 2 usage or file trouble, 130 cancelled.\n"
-        "Example: qor program fleet.rad --port COM1 --port /dev/ttyUSB1 --log radios.log");
+    add_status(sub,
+               "Exit status: 0 every radio verified (or written, with --no-verify), 1 a radio "
+               "failed or units remain, 2 usage or file trouble, 130 cancelled.");
+    cli_example(sub, "qor program fleet.rad --port COM1 --port /dev/ttyUSB1 --log radios.log");
     sub.callback([&status, r] { status = run_program(*r); });
 }
 
@@ -65,31 +72,32 @@ void setup_read_command(CLI::App& sub, int& status) {
         ->required()
         ->type_name("FILE.rad");
     add_shared(sub, *r);
-    sub.footer(
-        "Exit status: 0 read and written, 1 the radio failed or holds an image this program "
-        "does not read, 2 usage or file trouble, 130 cancelled.\n"
-        "Example: qor read --port COM1 -o radio.rad");
+    add_status(sub,
+               "Exit status: 0 read and written, 1 the radio failed or holds an image this program "
+               "does not read, 2 usage or file trouble, 130 cancelled.");
+    cli_example(sub, "qor read --port COM1 -o radio.rad");
     sub.callback([&status, r] { status = run_read(*r); });
 }
 
 void setup_verify_command(CLI::App& sub, int& status) {
     auto r = std::make_shared<verify_request>();
-    sub.add_option("file", r->file, "the data file to compare with")
+    sub.add_option("FILE", r->file, "the data file to compare with ('-' standard input)")
         ->required()
-        ->type_name("FILE.rad");
+        ->type_name("");
     add_ports(sub, r->ports, "a port: COM1 to COM4 or a device path; repeat it for more radios");
     add_shared(sub, *r);
-    sub.footer(
-        "Exit status: 0 every radio holds the file, 1 a radio differs or failed, 2 usage or "
-        "file trouble, 130 cancelled.\n"
-        "Example: qor verify radio.rad --port COM1");
+    add_status(sub,
+               "Exit status: 0 every radio holds the file, 1 a radio differs or failed, 2 usage or "
+               "file trouble, 130 cancelled.");
+    cli_example(sub, "qor verify radio.rad --port COM1");
     sub.callback([&status, r] { status = run_verify(*r); });
 }
 
 void setup_ports_command(CLI::App& sub, int& status) {
-    sub.footer(
-        "Lists /dev/ttyS* that are UARTs, /dev/ttyUSB*, /dev/ttyACM* and the "
-        "/dev/serial/by-id/ names, which of COM1 to COM4 points where (QOR_COM1 to QOR_COM4 "
-        "change them), and who holds each port.\nExample: qor ports");
+    add_status(sub,
+               "Lists /dev/ttyS* that are UARTs, /dev/ttyUSB*, /dev/ttyACM* and the "
+               "/dev/serial/by-id/ names, which of COM1 to COM4 points where (QOR_COM1 to "
+               "QOR_COM4 change them), and who holds each port.");
+    cli_example(sub, "qor ports | grep free");
     sub.callback([&status] { status = run_ports(); });
 }
