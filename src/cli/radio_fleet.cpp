@@ -12,7 +12,7 @@
 #include "cli/cli_io.h"
 #include "cli/radio_signals.h"
 #include "cli/radio_verify.h"
-#include "encoding/eeprom_image.h"
+#include "files/data_file_check.h"
 #include "link/link_core.h"
 #include "platform/safe_write.h"
 #include "platform/serial_lock.h"
@@ -211,10 +211,18 @@ bool radio_run::read(serial_port* port) {
     const link_outcome o = link_read(port, out_.image, options(radio_phase::read));
     if (!read_result(o, "read", "")) return false;
     entry_.sha256 = sha256_hex(out_.image, e2_size);
-    if (const char* why = image_refusal(out_.image)) {
+    // Refused as every command refuses a data file, so what is written
+    // here loads anywhere.
+    data_file_findings findings;
+    {
+        std::lock_guard<std::mutex> l(radio_personality_mutex());
+        findings = check_data_file(out_.image, e2_size);
+    }
+    if (!findings.refusals.empty()) {
+        std::string why;
+        for (const std::string& r : findings.refusals) why += (why.empty() ? "" : "; ") + r;
         fail(radio_result::refused, "read",
-             std::string("the radio's image is not one this program reads: ") + why +
-                 "; nothing was written");
+             "the radio's image is not one this program reads: " + why + "; nothing was written");
         return false;
     }
     std::string why;

@@ -83,11 +83,3 @@ radio_signals_blocked::radio_signals_blocked() {
 radio_signals_blocked::~radio_signals_blocked() {
     pthread_sigmask(SIG_SETMASK, &old_, nullptr);
 }
-
-void radio_cancel_for_test() {
-    on_cancel(SIGINT);
-}
-
-void radio_cancel_reset() {
-    requested = 0;
-}

@@ -36,8 +36,3 @@ class radio_signals_blocked {
   private:
     sigset_t old_;
 };
-
-// Asks for a cancel as the first Ctrl-C does (for tests).
-void radio_cancel_for_test();
-// Forgets a cancel (for tests).
-void radio_cancel_reset();

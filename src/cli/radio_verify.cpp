@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 #include "cli/cli_io.h"
 #include "encoding/eeprom_image.h"
@@ -11,16 +10,14 @@
 
 namespace {
 
-// The decode works on the process-wide personality; one at a time, and the
-// personality put back afterwards.
-std::mutex decode_mutex;
-
 // The differences between the two images' personalities, radio first; empty
 // when either image is one the reader refuses.
 std::vector<personality_difference> decoded_differences(const unsigned char* radio,
                                                         const unsigned char* sent) {
     if (image_refusal(radio) || image_refusal(sent)) return {};
-    std::lock_guard<std::mutex> l(decode_mutex);
+    // The decode works on the process-wide personality: one at a time, and
+    // the personality put back afterwards.
+    std::lock_guard<std::mutex> l(radio_personality_mutex());
     personality_copy kept, radio_p, sent_p;
     personality_save(kept);
     unsigned char copy[e2_size];
@@ -75,6 +72,11 @@ std::string describe(int address, const std::string& subject,
 }
 
 }  // namespace
+
+std::mutex& radio_personality_mutex() {
+    static std::mutex m;
+    return m;
+}
 
 verify_report compare_images(const unsigned char* sent, const unsigned char* radio, int length,
                              int max_lines) {

@@ -4,6 +4,7 @@
 // are compared; the radio's memory beyond them is not ours.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,3 +23,7 @@ struct verify_report {
 // personality as it was.
 verify_report compare_images(const unsigned char* sent, const unsigned char* radio, int length,
                              int max_lines);
+
+// Held by whoever decodes into the process-wide personality while radios
+// run in their threads.
+std::mutex& radio_personality_mutex();
