@@ -186,6 +186,8 @@ serial_port* serial_open_path(const char* path, long rx_queue_size, long tx_queu
 
 std::string serial_open_failure(const char* path, const serial_open_info& info) {
     std::string where = path ? path : "the port";
+    if (info.error == EBUSY && info.lock_holder == static_cast<int>(getpid()))
+        return where + " is open already in this program";
     if (info.error == EBUSY && info.lock_holder != 0) {
         std::string lock = serial_lock_path(path);
         if (info.lock_holder < 0)

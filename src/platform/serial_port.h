@@ -85,7 +85,8 @@ serial_port* serial_open_path(const char* path, long rx_queue_size, long tx_queu
 
 // One line saying why path could not be opened, naming the process that
 // holds it where a lock file does: "/dev/ttyUSB0 is in use by process 1234
-// (lock file /var/lock/LCK..ttyUSB0)".
+// (lock file /var/lock/LCK..ttyUSB0)", or that this program has it open
+// already.
 std::string serial_open_failure(const char* path, const serial_open_info& info);
 
 // "COM1".."COM4" (any case) as port numbers 0..3; -1 for any other name.

@@ -110,6 +110,8 @@ TEST(serial_lock, OpenTakesTheLockAndCloseRemovesIt) {
     EXPECT_EQ(serial_open_path(radio.path().c_str(), 300, 300, 0, &info), nullptr);
     EXPECT_EQ(info.error, EBUSY);
     EXPECT_EQ(info.lock_holder, getpid());
+    EXPECT_EQ(serial_open_failure(radio.path().c_str(), info),
+              radio.path() + " is open already in this program");
     EXPECT_EQ(read_all(lock), lock_text(getpid()));  // the refusal took nothing away
     serial_close(port, 0);
     EXPECT_FALSE(exists(lock));
