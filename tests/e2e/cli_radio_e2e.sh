@@ -211,6 +211,7 @@ done
 cmp -s "$D/r1.mem" <(unit_image 103) || fail "round 2: r1 does not hold unit A3's image"
 cmp -s "$D/r2.mem" <(unit_image 104) || fail "round 2: r2 does not hold unit A4's image"
 tm send-keys -t e2e Enter
+for ((i = 0; i < 600; i++)); do [ -s "$D/status" ] && break; sleep 0.05; done
 wait_for_exit
 [ "$(cat "$D/status")" = 0 ] || fail "units on a terminal: status $(cat "$D/status")"
 cmp -s "$D/r1.mem" <(unit_image 105) || fail "round 3: r1 does not hold unit A5's image"
