@@ -1,38 +1,103 @@
-// Commands on radio: placeholder rows until the group is built.
+// Commands on radios: their options; the work is in the radio_* files.
 #include <CLI/CLI.hpp>
+#include <memory>
 
 #include "cli/cli.h"
 #include "cli/cli_io.h"
+#include "cli/radio_commands.h"
+
+namespace {
+
+// Each --port takes one value, so a data file after it is never taken for
+// a port; the option may be repeated.
+CLI::Option* add_ports(CLI::App& sub, std::vector<std::string>& ports, const char* help) {
+    return sub.add_option("-p,--port", ports, help)
+        ->required()
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->type_name("PORT");
+}
+
+// The command's line of help, then more about it.
+void add_status(CLI::App& sub, const std::string& text) {
+    sub.description(sub.get_description() + "\n" + text);
+}
+
+void add_shared(CLI::App& sub, radio_request& r) {
+    sub.add_option("--trace", r.trace_path,
+                   "write every character sent and received, with its time, to FILE")
+        ->type_name("FILE");
+    sub.add_option("--log", r.log_path, "append one JSON line per radio to FILE")
+        ->type_name("FILE");
+    sub.add_flag("-y,--yes", r.yes,
+                 "start without asking; needed when standard input is not a terminal");
+}
+
+}  // namespace
 
 void setup_program_command(CLI::App& sub, int& status) {
-    sub.allow_extras();
-    sub.callback([&status] {
-        cli_error("program", "not built yet");
-        status = cli_trouble;
-    });
+    auto r = std::make_shared<program_request>();
+    sub.add_option("FILE", r->file, "the data file to program ('-' standard input)")
+        ->required()
+        ->type_name("");
+    add_ports(sub, r->ports, "a port: COM1 to COM4 or a device path; repeat it for more radios");
+    sub.add_flag(
+        "--no-verify", [r](std::int64_t) { r->verify = false; },
+        "do not read each radio back and compare");
+    sub.add_option("--backup", r->backup_dir,
+                   "read each radio first into DIR/<time>-<port>.rad; a radio whose backup "
+                   "fails is not written")
+        ->type_name("DIR");
+    add_shared(sub, *r);
+    sub.add_option("--pace", r->pace_ms,
+                   "ms after each character sent (default 30, what the radio needs); below 30 "
+                   "needs --force")
+        ->type_name("MS");
+    sub.add_flag("--force", r->force, "allow a --pace below 30 ms");
+    sub.add_option("--units", r->units_path,
+                   "CSV of unit,ltr_id[,chN_ltr_id...]: each radio gets the next unit's LTR "
+                   "IDs, a round of ports at a time")
+        ->type_name("UNITS.csv");
+    add_status(sub,
+               "Exit status: 0 every radio verified (or written, with --no-verify), 1 a radio "
+               "failed or units remain, 2 usage or file trouble, 130 cancelled.");
+    cli_example(sub, "qor program fleet.rad --port COM1 --port /dev/ttyUSB1 --log radios.log");
+    sub.callback([&status, r] { status = run_program(*r); });
 }
 
 void setup_read_command(CLI::App& sub, int& status) {
-    sub.allow_extras();
-    sub.callback([&status] {
-        cli_error("read", "not built yet");
-        status = cli_trouble;
-    });
+    auto r = std::make_shared<read_request>();
+    add_ports(sub, r->ports, "the port: COM1 to COM4 or a device path");
+    sub.add_option("-o,--output", r->output, "the data file to write (- for standard output)")
+        ->required()
+        ->type_name("FILE.rad");
+    add_shared(sub, *r);
+    add_status(sub,
+               "Exit status: 0 read and written, 1 the radio failed or holds an image this program "
+               "does not read, 2 usage or file trouble, 130 cancelled.");
+    cli_example(sub, "qor read --port COM1 -o radio.rad");
+    sub.callback([&status, r] { status = run_read(*r); });
 }
 
 void setup_verify_command(CLI::App& sub, int& status) {
-    sub.allow_extras();
-    sub.callback([&status] {
-        cli_error("verify", "not built yet");
-        status = cli_trouble;
-    });
+    auto r = std::make_shared<verify_request>();
+    sub.add_option("FILE", r->file, "the data file to compare with ('-' standard input)")
+        ->required()
+        ->type_name("");
+    add_ports(sub, r->ports, "a port: COM1 to COM4 or a device path; repeat it for more radios");
+    add_shared(sub, *r);
+    add_status(sub,
+               "Exit status: 0 every radio holds the file, 1 a radio differs or failed, 2 usage or "
+               "file trouble, 130 cancelled.");
+    cli_example(sub, "qor verify radio.rad --port COM1");
+    sub.callback([&status, r] { status = run_verify(*r); });
 }
 
 void setup_ports_command(CLI::App& sub, int& status) {
-    sub.allow_extras();
-    sub.callback([&status] {
-        cli_error("ports", "not built yet");
-        status = cli_trouble;
-    });
+    add_status(sub,
+               "Lists /dev/ttyS* that are UARTs, /dev/ttyUSB*, /dev/ttyACM* and the "
+               "/dev/serial/by-id/ names, which of COM1 to COM4 points where (QOR_COM1 to "
+               "QOR_COM4 change them), and who holds each port.");
+    cli_example(sub, "qor ports | grep free");
+    sub.callback([&status] { status = run_ports(); });
 }
-

@@ -1,0 +1,368 @@
+#include "cli/radio_fleet.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+#include "cli/cli_io.h"
+#include "cli/radio_signals.h"
+#include "cli/radio_verify.h"
+#include "files/data_file_check.h"
+#include "link/link_core.h"
+#include "platform/safe_write.h"
+#include "platform/serial_lock.h"
+#include "platform/serial_port.h"
+
+namespace {
+
+constexpr int mismatch_lines = 5;
+
+// Two backups named in the same second must not take one name.
+std::mutex backup_mutex;
+
+// The display the lock layer's notice goes to while a round runs.
+radio_progress* notice_progress = nullptr;
+std::mutex notice_mutex;
+
+void lock_notice(const char* text) {
+    std::lock_guard<std::mutex> l(notice_mutex);
+    if (notice_progress && cli_verbosity > 0) notice_progress->message("warning", text);
+}
+
+std::string local_stamp() {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+// Writes the image as a data file is written (temporary file, sync,
+// rename), or to standard output for "-".
+bool save_output(const std::string& path, const unsigned char* image, std::string& why) {
+    errno = 0;
+    if (path == "-") {
+        if (std::fwrite(image, 1, e2_size, stdout) == static_cast<std::size_t>(e2_size) &&
+            std::fflush(stdout) == 0)
+            return true;
+        why = cli_format("cannot write standard output: %s", std::strerror(errno));
+        return false;
+    }
+    if (replace_file(path.c_str(), image, e2_size) == save_result::saved) return true;
+    why = path + ": " + (errno != 0 ? std::strerror(errno) : "cannot write");
+    return false;
+}
+
+double seconds_since(std::uint64_t start_us) {
+    return static_cast<double>(trace_clock_us() - start_us) / 1e6;
+}
+
+// One radio on one port, from the open to the log line.
+class radio_run {
+  public:
+    radio_run(const fleet_port& port, const fleet_job& job, const fleet_settings& s,
+              radio_progress& progress, int row, fleet_outcome& out)
+        : port_(port), job_(job), s_(s), progress_(progress), row_(row), out_(out) {}
+
+    void run();
+
+  private:
+    link_options options(radio_phase phase);
+    void fail(radio_result r, const std::string& phase, const std::string& text);
+    bool read_result(const link_outcome& o, const std::string& phase, const std::string& after);
+    bool backup(serial_port* port);
+    bool write(serial_port* port);
+    bool verify(serial_port* port);
+    bool read(serial_port* port);
+    void note(const std::string& text) {
+        if (s_.trace) s_.trace->note(port_.name, text, trace_clock_us());
+    }
+    void finish();
+
+    const fleet_port& port_;
+    const fleet_job& job_;
+    const fleet_settings& s_;
+    radio_progress& progress_;
+    int row_;
+    fleet_outcome& out_;
+    radio_log_entry entry_;
+    std::uint64_t start_us_ = 0;
+};
+
+link_options radio_run::options(radio_phase phase) {
+    link_options o;
+    o.pace_ms = s_.pace_ms;
+    o.cancel = [] { return radio_cancel_requested(); };
+    o.progress = [this](const link_progress& p) { progress_.update(row_, p.done, p.total); };
+    if (s_.trace)
+        o.trace = [this](link_event e, int value) {
+            s_.trace->event(port_.name, e, value, trace_clock_us());
+        };
+    progress_.begin_phase(row_, phase);
+    note(radio_phase_name(phase));
+    return o;
+}
+
+void radio_run::fail(radio_result r, const std::string& phase, const std::string& text) {
+    out_.result = r;
+    out_.phase = phase;
+    entry_.result = r;
+    entry_.phase = phase;
+    entry_.detail = text;
+    // A text that starts with the port's own name says it once.
+    const std::string& name = port_.name;
+    const bool named = text.compare(0, name.size(), name) == 0 && text.size() > name.size() &&
+                       (text[name.size()] == ':' || text[name.size()] == ' ');
+    progress_.message(named ? "" : name, text);
+}
+
+// What a read that did not end well means; false then.
+bool radio_run::read_result(const link_outcome& o, const std::string& phase,
+                            const std::string& after) {
+    std::string text;
+    radio_result r = radio_result::read_error;
+    switch (o.result) {
+        case link_result::done:
+            return true;
+        case link_result::cancelled:
+            r = radio_result::cancelled;
+            text = "cancelled";
+            break;
+        case link_result::no_answer:
+            r = radio_result::no_answer;
+            text = "no answer from the radio (is it in programming mode, and the cable in?)";
+            break;
+        case link_result::read_error:
+            text = cli_format("a broken record from the radio after %d good ones (a bad cable?)",
+                              o.records);
+            break;
+        case link_result::incomplete:
+            text = cli_format("the radio fell silent after %d of the %d bytes its image holds",
+                              o.bytes, o.expected);
+            break;
+        case link_result::line_lost:
+            r = radio_result::line_lost;
+            text = "the port went away (a cable or adapter pulled?)";
+            break;
+    }
+    fail(r, phase, phase + ": " + text + after);
+    return false;
+}
+
+bool radio_run::backup(serial_port* port) {
+    const std::uint64_t t0 = trace_clock_us();
+    unsigned char old[e2_size];
+    const link_outcome o = link_read(port, old, options(radio_phase::backup));
+    entry_.backup_s = seconds_since(t0);
+    if (!read_result(o, "backup", "; the radio was not written")) return false;
+    std::lock_guard<std::mutex> l(backup_mutex);
+    const std::string name = backup_name(s_.backup_dir, local_stamp(), port_.name);
+    errno = 0;
+    if (replace_file(name.c_str(), old, e2_size) != save_result::saved) {
+        const std::string why = errno != 0 ? std::strerror(errno) : "cannot write";
+        fail(radio_result::not_saved, "backup",
+             "backup: " + name + ": " + why + "; the radio was not written");
+        return false;
+    }
+    entry_.backup = name;
+    return true;
+}
+
+bool radio_run::write(serial_port* port) {
+    const std::uint64_t t0 = trace_clock_us();
+    const link_outcome o = link_write(port, job_.image, job_.length, options(radio_phase::write));
+    entry_.write_s = seconds_since(t0);
+    entry_.bytes_sent = o.bytes;
+    if (o.result == link_result::done) return true;
+    const bool cancelled = o.result == link_result::cancelled;
+    fail(cancelled ? radio_result::cancelled : radio_result::line_lost, "write",
+         std::string(cancelled ? "write: cancelled" : "write: the port went away") +
+             cli_format(" after %d of %d bytes; the radio is not completely programmed", o.bytes,
+                        job_.length));
+    return false;
+}
+
+bool radio_run::verify(serial_port* port) {
+    const std::uint64_t t0 = trace_clock_us();
+    unsigned char got[e2_size];
+    const link_outcome o = link_read(port, got, options(radio_phase::verify));
+    entry_.verify_s = seconds_since(t0);
+    if (!read_result(o, "verify", "")) return false;
+    const verify_report r = compare_images(job_.image, got, job_.length, mismatch_lines);
+    if (r.differing_bytes == 0) return true;
+    entry_.mismatch_address = r.first_address;
+    fail(radio_result::verify_mismatch, "verify",
+         cli_format("verify mismatch: %d byte%s of %d differ%s from ", r.differing_bytes,
+                    r.differing_bytes == 1 ? "" : "s", job_.length,
+                    r.differing_bytes == 1 ? "s" : "") +
+             s_.file);
+    for (const std::string& line : r.lines) progress_.message(port_.name, line);
+    if (r.more_lines > 0) progress_.message(port_.name, cli_format("and %d more", r.more_lines));
+    return false;
+}
+
+bool radio_run::read(serial_port* port) {
+    const link_outcome o = link_read(port, out_.image, options(radio_phase::read));
+    if (!read_result(o, "read", "")) return false;
+    entry_.sha256 = sha256_hex(out_.image, e2_size);
+    // Refused as every command refuses a data file, so what is written
+    // here loads anywhere.
+    data_file_findings findings;
+    {
+        std::lock_guard<std::mutex> l(radio_personality_mutex());
+        findings = check_data_file(out_.image, e2_size);
+    }
+    if (!findings.refusals.empty()) {
+        std::string why;
+        for (const std::string& r : findings.refusals) why += (why.empty() ? "" : "; ") + r;
+        fail(radio_result::refused, "read",
+             "the radio's image is not one this program reads: " + why + "; nothing was written");
+        return false;
+    }
+    std::string why;
+    if (!save_output(s_.output, out_.image, why)) {
+        fail(radio_result::not_saved, "read", why);
+        return false;
+    }
+    return true;
+}
+
+void radio_run::finish() {
+    entry_.duration_s = seconds_since(start_us_);
+    const bool ok = fleet_success(out_.result);
+    note(std::string("result: ") + radio_result_name(out_.result));
+    std::string shown = radio_result_name(out_.result);
+    if (out_.result == radio_result::cancelled)
+        shown = "cancelled";
+    else if (!ok)
+        shown = "FAILED: " + shown;
+    progress_.finish(row_, shown);
+    if (!s_.log) return;
+    if (const int err = s_.log->append(entry_); err != 0) {
+        out_.log_failed = true;
+        progress_.message("log", cli_format("cannot append: %s", std::strerror(err)));
+    }
+}
+
+void radio_run::run() {
+    start_us_ = trace_clock_us();
+    entry_.time = log_time_now();
+    entry_.command = s_.command;
+    entry_.port = port_.name;
+    entry_.device = port_.device;
+    entry_.unit = job_.unit;
+    entry_.round = s_.round;
+    entry_.file = s_.file;
+    if (job_.image) entry_.sha256 = sha256_hex(job_.image, e2_size);
+    out_.result = radio_result::cancelled;
+    if (radio_cancel_requested()) {
+        fail(radio_result::cancelled, "open", "cancelled before the port was opened");
+        return finish();
+    }
+    link_open_info info;
+    serial_port* port = link_open(port_.device.c_str(), 0, &info);
+    if (!port) {
+        fail(radio_result::not_available, "open", link_open_failure(port_.device.c_str(), info));
+        return finish();
+    }
+    if (radio_cancel_fd() >= 0) serial_watch_fd(port, radio_cancel_fd());
+    note("opened " + port_.device);
+    bool ok = true;
+    if (s_.read) {
+        ok = read(port);
+    } else {
+        if (ok && s_.backup) ok = backup(port);
+        if (ok && s_.write) ok = write(port);
+        if (ok && s_.verify) ok = verify(port);
+    }
+    serial_close(port, 0);
+    if (ok) {
+        out_.result = s_.read     ? radio_result::read_done
+                      : s_.verify ? radio_result::verified
+                                  : radio_result::written;
+        entry_.result = out_.result;
+    }
+    finish();
+}
+
+std::vector<radio_phase> planned_phases(const fleet_settings& s) {
+    if (s.read) return {radio_phase::read};
+    std::vector<radio_phase> phases;
+    if (s.backup) phases.push_back(radio_phase::backup);
+    if (s.write) phases.push_back(radio_phase::write);
+    if (s.verify) phases.push_back(radio_phase::verify);
+    return phases;
+}
+
+std::string reduced_port(const std::string& port) {
+    std::string name = port;
+    while (!name.empty() && name.back() == '/') name.pop_back();
+    const std::size_t slash = name.rfind('/');
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    for (char& c : name) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+        if (!plain) c = '_';
+    }
+    if (name.empty() || name[0] == '.') name = "port" + name;
+    return name;
+}
+
+}  // namespace
+
+bool fleet_success(radio_result r) {
+    return r == radio_result::verified || r == radio_result::written ||
+           r == radio_result::read_done;
+}
+
+std::string backup_name(const std::string& dir, const std::string& stamp, const std::string& port) {
+    const std::string base = dir + "/" + stamp + "-" + reduced_port(port);
+    std::string name = base + ".rad";
+    struct stat st {};
+    for (int n = 2; lstat(name.c_str(), &st) == 0; ++n)
+        name = base + "-" + std::to_string(n) + ".rad";
+    return name;
+}
+
+std::vector<fleet_outcome> run_fleet_round(const std::vector<fleet_port>& ports,
+                                           const std::vector<fleet_job>& jobs,
+                                           const fleet_settings& settings) {
+    std::vector<fleet_outcome> outcomes(jobs.size());
+    radio_pacing pacing;
+    pacing.pace_ms = settings.pace_ms;
+    radio_progress progress(stderr, settings.progress, pacing,
+                            [] { return trace_clock_us() / 1000u; });
+    for (const fleet_job& job : jobs) {
+        const int row = progress.add_port(ports[static_cast<std::size_t>(job.port)].name, job.unit);
+        progress.plan(row, planned_phases(settings), job.length + 2);
+    }
+    {
+        std::lock_guard<std::mutex> l(notice_mutex);
+        notice_progress = &progress;
+    }
+    serial_lock_set_notice(lock_notice);
+    std::vector<std::thread> threads;
+    {
+        // The port threads and the display leave Ctrl-C to this thread.
+        radio_signals_blocked blocked;
+        progress.start();
+        for (std::size_t i = 0; i < jobs.size(); ++i)
+            threads.emplace_back([&, i] {
+                const fleet_port& port = ports[static_cast<std::size_t>(jobs[i].port)];
+                radio_run(port, jobs[i], settings, progress, static_cast<int>(i), outcomes[i])
+                    .run();
+            });
+    }
+    for (std::thread& t : threads) t.join();
+    progress.stop();
+    serial_lock_set_notice(nullptr);
+    std::lock_guard<std::mutex> l(notice_mutex);
+    notice_progress = nullptr;
+    return outcomes;
+}

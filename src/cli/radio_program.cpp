@@ -1,0 +1,174 @@
+// `qor program`: the data file (or each unit's image made from it) written
+// into the radio on every port at once, each read back and compared, in
+// rounds of ports while units remain.
+#include <array>
+#include <map>
+
+#include "cli/cli.h"
+#include "cli/cli_io.h"
+#include "cli/radio_commands.h"
+#include "cli/radio_fleet.h"
+#include "cli/radio_session.h"
+#include "cli/radio_signals.h"
+#include "cli/radio_units.h"
+#include "link/link_core.h"
+
+namespace {
+
+// The radio needs 30 ms after each character; slower is always safe.
+constexpr int radio_pace_ms = 30;
+constexpr int slowest_pace_ms = 1000;
+
+int check_pace(const program_request& r) {
+    if (r.pace_ms > slowest_pace_ms || r.pace_ms < 0) {
+        cli_error("program", cli_format("--pace %d: a pace is 0 to %d ms after each character",
+                                        r.pace_ms, slowest_pace_ms));
+        return cli_trouble;
+    }
+    if (r.pace_ms >= radio_pace_ms) return cli_ok;
+    if (!r.force) {
+        cli_error("program", cli_format("--pace %d: below the %d ms the radio needs after each "
+                                        "character; add --force to go faster anyway",
+                                        r.pace_ms, radio_pace_ms));
+        return cli_trouble;
+    }
+    cli_warning("", cli_format("--pace %d: below the %d ms the radio needs; a radio may lose "
+                               "characters, and only the verify will tell",
+                               r.pace_ms, radio_pace_ms));
+    return cli_ok;
+}
+
+// Reads and checks every row against the template; every error told.
+int load_units(const program_request& r, const unsigned char* image, units_table& table) {
+    std::string text;
+    if (!cli_read_file(r.units_path, text)) return cli_trouble;
+    table = parse_units(r.units_path, text);
+    if (table.errors.empty()) check_units_against(table, r.units_path, image, r.file);
+    for (const units_message& m : table.errors) cli_error(m.where, m.text);
+    return table.errors.empty() ? cli_ok : cli_trouble;
+}
+
+struct tally {
+    std::map<std::string, int> results;  // result name: radios
+    int attempts = 0;
+    int failed = 0;
+    bool file_trouble = false;
+
+    void add(const fleet_outcome& o) {
+        ++attempts;
+        ++results[radio_result_name(o.result)];
+        if (!fleet_success(o.result)) ++failed;
+        file_trouble = file_trouble || o.log_failed || o.result == radio_result::not_saved;
+    }
+    std::string text() const {
+        std::string s;
+        for (const auto& [name, count] : results)
+            s += (s.empty() ? "" : ", ") + std::to_string(count) + " " + name;
+        return s;
+    }
+};
+
+std::string unit_list(const units_table& units, const std::vector<std::size_t>& which) {
+    std::string s;
+    for (std::size_t u : which) s += (s.empty() ? "" : ", ") + units.units[u].name;
+    return s;
+}
+
+// The next round's ports and units, for the person connecting radios.
+void tell_next_round(const std::vector<fleet_port>& ports, const units_table& units,
+                     const std::vector<std::size_t>& pending) {
+    std::string s;
+    for (std::size_t i = 0; i < ports.size() && i < pending.size(); ++i)
+        s += (s.empty() ? "" : ", ") + ports[i].name + " unit " + units.units[pending[i]].name;
+    cli_note("next", s);
+}
+
+struct program_run {
+    const program_request& r;
+    const std::vector<fleet_port>& ports;
+    const unsigned char* image;
+    int length;
+    const units_table* units;  // null without units
+    fleet_settings settings;
+    tally t;
+    std::vector<std::size_t> pending;  // units not yet programmed, in file order
+
+    // One round: every port, or as many as units remain. Units whose radio
+    // did not verify stay pending, at the front, for the next round.
+    void round() {
+        const std::size_t count = units ? std::min(ports.size(), pending.size()) : ports.size();
+        std::vector<std::array<unsigned char, e2_size>> images(count);
+        std::vector<fleet_job> jobs;
+        for (std::size_t i = 0; i < count; ++i) {
+            fleet_job job{static_cast<int>(i), "", image, length};
+            if (units) {
+                const radio_unit& u = units->units[pending[i]];
+                unit_image(image, u, images[i].data());
+                job.unit = u.name;
+                job.image = images[i].data();
+            }
+            jobs.push_back(job);
+        }
+        const std::vector<fleet_outcome> outcomes = run_fleet_round(ports, jobs, settings);
+        std::vector<std::size_t> still;
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            t.add(outcomes[i]);
+            if (units && !fleet_success(outcomes[i].result)) still.push_back(pending[i]);
+        }
+        if (units) {
+            still.insert(still.end(), pending.begin() + static_cast<long>(count), pending.end());
+            pending = still;
+        }
+    }
+
+    void rounds() {
+        for (settings.round = 1;; ++settings.round) {
+            round();
+            if (radio_cancel_requested() || !units || pending.empty() || r.yes) return;
+            tell_next_round(ports, *units, pending);
+            if (!confirm_next_round()) return;
+        }
+    }
+};
+
+}  // namespace
+
+int run_program(const program_request& r) {
+    if (check_pace(r) != cli_ok) return cli_trouble;
+    std::vector<fleet_port> ports;
+    if (resolve_ports("program", r.ports, ports) != cli_ok) return cli_trouble;
+    unsigned char image[e2_size];
+    if (cli_load_personality(r.file, image) != cli_ok) return cli_trouble;
+    units_table units;
+    const bool with_units = !r.units_path.empty();
+    if (with_units && load_units(r, image, units) != cli_ok) return cli_trouble;
+    session_files files;
+    files.log_path = r.log_path;
+    files.trace_path = r.trace_path;
+    files.backup_dir = r.backup_dir;
+    if (open_session_files(files) != cli_ok) return cli_trouble;
+
+    radio_cancel_guard guard;
+    if (const int s = confirm_start("program", r.yes); s != cli_ok) return s;
+    program_run run{r,  ports, image, link_image_length(image), with_units ? &units : nullptr,
+                    {}, {},    {}};
+    run.settings.command = "program";
+    run.settings.backup = !r.backup_dir.empty();
+    run.settings.backup_dir = r.backup_dir;
+    run.settings.verify = r.verify;
+    run.settings.pace_ms = r.pace_ms;
+    run.settings.file = r.file;
+    run.settings.log = files.log.is_open() ? &files.log : nullptr;
+    run.settings.trace = files.trace.get();
+    run.settings.progress = progress_mode();
+    for (std::size_t u = 0; u < units.units.size(); ++u) run.pending.push_back(u);
+    run.rounds();
+
+    const int trace_status = save_trace(files);
+    if (run.t.attempts > 1) cli_note("program", run.t.text());
+    if (with_units && !run.pending.empty())
+        cli_error("program", "units not programmed: " + unit_list(units, run.pending));
+    if (radio_cancel_requested()) return radio_cancel_status();
+    if (trace_status != cli_ok || run.t.file_trouble) return cli_trouble;
+    return run.t.failed > 0 || (with_units && !run.pending.empty()) ? cli_negative : cli_ok;
+}

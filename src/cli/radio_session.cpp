@@ -1,0 +1,162 @@
+#include "cli/radio_session.h"
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "cli/cli.h"
+#include "cli/cli_io.h"
+#include "cli/radio_signals.h"
+#include "platform/serial_port.h"
+
+namespace {
+
+// Two names for one device: the same character device, or the same file
+// once links are followed.
+bool same_device(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) {
+        if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode)) return sa.st_rdev == sb.st_rdev;
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    }
+    return a == b;
+}
+
+// One line from the terminal, watching for a cancel. 1 read, 0 end of
+// input, -1 cancelled.
+int read_answer(std::string& line) {
+    line.clear();
+    for (;;) {
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {radio_cancel_fd(), POLLIN, 0}};
+        const int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, -1);
+        if (radio_cancel_requested()) return -1;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return 0;
+        char c = 0;
+        const ssize_t got = read(STDIN_FILENO, &c, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return line.empty() ? 0 : 1;
+        if (c == '\n') return 1;
+        line.push_back(c);
+    }
+}
+
+std::string directory_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+int resolve_ports(const std::string& command, const std::vector<std::string>& names,
+                  std::vector<fleet_port>& ports) {
+    ports.clear();
+    for (const std::string& name : names) {
+        const char* device = serial_resolve_port(name.c_str());
+        if (!device || !*device) {
+            cli_error(command, "--port " + name +
+                                   ": not a port; name COM1 to COM4 or a device path such as "
+                                   "/dev/ttyUSB0");
+            return cli_trouble;
+        }
+        // The device itself, so the log names it whatever link led to it.
+        char real[PATH_MAX];
+        if (realpath(device, real)) device = real;
+        for (const fleet_port& p : ports)
+            if (same_device(p.device, device)) {
+                cli_error(command, "--port " + name + ": the same device as --port " + p.name +
+                                       " (" + p.device + ")");
+                return cli_trouble;
+            }
+        ports.push_back({name, device});
+    }
+    return cli_ok;
+}
+
+int confirm_start(const std::string& command, bool yes) {
+    if (yes) return cli_ok;
+    if (!isatty(STDIN_FILENO)) {
+        cli_error(command,
+                  "standard input is not a terminal, so nobody can be asked to put the radios "
+                  "in programming mode; give --yes to start without asking");
+        return cli_trouble;
+    }
+    std::fputs("Put the radios in programming mode and press Enter ", stderr);
+    std::fflush(stderr);
+    std::string line;
+    const int got = read_answer(line);
+    if (got == 1) return cli_ok;
+    std::fputs("\n", stderr);
+    cli_error(command, "cancelled; no port was opened");
+    return radio_cancel_requested() ? radio_cancel_status() : static_cast<int>(cli_cancelled);
+}
+
+bool confirm_next_round() {
+    if (!isatty(STDIN_FILENO)) return false;
+    std::fputs("Connect the next radios and press Enter, q to stop ", stderr);
+    std::fflush(stderr);
+    std::string line;
+    const int got = read_answer(line);
+    if (got != 1) std::fputs("\n", stderr);
+    return got == 1 && line != "q" && line != "Q";
+}
+
+radio_progress::mode progress_mode() {
+    if (cli_verbosity == 0) return radio_progress::mode::quiet;
+    return isatty(STDERR_FILENO) ? radio_progress::mode::table : radio_progress::mode::plain;
+}
+
+int open_session_files(session_files& files) {
+    if (!files.backup_dir.empty()) {
+        struct stat st {};
+        if (stat(files.backup_dir.c_str(), &st) != 0) {
+            cli_error(files.backup_dir, std::strerror(errno));
+            return cli_trouble;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            cli_error(files.backup_dir,
+                      "not a directory; --backup names the directory backups "
+                      "go into");
+            return cli_trouble;
+        }
+        if (access(files.backup_dir.c_str(), W_OK | X_OK) != 0) {
+            cli_error(files.backup_dir, cli_format("cannot write there: %s", std::strerror(errno)));
+            return cli_trouble;
+        }
+    }
+    if (!files.trace_path.empty() && files.trace_path != "-") {
+        struct stat st {};
+        const std::string dir = directory_of(files.trace_path);
+        if (stat(files.trace_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            cli_error(files.trace_path, "a directory; --trace names a file");
+            return cli_trouble;
+        }
+        if (access(dir.c_str(), W_OK | X_OK) != 0) {
+            cli_error(files.trace_path,
+                      cli_format("cannot write in %s: %s", dir.c_str(), std::strerror(errno)));
+            return cli_trouble;
+        }
+    }
+    if (!files.trace_path.empty())
+        files.trace = std::make_unique<radio_trace>(log_time_now(), trace_clock_us());
+    if (!files.log_path.empty()) {
+        if (const int err = files.log.open(files.log_path); err != 0) {
+            cli_error(files.log_path, cli_format("cannot open the log: %s", std::strerror(err)));
+            return cli_trouble;
+        }
+    }
+    return cli_ok;
+}
+
+int save_trace(session_files& files) {
+    if (!files.trace) return cli_ok;
+    return cli_write_output(files.trace_path, files.trace->text());
+}

@@ -1,0 +1,49 @@
+// What the radio commands share before and after their radios run: the
+// ports named on the command line, the one prompt (or its refusal without
+// a terminal), the log and the trace, and how progress is shown.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/radio_fleet.h"
+#include "cli/radio_log.h"
+#include "cli/radio_progress.h"
+#include "cli/radio_trace.h"
+
+// Resolves each name (COM1..COM4 through the QOR_COMn mapping, or a device
+// path) into ports. cli_ok, or cli_trouble with the message told: a name
+// that is neither, or two names for one device.
+int resolve_ports(const std::string& command, const std::vector<std::string>& names,
+                  std::vector<fleet_port>& ports);
+
+// Before any port opens: with yes, nothing; on a terminal, the prompt and
+// Enter; without a terminal, a refusal. cli_ok, cli_trouble (no terminal,
+// told) or the cancel status (Ctrl-C or end of input at the prompt).
+int confirm_start(const std::string& command, bool yes);
+
+// After a round, while units remain: true when the person pressed Enter,
+// false for q, the end of input or a cancel.
+bool confirm_next_round();
+
+// How progress shows: nothing with -q, a table on a terminal, plain lines
+// otherwise.
+radio_progress::mode progress_mode();
+
+// The files a radio command writes besides its radios.
+struct session_files {
+    std::string log_path;
+    std::string trace_path;
+    std::string backup_dir;
+    radio_log log;
+    std::unique_ptr<radio_trace> trace;
+};
+
+// Checks and opens them before any port opens: the backup directory is a
+// directory that can be written, the log opens for appending, the trace's
+// directory can be written. cli_ok, or cli_trouble with the message told.
+int open_session_files(session_files& files);
+
+// Writes the trace, if one was asked for. cli_ok or cli_trouble (told).
+int save_trace(session_files& files);

@@ -1,0 +1,29 @@
+// A radio's image against the bytes that were sent to it: which addresses
+// differ, and what they mean in the technician's terms ("channel 3 Transmit
+// Frequency: radio 450.0125, file 450.0250"). Only the bytes a write sends
+// are compared; the radio's memory beyond them is not ours.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct verify_report {
+    int first_address = -1;  // -1: the same
+    int differing_bytes = 0;
+    // The first differences, one line each, a field's bytes together:
+    // "0x0045 channel 3 Transmit Frequency: radio 450.0125, file 450.0250".
+    std::vector<std::string> lines;
+    int more_lines = 0;  // differences beyond those told
+};
+
+// Compares bytes 0..length-1 of the radio's image with the image sent,
+// telling at most max_lines differences. Safe from several threads: the
+// decode that names the values is done one at a time and leaves the
+// personality as it was.
+verify_report compare_images(const unsigned char* sent, const unsigned char* radio, int length,
+                             int max_lines);
+
+// Held by whoever decodes into the process-wide personality while radios
+// run in their threads.
+std::mutex& radio_personality_mutex();
