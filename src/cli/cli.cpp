@@ -152,7 +152,8 @@ std::vector<std::string> arguments_of(int argc, char** argv) {
 }  // namespace
 
 void cli_example(CLI::App& sub, const std::string& example) {
-    sub.footer("Example:\n  " + example);
+    const std::string before = sub.get_footer();
+    sub.footer((before.empty() ? "" : before + "\n\n") + "Example:\n  " + example);
 }
 
 int cli_main(int argc, char** argv) {

@@ -18,9 +18,10 @@ CLI::Option* add_ports(CLI::App& sub, std::vector<std::string>& ports, const cha
         ->type_name("PORT");
 }
 
-// The command's line of help, then more about it.
+// More about the command than its one line in `qor --help`: shown by the
+// command's own --help, before its example.
 void add_status(CLI::App& sub, const std::string& text) {
-    sub.description(sub.get_description() + "\n" + text);
+    sub.footer(text);
 }
 
 void add_shared(CLI::App& sub, radio_request& r) {
