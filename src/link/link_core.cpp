@@ -24,6 +24,8 @@ constexpr unsigned long silence_ticks = 20;
 // After the wake CR the radio needs a second before it takes a command;
 // whatever it says meanwhile is not part of the image.
 constexpr int wake_pause_ms = 1000;
+// The rest of a record after its first character, at the line's speed.
+constexpr int record_gather_ms = (record_length - 1) * character_bits * 1000 / line_baud;
 constexpr char read_command[] = "CCCC00\r";
 
 bool cancel_asked(const link_options& o) {
@@ -155,6 +157,12 @@ link_outcome collect_records(serial_port* port, read_state& r, const link_option
         }
         trace(o, link_event::received, c);
         r.record[r.position++] = static_cast<unsigned char>(c);
+        // The radio sends a record in one go: once its first character is
+        // here, the rest is a few character times away. Sleeping for them
+        // wakes the program once a record instead of once a character, which
+        // is what lets a fleet be read for almost no processor time.
+        if (r.position == 1 && serial_rx_waiting(port) < record_length - 1)
+            timing::delay_ms(record_gather_ms);
         if (r.position < record_length) continue;
         r.position = 0;
         ++out.records;

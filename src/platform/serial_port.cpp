@@ -253,6 +253,12 @@ int serial_take_char(serial_port* p) {
     return p->lost ? serial_line_lost : serial_nothing_waiting;
 }
 
+long serial_rx_waiting(serial_port* p) {
+    int in_driver = 0;
+    if (p->lost || ioctl(p->fd, FIONREAD, &in_driver) != 0) in_driver = 0;
+    return static_cast<long>(p->rx.len) + in_driver;
+}
+
 int serial_wait_char(serial_port* p, unsigned long max_ticks, serial_abort_test abort_test) {
     return wait_char(p, max_ticks,
                      [&](unsigned long* left) { return abort_test && abort_test(p, left); });

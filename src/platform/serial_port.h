@@ -126,6 +126,11 @@ void serial_tx_wait(serial_port* pPort);
 // The next received byte, serial_nothing_waiting, or serial_line_lost.
 int serial_take_char(serial_port* pPort);
 
+// Received characters not yet taken: the receive queue's and the driver's.
+// For a caller that would rather wait for a whole record than wake for each
+// character of it.
+long serial_rx_waiting(serial_port* pPort);
+
 // Waits up to max_ticks ticks for a received byte. Before each look at the
 // receive queue abort_test (when not null) is consulted. Returns the byte,
 // serial_timed_out, serial_aborted or serial_line_lost. The ticks are
