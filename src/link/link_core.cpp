@@ -24,8 +24,11 @@ constexpr unsigned long silence_ticks = 20;
 // After the wake CR the radio needs a second before it takes a command;
 // whatever it says meanwhile is not part of the image.
 constexpr int wake_pause_ms = 1000;
-// The rest of a record after its first character, at the line's speed.
-constexpr int record_gather_ms = (record_length - 1) * character_bits * 1000 / line_baud;
+// The rest of a record after its first character and three records more,
+// at the line's speed (233 ms).
+constexpr int gathered_records = 4;
+constexpr int record_gather_ms =
+    (gathered_records * record_length - 1) * character_bits * 1000 / line_baud;
 constexpr char read_command[] = "CCCC00\r";
 
 bool cancel_asked(const link_options& o) {
@@ -157,10 +160,13 @@ link_outcome collect_records(serial_port* port, read_state& r, const link_option
         }
         trace(o, link_event::received, c);
         r.record[r.position++] = static_cast<unsigned char>(c);
-        // The radio sends a record in one go: once its first character is
-        // here, the rest is a few character times away. Sleeping for them
-        // wakes the program once a record instead of once a character, which
-        // is what lets a fleet be read for almost no processor time.
+        // The radio sends its records back to back: once a record's first
+        // character is here and little else is, the next few records are a
+        // known time away. Sleeping for them wakes the program once for
+        // several records instead of once a character, which is what lets a
+        // fleet be read for almost no processor time; the queues hold far
+        // more than that, and the silence that ends a read is still timed
+        // from the last character.
         if (r.position == 1 && serial_rx_waiting(port) < record_length - 1)
             timing::delay_ms(record_gather_ms);
         if (r.position < record_length) continue;
