@@ -75,7 +75,9 @@ class radio_run {
   private:
     link_options options(radio_phase phase);
     void fail(radio_result r, const std::string& phase, const std::string& text);
-    bool read_result(const link_outcome& o, const std::string& phase, const std::string& after);
+    link_outcome timed_read(serial_port* port, unsigned char (&image)[e2_size], radio_phase phase,
+                            double& seconds);
+    bool read_result(const link_outcome& o, radio_phase phase, const std::string& after);
     bool backup(serial_port* port);
     bool write(serial_port* port);
     bool verify(serial_port* port);
@@ -111,7 +113,6 @@ link_options radio_run::options(radio_phase phase) {
 
 void radio_run::fail(radio_result r, const std::string& phase, const std::string& text) {
     out_.result = r;
-    out_.phase = phase;
     entry_.result = r;
     entry_.phase = phase;
     entry_.detail = text;
@@ -122,9 +123,18 @@ void radio_run::fail(radio_result r, const std::string& phase, const std::string
     progress_.message(named ? "" : name, text);
 }
 
+// A read of the radio's memory in one phase, its time kept in seconds.
+link_outcome radio_run::timed_read(serial_port* port, unsigned char (&image)[e2_size],
+                                   radio_phase phase, double& seconds) {
+    const std::uint64_t t0 = trace_clock_us();
+    const link_outcome o = link_read(port, image, options(phase));
+    seconds = seconds_since(t0);
+    return o;
+}
+
 // What a read that did not end well means; false then.
-bool radio_run::read_result(const link_outcome& o, const std::string& phase,
-                            const std::string& after) {
+bool radio_run::read_result(const link_outcome& o, radio_phase p, const std::string& after) {
+    const std::string phase = radio_phase_name(p);
     std::string text;
     radio_result r = radio_result::read_error;
     switch (o.result) {
@@ -156,18 +166,14 @@ bool radio_run::read_result(const link_outcome& o, const std::string& phase,
 }
 
 bool radio_run::backup(serial_port* port) {
-    const std::uint64_t t0 = trace_clock_us();
     unsigned char old[e2_size];
-    const link_outcome o = link_read(port, old, options(radio_phase::backup));
-    entry_.backup_s = seconds_since(t0);
-    if (!read_result(o, "backup", "; the radio was not written")) return false;
+    const link_outcome o = timed_read(port, old, radio_phase::backup, entry_.backup_s);
+    if (!read_result(o, radio_phase::backup, "; the radio was not written")) return false;
     std::lock_guard<std::mutex> l(backup_mutex);
     const std::string name = backup_name(s_.backup_dir, local_stamp(), port_.name);
-    errno = 0;
-    if (replace_file(name.c_str(), old, e2_size) != save_result::saved) {
-        const std::string why = errno != 0 ? std::strerror(errno) : "cannot write";
-        fail(radio_result::not_saved, "backup",
-             "backup: " + name + ": " + why + "; the radio was not written");
+    std::string why;
+    if (!save_output(name, old, why)) {
+        fail(radio_result::not_saved, "backup", "backup: " + why + "; the radio was not written");
         return false;
     }
     entry_.backup = name;
@@ -189,11 +195,9 @@ bool radio_run::write(serial_port* port) {
 }
 
 bool radio_run::verify(serial_port* port) {
-    const std::uint64_t t0 = trace_clock_us();
     unsigned char got[e2_size];
-    const link_outcome o = link_read(port, got, options(radio_phase::verify));
-    entry_.verify_s = seconds_since(t0);
-    if (!read_result(o, "verify", "")) return false;
+    const link_outcome o = timed_read(port, got, radio_phase::verify, entry_.verify_s);
+    if (!read_result(o, radio_phase::verify, "")) return false;
     const verify_report r = compare_images(job_.image, got, job_.length, mismatch_lines);
     if (r.differing_bytes == 0) return true;
     entry_.mismatch_address = r.first_address;
@@ -208,15 +212,17 @@ bool radio_run::verify(serial_port* port) {
 }
 
 bool radio_run::read(serial_port* port) {
-    const link_outcome o = link_read(port, out_.image, options(radio_phase::read));
-    if (!read_result(o, "read", "")) return false;
-    entry_.sha256 = sha256_hex(out_.image, e2_size);
+    unsigned char image[e2_size];
+    double seconds = 0;
+    const link_outcome o = timed_read(port, image, radio_phase::read, seconds);
+    if (!read_result(o, radio_phase::read, "")) return false;
+    entry_.sha256 = sha256_hex(image, e2_size);
     // Refused as every command refuses a data file, so what is written
     // here loads anywhere.
     data_file_findings findings;
     {
         std::lock_guard<std::mutex> l(radio_personality_mutex());
-        findings = check_data_file(out_.image, e2_size);
+        findings = check_data_file(image, e2_size);
     }
     if (!findings.refusals.empty()) {
         std::string why;
@@ -226,7 +232,7 @@ bool radio_run::read(serial_port* port) {
         return false;
     }
     std::string why;
-    if (!save_output(s_.output, out_.image, why)) {
+    if (!save_output(s_.output, image, why)) {
         fail(radio_result::not_saved, "read", why);
         return false;
     }
@@ -277,7 +283,7 @@ void radio_run::run() {
     if (s_.read) {
         ok = read(port);
     } else {
-        if (ok && s_.backup) ok = backup(port);
+        if (ok && !s_.backup_dir.empty()) ok = backup(port);
         if (ok && s_.write) ok = write(port);
         if (ok && s_.verify) ok = verify(port);
     }
@@ -294,7 +300,7 @@ void radio_run::run() {
 std::vector<radio_phase> planned_phases(const fleet_settings& s) {
     if (s.read) return {radio_phase::read};
     std::vector<radio_phase> phases;
-    if (s.backup) phases.push_back(radio_phase::backup);
+    if (!s.backup_dir.empty()) phases.push_back(radio_phase::backup);
     if (s.write) phases.push_back(radio_phase::write);
     if (s.verify) phases.push_back(radio_phase::verify);
     return phases;
@@ -319,6 +325,10 @@ std::string reduced_port(const std::string& port) {
 bool fleet_success(radio_result r) {
     return r == radio_result::verified || r == radio_result::written ||
            r == radio_result::read_done;
+}
+
+bool fleet_file_trouble(const fleet_outcome& o) {
+    return o.log_failed || o.result == radio_result::not_saved;
 }
 
 std::string backup_name(const std::string& dir, const std::string& stamp, const std::string& port) {

@@ -30,8 +30,7 @@ struct fleet_job {
 // What every radio of a round does, and where it reports.
 struct fleet_settings {
     std::string command = "program";  // program, verify or read, for the log
-    bool backup = false;              // read each radio first into backup_dir
-    std::string backup_dir;
+    std::string backup_dir;           // when not empty, each radio is read first into it
     bool write = true;
     bool verify = true;  // read back and compare (for the verify command: only this)
     bool read = false;   // the read command: only a read, its image written to output
@@ -46,9 +45,7 @@ struct fleet_settings {
 
 struct fleet_outcome {
     radio_result result = radio_result::cancelled;
-    std::string phase;             // where it failed
-    bool log_failed = false;       // its log line could not be written (told)
-    unsigned char image[e2_size];  // the read command's image
+    bool log_failed = false;  // its log line could not be written (told)
 };
 
 // Runs every job at once, each in its own thread, and waits for all.
@@ -58,6 +55,10 @@ std::vector<fleet_outcome> run_fleet_round(const std::vector<fleet_port>& ports,
 
 // True for the results that count as a radio done well.
 bool fleet_success(radio_result r);
+
+// True when a radio's files went wrong (its log line, or the data file of a
+// read or a backup): trouble with files, not with the radio.
+bool fleet_file_trouble(const fleet_outcome& o);
 
 // The name a backup of the port gets in dir at the local time stamp
 // ("20240501-123456"): dir/<stamp>-<port>.rad, the port reduced to its last

@@ -58,7 +58,7 @@ struct tally {
         ++attempts;
         ++results[radio_result_name(o.result)];
         if (!fleet_success(o.result)) ++failed;
-        file_trouble = file_trouble || o.log_failed || o.result == radio_result::not_saved;
+        file_trouble = file_trouble || fleet_file_trouble(o);
     }
     std::string text() const {
         std::string s;
@@ -143,24 +143,16 @@ int run_program(const program_request& r) {
     const bool with_units = !r.units_path.empty();
     if (with_units && load_units(r, image, units) != cli_ok) return cli_trouble;
     session_files files;
-    files.log_path = r.log_path;
-    files.trace_path = r.trace_path;
-    files.backup_dir = r.backup_dir;
-    if (open_session_files(files) != cli_ok) return cli_trouble;
+    if (open_session_files(r, r.backup_dir, files) != cli_ok) return cli_trouble;
 
     radio_cancel_guard guard;
     if (const int s = confirm_start("program", r.yes); s != cli_ok) return s;
     program_run run{r,  ports, image, link_image_length(image), with_units ? &units : nullptr,
                     {}, {},    {}};
-    run.settings.command = "program";
-    run.settings.backup = !r.backup_dir.empty();
+    run.settings = session_settings("program", r.file, files);
     run.settings.backup_dir = r.backup_dir;
     run.settings.verify = r.verify;
     run.settings.pace_ms = r.pace_ms;
-    run.settings.file = r.file;
-    run.settings.log = files.log.is_open() ? &files.log : nullptr;
-    run.settings.trace = files.trace.get();
-    run.settings.progress = progress_mode();
     for (std::size_t u = 0; u < units.units.size(); ++u) run.pending.push_back(u);
     run.rounds();
 

@@ -8,15 +8,15 @@
 #include <cmath>
 
 #include "encoding/personality.h"
+#include "link/link_core.h"
 
 namespace {
 
-constexpr int record_chars = 7;
-constexpr double first_end_pause_ms = 50;
-constexpr double second_end_pause_ms = 800;
-constexpr double wake_pause_ms = 1000;
-constexpr double silence_ms = 20 * 1000.0 / 18.2;  // the 20-tick wait that ends a read
-constexpr int read_command_chars = 1 + 7;          // the wake CR and "CCCC00\r"
+using namespace link_wire;
+
+constexpr int record_chars = record_length;
+constexpr double silence_ms = silence_ticks * serial_tick_ms;  // the wait that ends a read
+constexpr int read_command_chars = 1 + record_length;          // the wake CR and "CCCC00\r"
 constexpr int redraw_ms = 250;
 
 struct phase_name {

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "link/link_core.h"
+
 enum class radio_phase { waiting, backup, write, verify, read, finished };
 
 const char* radio_phase_name(radio_phase p);
@@ -26,7 +28,7 @@ const char* radio_phase_name(radio_phase p);
 // The pacing a transfer follows.
 struct radio_pacing {
     int pace_ms = 30;
-    double char_ms = 10 * 1000.0 / 1200;  // 10 bits of 8N1 at 1200 baud
+    double char_ms = link_wire::character_bits * 1000.0 / link_wire::line_baud;
 };
 
 // Milliseconds a phase still takes with done of total records behind it

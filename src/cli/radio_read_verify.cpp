@@ -12,22 +12,11 @@
 
 namespace {
 
-fleet_settings settings_for(const std::string& command, const std::string& file,
-                            session_files& files) {
-    fleet_settings s;
-    s.command = command;
-    s.file = file;
-    s.log = files.log.is_open() ? &files.log : nullptr;
-    s.trace = files.trace.get();
-    s.progress = progress_mode();
-    return s;
-}
-
 int status_of(const std::vector<fleet_outcome>& outcomes, int trace_status) {
     if (radio_cancel_requested()) return radio_cancel_status();
     bool file_trouble = trace_status != cli_ok, failed = false;
     for (const fleet_outcome& o : outcomes) {
-        file_trouble = file_trouble || o.log_failed || o.result == radio_result::not_saved;
+        file_trouble = file_trouble || fleet_file_trouble(o);
         failed = failed || !fleet_success(o.result);
     }
     if (file_trouble) return cli_trouble;
@@ -42,13 +31,11 @@ int run_verify(const verify_request& r) {
     unsigned char image[e2_size];
     if (cli_load_personality(r.file, image) != cli_ok) return cli_trouble;
     session_files files;
-    files.log_path = r.log_path;
-    files.trace_path = r.trace_path;
-    if (open_session_files(files) != cli_ok) return cli_trouble;
+    if (open_session_files(r, "", files) != cli_ok) return cli_trouble;
 
     radio_cancel_guard guard;
     if (const int s = confirm_start("verify", r.yes); s != cli_ok) return s;
-    fleet_settings s = settings_for("verify", r.file, files);
+    fleet_settings s = session_settings("verify", r.file, files);
     s.write = false;
     std::vector<fleet_job> jobs;
     for (std::size_t i = 0; i < ports.size(); ++i)
@@ -69,15 +56,12 @@ int run_read(const read_request& r) {
     std::vector<fleet_port> ports;
     if (resolve_ports("read", r.ports, ports) != cli_ok) return cli_trouble;
     session_files files;
-    files.log_path = r.log_path;
-    files.trace_path = r.trace_path;
-    if (open_session_files(files) != cli_ok) return cli_trouble;
+    if (open_session_files(r, "", files) != cli_ok) return cli_trouble;
 
     radio_cancel_guard guard;
     if (const int s = confirm_start("read", r.yes); s != cli_ok) return s;
-    fleet_settings s = settings_for("read", r.output, files);
-    s.read = true;
-    s.write = s.verify = false;
+    fleet_settings s = session_settings("read", r.output, files);
+    s.read = true;  // a read alone: neither write nor verify
     s.output = r.output.empty() ? "-" : r.output;
     std::vector<fleet_job> jobs{{0, "", nullptr, 0}};
     return status_of(run_fleet_round(ports, jobs, s), save_trace(files));

@@ -114,7 +114,11 @@ radio_progress::mode progress_mode() {
     return isatty(STDERR_FILENO) ? radio_progress::mode::table : radio_progress::mode::plain;
 }
 
-int open_session_files(session_files& files) {
+int open_session_files(const radio_request& r, const std::string& backup_dir,
+                       session_files& files) {
+    files.log_path = r.log_path;
+    files.trace_path = r.trace_path;
+    files.backup_dir = backup_dir;
     if (!files.backup_dir.empty()) {
         struct stat st {};
         if (stat(files.backup_dir.c_str(), &st) != 0) {
@@ -154,6 +158,17 @@ int open_session_files(session_files& files) {
         }
     }
     return cli_ok;
+}
+
+fleet_settings session_settings(const std::string& command, const std::string& file,
+                                session_files& files) {
+    fleet_settings s;
+    s.command = command;
+    s.file = file;
+    s.log = files.log.is_open() ? &files.log : nullptr;
+    s.trace = files.trace.get();
+    s.progress = progress_mode();
+    return s;
 }
 
 int save_trace(session_files& files) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/radio_commands.h"
 #include "cli/radio_fleet.h"
 #include "cli/radio_log.h"
 #include "cli/radio_progress.h"
@@ -40,10 +41,18 @@ struct session_files {
     std::unique_ptr<radio_trace> trace;
 };
 
-// Checks and opens them before any port opens: the backup directory is a
-// directory that can be written, the log opens for appending, the trace's
-// directory can be written. cli_ok, or cli_trouble with the message told.
-int open_session_files(session_files& files);
+// Checks and opens a request's files (its log and trace, and the backup
+// directory when not empty) before any port opens: the backup directory is
+// a directory that can be written, the log opens for appending, the
+// trace's directory can be written. cli_ok, or cli_trouble with the
+// message told.
+int open_session_files(const radio_request& r, const std::string& backup_dir, session_files& files);
+
+// The settings every round of a command starts from: its name and data file
+// for the log and the messages, the session's log and trace, and how
+// progress shows.
+fleet_settings session_settings(const std::string& command, const std::string& file,
+                                session_files& files);
 
 // Writes the trace, if one was asked for. cli_ok or cli_trouble (told).
 int save_trace(session_files& files);

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "platform/safe_write.h"
 #include "platform/serial_port.h"
 
 namespace {
@@ -17,8 +18,10 @@ struct sigaction old_actions[3];
 
 void on_cancel(int sig) {
     if (requested != 0) {
-        // Asked twice: every port let go now, and out.
+        // Asked twice: every port let go, a file being saved taken back,
+        // and out.
         serial_release_on_signal();
+        safe_write_remove_on_signal();
         _exit(sig == SIGINT ? 130 : 128 + sig);
     }
     requested = sig;
@@ -60,10 +63,6 @@ radio_cancel_guard::~radio_cancel_guard() {
 
 bool radio_cancel_requested() {
     return requested != 0;
-}
-
-int radio_cancel_signal() {
-    return requested;
 }
 
 int radio_cancel_status() {

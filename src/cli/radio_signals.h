@@ -18,8 +18,6 @@ class radio_cancel_guard {
 
 // True once a cancel was asked for.
 bool radio_cancel_requested();
-// The signal that asked (SIGINT, SIGTERM, SIGHUP), 0 for none.
-int radio_cancel_signal();
 // The exit status of a cancel: 130 for Ctrl-C, 128 + the signal otherwise.
 int radio_cancel_status();
 // A descriptor that becomes readable at the cancel, for waits to watch; -1

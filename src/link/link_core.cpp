@@ -9,21 +9,9 @@
 
 namespace {
 
-constexpr int record_length = 7;
-constexpr long line_baud = 1200;
-constexpr int character_bits = 10;  // start, 8 data, stop
+using namespace link_wire;
 
-// The end command needs a moment more than a character, and longer still
-// the second time.
-constexpr int first_end_pause_ms = 50;
-constexpr int second_end_pause_ms = 800;
 constexpr const char* end_command = "0000MB\r";
-
-// The radio has finished when it stays silent this many ticks (about 1.1 s).
-constexpr unsigned long silence_ticks = 20;
-// After the wake CR the radio needs a second before it takes a command;
-// whatever it says meanwhile is not part of the image.
-constexpr int wake_pause_ms = 1000;
 // The rest of a record after its first character and three records more,
 // at the line's speed (233 ms).
 constexpr int gathered_records = 4;

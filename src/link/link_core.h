@@ -17,6 +17,23 @@
 #include "encoding/personality.h"
 #include "platform/serial_port.h"
 
+// The wire's timing, for the core and for whoever tells how long a
+// transfer takes.
+namespace link_wire {
+inline constexpr int record_length = 7;    // "AAAADD\r", and the read command "CCCC00\r"
+inline constexpr long line_baud = 1200;    // 8N1
+inline constexpr int character_bits = 10;  // start, 8 data, stop
+// The end command needs a moment more than a character, and longer still
+// the second time.
+inline constexpr int first_end_pause_ms = 50;
+inline constexpr int second_end_pause_ms = 800;
+// After the wake CR the radio needs a second before it takes a command;
+// whatever it says meanwhile is not part of the image.
+inline constexpr int wake_pause_ms = 1000;
+// The radio has finished when it stays silent this many ticks (about 1.1 s).
+inline constexpr unsigned long silence_ticks = 20;
+}  // namespace link_wire
+
 // How a transfer ended.
 enum class link_result {
     done,        // write: every record and both end commands sent; read: a complete image
