@@ -42,7 +42,7 @@ class input_file {
         }
         do fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         while (fd_ < 0 && errno == EINTR);
-        if (fd_ < 0) cli_error(path, cli_format("cannot open: %s", std::strerror(errno)));
+        if (fd_ < 0) cli_error(path, text_format("cannot open: %s", std::strerror(errno)));
     }
     ~input_file() {
         if (fd_ > STDIN_FILENO) close(fd_);
@@ -72,7 +72,7 @@ class input_file {
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 cli_error(cli_file_name(path_),
-                          cli_format("cannot read: %s", std::strerror(errno)));
+                          text_format("cannot read: %s", std::strerror(errno)));
                 return false;
             }
             if (n == 0) break;
@@ -118,14 +118,6 @@ void cli_warning(const std::string& thing, const std::string& text) {
 
 void cli_note(const std::string& thing, const std::string& text) {
     if (cli_verbosity > 0) put_message("", thing, text);
-}
-
-std::string cli_format(const char* fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    std::string text = text_vformat(fmt, ap);
-    va_end(ap);
-    return text;
 }
 
 std::string cli_file_name(const std::string& path) {
@@ -208,7 +200,7 @@ int cli_write_output(const std::string& path, const std::string& data) {
     if (path.empty() || path == "-") {
         if (std::fwrite(data.data(), 1, data.size(), stdout) != data.size() ||
             std::fflush(stdout) != 0) {
-            cli_error("", cli_format("cannot write standard output: %s", std::strerror(errno)));
+            cli_error("", text_format("cannot write standard output: %s", std::strerror(errno)));
             return cli_trouble;
         }
         return cli_ok;
@@ -226,11 +218,11 @@ int cli_write_output(const std::string& path, const std::string& data) {
         case save_result::saved:
             return cli_ok;
         case save_result::cannot_create:
-            cli_error(path, error != 0 ? cli_format("cannot create: %s", std::strerror(error))
+            cli_error(path, error != 0 ? text_format("cannot create: %s", std::strerror(error))
                                        : std::string("cannot create"));
             return cli_trouble;
         case save_result::write_failed:
-            cli_error(path, error != 0 ? cli_format("cannot write: %s", std::strerror(error))
+            cli_error(path, error != 0 ? text_format("cannot write: %s", std::strerror(error))
                                        : std::string("cannot write"));
             return cli_trouble;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "encoding/personality.h"
+#include "platform/text_format.h"
 
 // -q silences all but errors; each -v adds detail.
 extern int cli_verbosity;  // 0 quiet, 1 normal, 2 and up verbose
@@ -17,9 +18,6 @@ void cli_error(const std::string& thing, const std::string& text);
 void cli_warning(const std::string& thing, const std::string& text);
 // "qor: THING: text" for the person watching, unless quiet.
 void cli_note(const std::string& thing, const std::string& text);
-
-// printf into a std::string.
-std::string cli_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // The name a file goes by in messages and output lines: the path as
 // given, "standard input" for "-".

@@ -114,10 +114,10 @@ void check_round_trip(const std::string& file, const unsigned char (&image)[e2_s
             ++differ;
         }
     if (differ != 0)
-        cli_warning(file, cli_format("the plan gives back a different data file: %d %s, first "
-                                     "at 0x%04X (%s)",
-                                     differ, differ == 1 ? "byte differs" : "bytes differ", first,
-                                     address_owner(image, first).c_str()));
+        cli_warning(file, text_format("the plan gives back a different data file: %d %s, first "
+                                      "at 0x%04X (%s)",
+                                      differ, differ == 1 ? "byte differs" : "bytes differ", first,
+                                      address_owner(image, first).c_str()));
 }
 
 // Whether the image's radio-wide settings are the start-up ones, which an
@@ -166,9 +166,9 @@ int run_export(const export_options& o) {
         in.systems_text = systems_csv_text();
     }
     if (trunked && o.systems.empty())
-        cli_warning(o.file, cli_format("its trunked systems (%d) are not in the CSV plan; name a "
-                                       "file for them with --systems",
-                                       used_system_run()));
+        cli_warning(o.file, text_format("its trunked systems (%d) are not in the CSV plan; name a "
+                                        "file for them with --systems",
+                                        used_system_run()));
     if (!json && !default_settings(image))
         cli_note(o.file, "its radio-wide settings are not in a CSV plan; import with --base " +
                              o.file + " to keep them, or export JSON");
@@ -245,8 +245,8 @@ int run_import(const import_options& o) {
     const bool ok = plan_import(in, report, &had_settings);
     print_report(report);
     if (!ok) {
-        cli_error(in.file, cli_format("%d error%s; nothing written", report.errors,
-                                      report.errors == 1 ? "" : "s"));
+        cli_error(in.file, text_format("%d error%s; nothing written", report.errors,
+                                       report.errors == 1 ? "" : "s"));
         return cli_negative;
     }
     if (had_settings && !o.base.empty())
@@ -259,9 +259,9 @@ int run_import(const import_options& o) {
         cli_write_output(o.output, std::string(reinterpret_cast<const char*>(image), e2_size));
     if (written == cli_ok && cli_verbosity > 1)
         cli_note(o.output,
-                 cli_format("%d channels (%d conventional, %d trunked), %d systems",
-                            programmed_channel_run(), count_channels('C'), count_channels('T'),
-                            count_channels('T') > 0 ? used_system_run() : 0));
+                 text_format("%d channels (%d conventional, %d trunked), %d systems",
+                             programmed_channel_run(), count_channels('C'), count_channels('T'),
+                             count_channels('T') > 0 ? used_system_run() : 0));
     return written;
 }
 

@@ -6,7 +6,7 @@
 namespace {
 
 std::string counted(int n, const char* one, const char* many) {
-    return cli_format("%d %s", n, n == 1 ? one : many);
+    return text_format("%d %s", n, n == 1 ? one : many);
 }
 
 }  // namespace
@@ -15,9 +15,9 @@ std::string check_line(const std::string& name, const data_file_findings& f) {
     if (!f.refusals.empty()) return name + ": bad\n";
     const char* verdict = f.save_back.empty() ? "ok" : "warning";
     return name + ": " + verdict + ", " + counted(f.channels, "channel", "channels") +
-           cli_format(" (%d conventional, %d trunked), ", f.conventional, f.trunked) +
+           text_format(" (%d conventional, %d trunked), ", f.conventional, f.trunked) +
            counted(f.systems, "system", "systems") +
-           cli_format(", %d of %d bytes\n", f.bytes_used, e2_size);
+           text_format(", %d of %d bytes\n", f.bytes_used, e2_size);
 }
 
 std::string diff_text(const unsigned char* image_a, const personality_copy& a,
@@ -36,11 +36,11 @@ std::string diff_text(const unsigned char* image_a, const personality_copy& a,
         std::string meaning = image_address_meaning(image_a, address);
         const std::string other = image_address_meaning(image_b, address);
         if (other != meaning) meaning += " / " + other;
-        text += cli_format("0x%04X: %02X -> %02X (%s)\n", address, image_a[address],
-                           image_b[address], meaning.c_str());
+        text += text_format("0x%04X: %02X -> %02X (%s)\n", address, image_a[address],
+                            image_b[address], meaning.c_str());
     }
     if (differing > 0)
-        text += cli_format("%d %s, first at 0x%04X\n", differing,
-                           differing == 1 ? "byte differs" : "bytes differ", first);
+        text += text_format("%d %s, first at 0x%04X\n", differing,
+                            differing == 1 ? "byte differs" : "bytes differ", first);
     return text;
 }

@@ -51,7 +51,7 @@ bool save_output(const std::string& path, const unsigned char* image, std::strin
         if (std::fwrite(image, 1, e2_size, stdout) == static_cast<std::size_t>(e2_size) &&
             std::fflush(stdout) == 0)
             return true;
-        why = cli_format("cannot write standard output: %s", std::strerror(errno));
+        why = text_format("cannot write standard output: %s", std::strerror(errno));
         return false;
     }
     if (replace_file(path.c_str(), image, e2_size) == save_result::saved) return true;
@@ -149,12 +149,12 @@ bool radio_run::read_result(const link_outcome& o, radio_phase p, const std::str
             text = "no answer from the radio (is it in programming mode, and the cable in?)";
             break;
         case link_result::read_error:
-            text = cli_format("a broken record from the radio after %d good ones (a bad cable?)",
-                              o.records);
+            text = text_format("a broken record from the radio after %d good ones (a bad cable?)",
+                               o.records);
             break;
         case link_result::incomplete:
-            text = cli_format("the radio fell silent after %d of the %d bytes its image holds",
-                              o.bytes, o.expected);
+            text = text_format("the radio fell silent after %d of the %d bytes its image holds",
+                               o.bytes, o.expected);
             break;
         case link_result::line_lost:
             r = radio_result::line_lost;
@@ -189,8 +189,8 @@ bool radio_run::write(serial_port* port) {
     const bool cancelled = o.result == link_result::cancelled;
     fail(cancelled ? radio_result::cancelled : radio_result::line_lost, "write",
          std::string(cancelled ? "write: cancelled" : "write: the port went away") +
-             cli_format(" after %d of %d bytes; the radio is not completely programmed", o.bytes,
-                        job_.length));
+             text_format(" after %d of %d bytes; the radio is not completely programmed", o.bytes,
+                         job_.length));
     return false;
 }
 
@@ -202,12 +202,12 @@ bool radio_run::verify(serial_port* port) {
     if (r.differing_bytes == 0) return true;
     entry_.mismatch_address = r.first_address;
     fail(radio_result::verify_mismatch, "verify",
-         cli_format("verify mismatch: %d byte%s of %d differ%s from ", r.differing_bytes,
-                    r.differing_bytes == 1 ? "" : "s", job_.length,
-                    r.differing_bytes == 1 ? "s" : "") +
+         text_format("verify mismatch: %d byte%s of %d differ%s from ", r.differing_bytes,
+                     r.differing_bytes == 1 ? "" : "s", job_.length,
+                     r.differing_bytes == 1 ? "s" : "") +
              s_.file);
     for (const std::string& line : r.lines) progress_.message(port_.name, line);
-    if (r.more_lines > 0) progress_.message(port_.name, cli_format("and %d more", r.more_lines));
+    if (r.more_lines > 0) progress_.message(port_.name, text_format("and %d more", r.more_lines));
     return false;
 }
 
@@ -252,7 +252,7 @@ void radio_run::finish() {
     if (!s_.log) return;
     if (const int err = s_.log->append(entry_); err != 0) {
         out_.log_failed = true;
-        progress_.message("log", cli_format("cannot append: %s", std::strerror(err)));
+        progress_.message("log", text_format("cannot append: %s", std::strerror(err)));
     }
 }
 

@@ -21,20 +21,20 @@ constexpr int slowest_pace_ms = 1000;
 
 int check_pace(const program_request& r) {
     if (r.pace_ms > slowest_pace_ms || r.pace_ms < 0) {
-        cli_error("program", cli_format("--pace %d: a pace is 0 to %d ms after each character",
-                                        r.pace_ms, slowest_pace_ms));
+        cli_error("program", text_format("--pace %d: a pace is 0 to %d ms after each character",
+                                         r.pace_ms, slowest_pace_ms));
         return cli_trouble;
     }
     if (r.pace_ms >= radio_pace_ms) return cli_ok;
     if (!r.force) {
-        cli_error("program", cli_format("--pace %d: below the %d ms the radio needs after each "
-                                        "character; add --force to go faster anyway",
-                                        r.pace_ms, radio_pace_ms));
+        cli_error("program", text_format("--pace %d: below the %d ms the radio needs after each "
+                                         "character; add --force to go faster anyway",
+                                         r.pace_ms, radio_pace_ms));
         return cli_trouble;
     }
-    cli_warning("", cli_format("--pace %d: below the %d ms the radio needs; a radio may lose "
-                               "characters, and only the verify will tell",
-                               r.pace_ms, radio_pace_ms));
+    cli_warning("", text_format("--pace %d: below the %d ms the radio needs; a radio may lose "
+                                "characters, and only the verify will tell",
+                                r.pace_ms, radio_pace_ms));
     return cli_ok;
 }
 

@@ -132,7 +132,8 @@ int open_session_files(const radio_request& r, const std::string& backup_dir,
             return cli_trouble;
         }
         if (access(files.backup_dir.c_str(), W_OK | X_OK) != 0) {
-            cli_error(files.backup_dir, cli_format("cannot write there: %s", std::strerror(errno)));
+            cli_error(files.backup_dir,
+                      text_format("cannot write there: %s", std::strerror(errno)));
             return cli_trouble;
         }
     }
@@ -145,7 +146,7 @@ int open_session_files(const radio_request& r, const std::string& backup_dir,
         }
         if (access(dir.c_str(), W_OK | X_OK) != 0) {
             cli_error(files.trace_path,
-                      cli_format("cannot write in %s: %s", dir.c_str(), std::strerror(errno)));
+                      text_format("cannot write in %s: %s", dir.c_str(), std::strerror(errno)));
             return cli_trouble;
         }
     }
@@ -153,7 +154,7 @@ int open_session_files(const radio_request& r, const std::string& backup_dir,
         files.trace = std::make_unique<radio_trace>(log_time_now(), trace_clock_us());
     if (!files.log_path.empty()) {
         if (const int err = files.log.open(files.log_path); err != 0) {
-            cli_error(files.log_path, cli_format("cannot open the log: %s", std::strerror(err)));
+            cli_error(files.log_path, text_format("cannot open the log: %s", std::strerror(err)));
             return cli_trouble;
         }
     }

@@ -67,7 +67,8 @@ std::string describe(int address, const std::string& subject,
         values += d.subject + ": radio " + d.before + ", file " + d.after;
     }
     if (values.empty())
-        values = subject + cli_format(": radio 0x%02X, file 0x%02X", radio[address], sent[address]);
+        values =
+            subject + text_format(": radio 0x%02X, file 0x%02X", radio[address], sent[address]);
     return hex_address(address) + " " + values;
 }
 
