@@ -49,7 +49,7 @@ int run_dump(const file_arguments& args) {
     if (status != cli_ok) return status;
     // A file the radio cannot take is dumped all the same: the dump is how
     // its bytes are looked at.
-    for (const std::string& why : check_data_file(image, e2_size).refusals)
+    for (const std::string& why : data_file_refusals(image))
         cli_warning(cli_file_name(args.file), why + "; dumped as it stands");
     return cli_write_output(args.output, eeprom_dump_text(image));
 }

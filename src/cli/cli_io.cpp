@@ -166,9 +166,9 @@ int cli_read_image(const std::string& path, unsigned char (&image)[e2_size]) {
 int cli_load_personality(const std::string& path, unsigned char (&image)[e2_size]) {
     const int status = cli_read_image(path, image);
     if (status != cli_ok) return status;
-    const data_file_findings findings = check_data_file(image, e2_size);
-    for (const std::string& why : findings.refusals) cli_error(cli_file_name(path), why);
-    if (!findings.refusals.empty()) return cli_negative;
+    const std::vector<std::string> refusals = data_file_refusals(image);
+    for (const std::string& why : refusals) cli_error(cli_file_name(path), why);
+    if (!refusals.empty()) return cli_negative;
     personality_clear();
     image_decode(image);
     return cli_ok;

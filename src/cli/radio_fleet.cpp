@@ -219,14 +219,10 @@ bool radio_run::read(serial_port* port) {
     entry_.sha256 = sha256_hex(image, e2_size);
     // Refused as every command refuses a data file, so what is written
     // here loads anywhere.
-    data_file_findings findings;
-    {
-        std::lock_guard<std::mutex> l(radio_personality_mutex());
-        findings = check_data_file(image, e2_size);
-    }
-    if (!findings.refusals.empty()) {
+    const std::vector<std::string> refusals = data_file_refusals(image);
+    if (!refusals.empty()) {
         std::string why;
-        for (const std::string& r : findings.refusals) why += (why.empty() ? "" : "; ") + r;
+        for (const std::string& r : refusals) why += (why.empty() ? "" : "; ") + r;
         fail(radio_result::refused, "read",
              "the radio's image is not one this program reads: " + why + "; nothing was written");
         return false;

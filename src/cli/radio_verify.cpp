@@ -18,18 +18,9 @@ std::vector<personality_difference> decoded_differences(const unsigned char* rad
     // The decode works on the process-wide personality: one at a time, and
     // the personality put back afterwards.
     std::lock_guard<std::mutex> l(radio_personality_mutex());
-    personality_copy kept, radio_p, sent_p;
-    personality_save(kept);
-    unsigned char copy[e2_size];
-    std::memcpy(copy, radio, e2_size);
-    personality_clear();
-    image_decode(copy);
-    personality_save(radio_p);
-    std::memcpy(copy, sent, e2_size);
-    personality_clear();
-    image_decode(copy);
-    personality_save(sent_p);
-    personality_restore(kept);
+    personality_copy radio_p, sent_p;
+    image_decode_into(radio, radio_p);
+    image_decode_into(sent, sent_p);
     return personality_differences(radio_p, sent_p);
 }
 

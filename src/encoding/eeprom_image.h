@@ -26,3 +26,10 @@ const char* image_refusal(const unsigned char* image);
 // Decodes an image image_refusal accepts into the personality, with no
 // screen: what image_read does after its check.
 void image_decode(unsigned char* image);
+
+struct personality_copy;
+// The personality an image holds, as a fresh load gives it (from the
+// defaults), into copy; the personality being edited is put back as it
+// was. The image must be one image_refusal accepts. Uses the process-wide
+// tables meanwhile: callers on several threads take turns.
+void image_decode_into(const unsigned char* image, personality_copy& copy);

@@ -237,4 +237,32 @@ constexpr word_rule frequency_rule(int k) {
     return k % 2 == 0 ? word_rule::tx_synth : word_rule::rx_synth;
 }
 
+// ---- What an image's own bytes say of it ----
+
+// True when the reference divider bytes are this radio's: an image of
+// another reference frequency, an erased radio or no image at all fails.
+inline bool reference_bytes_match(const unsigned char* image) {
+    for (const header_byte& h : header_layout)
+        if (h.source == header_source::reference && image[h.address] != h.value) return false;
+    return true;
+}
+
+// Where the repeater table starts, as the header says.
+inline long table_start_of(const unsigned char* image) {
+    return image[table_start_address] | (image[table_start_address + 1] << 8);
+}
+
+// The largest system the trunked records of channels 1..records name (0
+// for none): the systems the reader takes from the repeater table. The
+// records must lie within the image.
+inline int largest_named_system(const unsigned char* image, int records) {
+    int largest = 0;
+    for (int ch = 1; ch <= records; ++ch) {
+        const unsigned char* record = image + record_address(ch);
+        if (is_trunked_record(record) && record[sys_num_offset] > largest)
+            largest = record[sys_num_offset];
+    }
+    return largest;
+}
+
 }  // namespace eeprom_layout

@@ -29,9 +29,7 @@ constexpr const char* system_number_message =
 // The personality holds 50 channels and 99 systems; an image outside that
 // is refused whole.
 const char* image_refusal(const unsigned char* image) {
-    for (const header_byte& h : header_layout)
-        if (h.source == header_source::reference && image[h.address] != h.value)
-            return reference_message;
+    if (!reference_bytes_match(image)) return reference_message;
     const int num_ch = image[channel_count_address];
     if (num_ch > num_channels) return too_many_channels_message;
     for (int ch = 1; ch <= num_ch; ++ch) {
@@ -117,6 +115,17 @@ int image_read(unsigned char* image) {
     return 0;
 }
 
+void image_decode_into(const unsigned char* image, personality_copy& copy) {
+    personality_copy kept;
+    personality_save(kept);
+    unsigned char bytes[e2_size];
+    std::memcpy(bytes, image, e2_size);
+    personality_clear();
+    image_decode(bytes);
+    personality_save(copy);
+    personality_restore(kept);
+}
+
 void image_decode(unsigned char* image) {
     get_header(image);
 
@@ -141,8 +150,7 @@ void image_decode(unsigned char* image) {
     }
     for (int ch = num_ch + 1; ch <= num_channels; ++ch) mode_array[ch] = 'U';
 
-    const long repeater_table_start =
-        image[table_start_address] | (image[table_start_address + 1] << 8);
+    const long repeater_table_start = table_start_of(image);
     for (int s = 1; s <= largest_system_number; ++s)
         get_system(image, repeater_table_start + system_offset(s), sys_freq_table[s]);
     for (int s = largest_system_number + 1; s <= num_systems; ++s) sys_data_clr(&sys_freq_table[s]);

@@ -208,10 +208,7 @@ bool holds_data_file(const char* host_name) {
     const bool whole = std::fread(image, 1, e2_size, f) == e2_size;
     std::fclose(f);
     if (!whole) return false;
-    for (const eeprom_layout::header_byte& h : eeprom_layout::header_layout)
-        if (h.source == eeprom_layout::header_source::reference && image[h.address] != h.value)
-            return false;
-    return true;
+    return eeprom_layout::reference_bytes_match(image);
 }
 
 void draw_disk_write_screen(screen_buffer& scr_ptr) {

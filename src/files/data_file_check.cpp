@@ -13,27 +13,22 @@ namespace {
 
 using namespace eeprom_layout;
 
-constexpr int first_reference_address = 12;
-constexpr int reference_size = 4;
-
 void check_reference(const unsigned char* image, std::vector<std::string>& refusals) {
-    bool same = true;
+    if (reference_bytes_match(image)) return;
     std::string found, wanted;
-    for (int a = first_reference_address; a < first_reference_address + reference_size; ++a) {
-        for (const header_byte& h : header_layout)
-            if (h.address == a && h.source == header_source::reference) {
-                same = same && image[a] == h.value;
-                found += text_format(found.empty() ? "%02X" : " %02X", image[a]);
-                wanted += text_format(wanted.empty() ? "%02X" : " %02X", h.value);
-            }
+    int first = -1, last = -1;
+    for (const header_byte& h : header_layout) {
+        if (h.source != header_source::reference) continue;
+        if (first < 0) first = h.address;
+        last = h.address;
+        found += text_format(found.empty() ? "%02X" : " %02X", image[h.address]);
+        wanted += text_format(wanted.empty() ? "%02X" : " %02X", h.value);
     }
-    if (!same)
-        refusals.push_back(
-            text_format("reference divider bytes 0x%04X-0x%04X are %s, this radio's are "
-                        "%s (made for another reference frequency, read from an erased "
-                        "radio, or no data file at all)",
-                        first_reference_address, first_reference_address + reference_size - 1,
-                        found.c_str(), wanted.c_str()));
+    refusals.push_back(
+        text_format("reference divider bytes 0x%04X-0x%04X are %s, this radio's are "
+                    "%s (made for another reference frequency, read from an erased "
+                    "radio, or no data file at all)",
+                    first, last, found.c_str(), wanted.c_str()));
 }
 
 // The systems the trunked channels name, and whether their repeaters lie
@@ -53,7 +48,7 @@ void check_systems(const unsigned char* image, int records, std::vector<std::str
         }
     }
     if (largest == 0) return;
-    const long start = image[table_start_address] | (image[table_start_address + 1] << 8);
+    const long start = table_start_of(image);
     const long end = start + static_cast<long>(system_size) * largest;
     if (end > e2_size)
         refusals.push_back(
@@ -62,7 +57,9 @@ void check_systems(const unsigned char* image, int records, std::vector<std::str
                         named_by, largest, end, e2_size, start));
 }
 
-std::vector<std::string> refusals_of(const unsigned char* image) {
+}  // namespace
+
+std::vector<std::string> data_file_refusals(const unsigned char* image) {
     std::vector<std::string> refusals;
     check_reference(image, refusals);
     const int count = image[channel_count_address];
@@ -72,6 +69,8 @@ std::vector<std::string> refusals_of(const unsigned char* image) {
     check_systems(image, count > num_channels ? num_channels : count, refusals);
     return refusals;
 }
+
+namespace {
 
 // Loads the image into the personality and builds it again, as a save
 // would: what it holds, and whether the build takes it.
@@ -106,7 +105,7 @@ data_file_findings check_data_file(const unsigned char* bytes, std::size_t size)
     }
     unsigned char image[e2_size];
     std::memcpy(image, bytes, e2_size);
-    f.refusals = refusals_of(image);
+    f.refusals = data_file_refusals(image);
     if (!f.refusals.empty()) return f;
     // The reader and the writer work on the one personality; the one being
     // edited is put back whole.

@@ -23,5 +23,9 @@ struct data_file_findings {
     int bytes_used = 0;    // of the 2048: header, channel records, repeater table
 };
 
+// Why the radio cannot take an image of 2048 bytes, each reason whole;
+// empty when it can. Only the bytes are looked at: nothing is decoded.
+std::vector<std::string> data_file_refusals(const unsigned char* image);
+
 // Looks at size bytes as a data file.
 data_file_findings check_data_file(const unsigned char* bytes, std::size_t size);

@@ -331,19 +331,6 @@ int whole_records(const unsigned char* image) {
     return n;
 }
 
-// The largest system a trunked channel of the image names: the systems the
-// reader takes from the repeater table.
-int largest_named_system(const unsigned char* image) {
-    int largest = 0;
-    const int n = whole_records(image);
-    for (int ch = 1; ch <= n; ++ch) {
-        const unsigned char* record = image + record_address(ch);
-        if (is_trunked_record(record) && record[sys_num_offset] > largest)
-            largest = record[sys_num_offset];
-    }
-    return largest;
-}
-
 }  // namespace
 
 std::string image_address_meaning(const unsigned char* image, int address) {
@@ -358,8 +345,8 @@ std::string image_address_meaning(const unsigned char* image, int address) {
             is_trunked_record(record) ? ltr_record_meanings[offset] : conv_record_meanings[offset];
         return text_of("channel %d ", ch) + meaning;
     }
-    const long start = image[table_start_address] | (image[table_start_address + 1] << 8);
-    const long end = start + static_cast<long>(system_size) * largest_named_system(image);
+    const long start = table_start_of(image);
+    const long end = start + static_cast<long>(system_size) * largest_named_system(image, records);
     if (address >= start && address < end) {
         const long into = address - start;
         const int s = static_cast<int>(into / system_size) + 1;

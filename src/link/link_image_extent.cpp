@@ -46,7 +46,7 @@ image_extent image_extent_of(const unsigned char* image, const bool* arrived) {
         m.mark(record_address(1), record_address(num_ch + 1));
         const int systems = largest_system(image, num_ch, arrived);
         if (systems > 0 && known(table_start_address) && known(table_start_address + 1)) {
-            const long start = image[table_start_address] | image[table_start_address + 1] << 8;
+            const long start = table_start_of(image);
             m.mark(start, start + static_cast<long>(system_size) * systems);
         }
     }
