@@ -6,12 +6,13 @@
 
 #include <cmath>
 
+#include "encoding/rounding.h"
+
 namespace {
 
 constexpr float tone_clock_numerator = 4000000.0f;
 constexpr float tone_clock_divider = 64.0f;
 constexpr float highest_tone_hz = 1000.0f;
-constexpr float half = 0.5f;
 constexpr double highest_count = 65535.0;  // the word holds 16 bits of count
 
 constexpr std::uint32_t dpl_start = 0x800;  // bit 11 of every DPL code word

@@ -1,7 +1,5 @@
 #include "files/data_file_check.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "encoding/eeprom_image.h"

@@ -1,9 +1,6 @@
 #include "files/personality_diff.h"
 
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
-#include <cstring>
 
 #include "encoding/eeprom_layout.h"
 #include "platform/text_format.h"
@@ -12,36 +9,27 @@ namespace {
 
 using difference_list = std::vector<personality_difference>;
 
-std::string text_of(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string text_of(const char* fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    std::string text = text_vformat(fmt, ap);
-    va_end(ap);
-    // "%8.4f" pads 99.9 MHz; the line needs no padding.
-    text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size()
-                                                                   : text.find_first_not_of(' '));
-    return text;
-}
-
 std::string number_text(int v) {
-    return text_of("%d", v);
+    return text_format("%d", v);
 }
 
 // Two values the usual format shows alike, with as many decimals as tell
 // them apart, or at last with every digit a float holds.
 void exact_texts(float a, float b, std::string& x, std::string& y) {
     for (int decimals = 1; decimals <= 9; ++decimals) {
-        x = text_of("%.*f", decimals, static_cast<double>(a));
-        y = text_of("%.*f", decimals, static_cast<double>(b));
+        x = text_format("%.*f", decimals, static_cast<double>(a));
+        y = text_format("%.*f", decimals, static_cast<double>(b));
         if (x != y) return;
     }
-    x = text_of("%.9g", static_cast<double>(a));
-    y = text_of("%.9g", static_cast<double>(b));
+    x = text_format("%.9g", static_cast<double>(a));
+    y = text_format("%.9g", static_cast<double>(b));
 }
 
+// The forms' "%8.4f", without the padding it gives 99.9 MHz.
 std::string frequency_text(float mhz) {
-    return text_of("%8.4f", static_cast<double>(mhz));
+    std::string text = text_format("%8.4f", static_cast<double>(mhz));
+    text.erase(0, text.find_first_not_of(' '));
+    return text;
 }
 
 void add(difference_list& out, std::string subject, std::string before, std::string after) {
@@ -104,7 +92,7 @@ std::string channel_kind(char mode) {
         case 'T':
             return "trunked";
     }
-    return text_of("mode %d", mode);
+    return text_format("mode %d", mode);
 }
 
 std::string tone_method(int method) {
@@ -116,8 +104,8 @@ std::string tone_method(int method) {
 // A tone as its method shows it: a CTCSS tone in Hz, a DPL code as D023.
 std::string tone_value(int method, float value) {
     if (method == eeprom_layout::tone_none) return "none";
-    if (method == eeprom_layout::tone_dpl) return text_of("D%03ld", std::lround(value));
-    return text_of("%.1f", static_cast<double>(value));
+    if (method == eeprom_layout::tone_dpl) return text_format("D%03ld", std::lround(value));
+    return text_format("%.1f", static_cast<double>(value));
 }
 
 // A direction's method and tone; a tone with no method on either side is
@@ -192,7 +180,7 @@ constexpr ltr_field ltr_fields[] = {
 
 void compare_channels(difference_list& out, const personality_copy& a, const personality_copy& b) {
     for (int ch = 1; ch <= num_channels; ++ch) {
-        const std::string channel = text_of("channel %d", ch);
+        const std::string channel = text_format("channel %d", ch);
         const char mode = a.mode_array[ch];
         if (mode != b.mode_array[ch]) {
             add(out, channel, channel_kind(mode), channel_kind(b.mode_array[ch]));
@@ -210,14 +198,14 @@ void compare_channels(difference_list& out, const personality_copy& a, const per
 
 // The system form's label of frequency k (0..47): 1T, 1R, 2T ... 24R.
 std::string repeater_label(int k) {
-    return text_of("%d%c", k / 2 + 1, k % 2 == 0 ? 'T' : 'R');
+    return text_format("%d%c", k / 2 + 1, k % 2 == 0 ? 'T' : 'R');
 }
 
 void compare_systems(difference_list& out, const personality_copy& a, const personality_copy& b) {
     for (int s = 1; s <= num_systems; ++s) {
         const sys_freq& x = a.sys_freq_table[s];
         const sys_freq& y = b.sys_freq_table[s];
-        const std::string system = text_of("system %d", s);
+        const std::string system = text_format("system %d", s);
         const bool used_a = x.sys_used != 0, used_b = y.sys_used != 0;
         if (used_a != used_b) {
             add(out, system, used_a ? "in use" : "not in use", used_b ? "in use" : "not in use");
@@ -343,7 +331,7 @@ std::string image_address_meaning(const unsigned char* image, int address) {
         const unsigned char* record = image + record_address(ch);
         const char* meaning =
             is_trunked_record(record) ? ltr_record_meanings[offset] : conv_record_meanings[offset];
-        return text_of("channel %d ", ch) + meaning;
+        return text_format("channel %d ", ch) + meaning;
     }
     const long start = table_start_of(image);
     const long end = start + static_cast<long>(system_size) * largest_named_system(image, records);
@@ -351,7 +339,7 @@ std::string image_address_meaning(const unsigned char* image, int address) {
         const long into = address - start;
         const int s = static_cast<int>(into / system_size) + 1;
         const int k = static_cast<int>(into % system_size) / word_size;
-        return text_of("system %d ", s) + repeater_label(k);
+        return text_format("system %d ", s) + repeater_label(k);
     }
     return "unused";
 }

@@ -54,7 +54,6 @@ class terminal_backend : public console_backend {
     int read_key(bool wait, bool polled);
     bool keeps(int key, bool polled) const { return !too_small_ || (polled && key == 27); }
     void check_input_lost(bool waited);
-    [[noreturn]] void hang_up();
     void check_size();
     void show_size_message();
 

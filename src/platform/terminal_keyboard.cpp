@@ -13,7 +13,6 @@
 #include "platform/cp437.h"
 #include "platform/fatal.h"
 #include "platform/key_map.h"
-#include "platform/serial_port.h"
 #include "platform/terminal_backend.h"
 
 namespace {
@@ -211,15 +210,9 @@ void terminal_backend::check_input_lost(bool waited) {
         if (r == 0) empty_reads_ = 0;
         return;
     }
-    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) hang_up();
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) hang_up_exit();
     // Readable, and yet a read that waited for input came back empty: the
     // input has ended. Three in a row, so a key that came just after a read
     // a signal cut short is never taken for the end.
-    if (waited && ++empty_reads_ >= 3) hang_up();
-}
-
-void terminal_backend::hang_up() {
-    serial_release_on_signal();  // a radio keyed by a modem line is let go first
-    shutdown();
-    hang_up_exit();
+    if (waited && ++empty_reads_ >= 3) hang_up_exit();
 }

@@ -123,8 +123,12 @@ SHIM=$STAGE/shim
 mkdir -p "$SHIM"
 cat >"$SHIM/dpkg-query" <<'SH'
 #!/bin/bash
-for p in $MISSING; do [ "$p" = "${!#}" ] && exit 1; done
-printf installed
+# -W -f=FORMAT PACKAGE...: a line "PACKAGE installed" for each one present.
+for p in "$@"; do
+    case $p in -*) continue ;; esac
+    for m in $MISSING; do [ "$p" = "$m" ] && continue 2; done
+    printf '%s installed\n' "$p"
+done
 SH
 cat >"$SHIM/id" <<'SH'
 #!/bin/bash
