@@ -81,10 +81,11 @@ void scan_before_command(int argc, char** argv, std::string& command, std::strin
     }
 }
 
+constexpr const char* commands_hint = "Run 'qor --help' for the list of commands.\n";
+
 std::string help_hint(const CLI::App* app) {
     const bool top = app->get_parent() == nullptr;
-    return top ? "Run 'qor --help' for the list of commands.\n"
-               : "Run 'qor " + app->get_name() + " --help' for its usage.\n";
+    return top ? commands_hint : "Run 'qor " + app->get_name() + " --help' for its usage.\n";
 }
 
 std::string joined(const std::vector<std::string>& words) {
@@ -162,14 +163,13 @@ int cli_main(int argc, char** argv) {
     if (!option.empty() || (!word.empty() && !is_command(word))) {
         cli_error("", option.empty() ? "unknown command '" + word + "'"
                                      : "unknown option '" + option + "' before the command");
-        std::fputs("Run 'qor --help' for the list of commands.\n", stderr);
+        std::fputs(commands_hint, stderr);
         return cli_trouble;
     }
 
     CLI::App app{description, "qor"};
     app.get_formatter()->label("SUBCOMMAND", "COMMAND");
     app.get_formatter()->column_width(24);
-    app.footer(exit_statuses);
     app.set_version_flag("--version", "qor " QOR_VERSION, "print the version and end");
     app.set_help_flag("-h,--help", "print this help and end");
     app.require_subcommand(1);
@@ -188,6 +188,8 @@ int cli_main(int argc, char** argv) {
         sub->failure_message(failure_message);
         c.setup(*sub, status);
     }
+    // Set after the commands, which would otherwise take it as their own.
+    app.footer(exit_statuses);
     // The levels must hold before a command's callback runs.
     app.parse_complete_callback([&] { cli_verbosity = quiet ? 0 : 1 + verbose; });
     try {

@@ -133,6 +133,12 @@ void setup_dump_command(CLI::App& sub, int& status) {
 void setup_check_command(CLI::App& sub, int& status) {
     auto files = std::make_shared<std::vector<std::string>>();
     sub.add_option("FILE", *files, "data files ('-' standard input)")->required()->type_name("");
+    sub.footer(
+        "One line per file on standard output, the reasons on standard error:\n"
+        "  NAME: ok, N channels (N conventional, N trunked), N systems, N of 2048 bytes\n"
+        "  NAME: warning, ... (loads, but cannot be saved back as it stands)\n"
+        "  NAME: bad | NAME: unreadable\n"
+        "Exit status: 0 every file ok or warning, 1 one is bad, 2 one is unreadable.");
     cli_example(sub, "qor check *.rad | grep -v ': ok'");
     sub.callback([files, &status] { status = run_check(*files); });
 }
@@ -142,9 +148,14 @@ void setup_diff_command(CLI::App& sub, int& status) {
     sub.add_option("A", args->a, "the first data file ('-' standard input)")
         ->required()
         ->type_name("");
-    sub.add_option("B", args->b, "the second data file")->required()->type_name("");
+    sub.add_option("B", args->b, "the second data file ('-' standard input)")
+        ->required()
+        ->type_name("");
     sub.add_flag("--bytes", args->bytes,
                  "list every differing byte: address, both values, meaning");
+    sub.footer(
+        "Exit status: 0 the same image (nothing printed), 1 they differ, 2 a file that is no "
+        "data file this radio can take, or cannot be read.");
     cli_example(sub, "qor diff old.rad new.rad --bytes");
     sub.callback([args, &status] { status = run_diff(*args); });
 }

@@ -18,17 +18,12 @@ CLI::Option* add_ports(CLI::App& sub, std::vector<std::string>& ports, const cha
         ->type_name("PORT");
 }
 
-// More about the command than its one line in `qor --help`: shown by the
-// command's own --help, before its example.
-void add_status(CLI::App& sub, const std::string& text) {
-    sub.footer(text);
-}
-
 void add_shared(CLI::App& sub, radio_request& r) {
     sub.add_option("--trace", r.trace_path,
-                   "write every character sent and received, with its time, to FILE")
+                   "write every character sent and received, with its time, to FILE ('-' "
+                   "standard output)")
         ->type_name("FILE");
-    sub.add_option("--log", r.log_path, "append one JSON line per radio to FILE")
+    sub.add_option("--log", r.log_path, "append one JSON line per radio and attempt to FILE")
         ->type_name("FILE");
     sub.add_flag("-y,--yes", r.yes,
                  "start without asking; needed when standard input is not a terminal");
@@ -51,17 +46,20 @@ void setup_program_command(CLI::App& sub, int& status) {
         ->type_name("DIR");
     add_shared(sub, *r);
     sub.add_option("--pace", r->pace_ms,
-                   "ms after each character sent (default 30, what the radio needs); below 30 "
-                   "needs --force")
+                   "ms after each character sent, 0 to 1000 (default 30, what the radio needs); "
+                   "below 30 needs --force")
         ->type_name("MS");
     sub.add_flag("--force", r->force, "allow a --pace below 30 ms");
-    sub.add_option("--units", r->units_path,
-                   "CSV of unit,ltr_id[,chN_ltr_id...]: each radio gets the next unit's LTR "
-                   "IDs, a round of ports at a time")
+    sub.add_option(
+           "--units", r->units_path,
+           "CSV of unit,ltr_id[,chN_ltr_id...]: each radio gets the next unit's LTR "
+           "IDs, a round of ports at a time (with --yes: one round, then the units left are "
+           "listed)")
         ->type_name("UNITS.csv");
-    add_status(sub,
-               "Exit status: 0 every radio verified (or written, with --no-verify), 1 a radio "
-               "failed or units remain, 2 usage or file trouble, 130 cancelled.");
+    sub.footer(
+        "Exit status: 0 every radio verified (or written, with --no-verify), 1 a radio "
+        "failed or units remain, 2 usage or file trouble, 130 cancelled (143 and 129 for "
+        "SIGTERM and SIGHUP).");
     cli_example(sub, "qor program fleet.rad --port COM1 --port /dev/ttyUSB1 --log radios.log");
     sub.callback([&status, r] { status = run_program(*r); });
 }
@@ -69,13 +67,15 @@ void setup_program_command(CLI::App& sub, int& status) {
 void setup_read_command(CLI::App& sub, int& status) {
     auto r = std::make_shared<read_request>();
     add_ports(sub, r->ports, "the port: COM1 to COM4 or a device path");
-    sub.add_option("-o,--output", r->output, "the data file to write (- for standard output)")
+    sub.add_option("-o,--output", r->output,
+                   "the data file to write ('-' standard output, when it is not a terminal)")
         ->required()
         ->type_name("FILE.rad");
     add_shared(sub, *r);
-    add_status(sub,
-               "Exit status: 0 read and written, 1 the radio failed or holds an image this program "
-               "does not read, 2 usage or file trouble, 130 cancelled.");
+    sub.footer(
+        "Exit status: 0 read and written, 1 the radio failed or holds an image this program "
+        "does not read, 2 usage or file trouble, 130 cancelled (143 and 129 for SIGTERM and "
+        "SIGHUP).");
     cli_example(sub, "qor read --port COM1 -o radio.rad");
     sub.callback([&status, r] { status = run_read(*r); });
 }
@@ -87,18 +87,18 @@ void setup_verify_command(CLI::App& sub, int& status) {
         ->type_name("");
     add_ports(sub, r->ports, "a port: COM1 to COM4 or a device path; repeat it for more radios");
     add_shared(sub, *r);
-    add_status(sub,
-               "Exit status: 0 every radio holds the file, 1 a radio differs or failed, 2 usage or "
-               "file trouble, 130 cancelled.");
+    sub.footer(
+        "Exit status: 0 every radio holds the file, 1 a radio differs or failed, 2 usage or "
+        "file trouble, 130 cancelled (143 and 129 for SIGTERM and SIGHUP).");
     cli_example(sub, "qor verify radio.rad --port COM1");
     sub.callback([&status, r] { status = run_verify(*r); });
 }
 
 void setup_ports_command(CLI::App& sub, int& status) {
-    add_status(sub,
-               "Lists /dev/ttyS* that are UARTs, /dev/ttyUSB*, /dev/ttyACM* and the "
-               "/dev/serial/by-id/ names, which of COM1 to COM4 points where (QOR_COM1 to "
-               "QOR_COM4 change them), and who holds each port.");
+    sub.footer(
+        "Lists /dev/ttyS* that are UARTs, /dev/ttyUSB*, /dev/ttyACM* and the "
+        "/dev/serial/by-id/ names, which of COM1 to COM4 points where (QOR_COM1 to "
+        "QOR_COM4 change them), and who holds each port.");
     cli_example(sub, "qor ports | grep free");
     sub.callback([&status] { status = run_ports(); });
 }

@@ -49,6 +49,10 @@ int run_read(const read_request& r) {
         cli_error("read", "one --port: a read fills one data file");
         return cli_trouble;
     }
+    if ((r.output.empty() || r.output == "-") && r.trace_path == "-") {
+        cli_error("read", "the image and the trace cannot both go to standard output");
+        return cli_trouble;
+    }
     if ((r.output.empty() || r.output == "-") && isatty(STDOUT_FILENO)) {
         cli_error("read", "standard output is a terminal; name the data file with -o FILE.rad");
         return cli_trouble;

@@ -119,6 +119,12 @@ int open_session_files(const radio_request& r, const std::string& backup_dir,
     files.log_path = r.log_path;
     files.trace_path = r.trace_path;
     files.backup_dir = backup_dir;
+    // A log grows line by line in its file; '-' would name a file of that
+    // name, not standard output.
+    if (files.log_path == "-") {
+        cli_error("--log", "names the file the log is appended to; '-' is not one");
+        return cli_trouble;
+    }
     if (!files.backup_dir.empty()) {
         struct stat st {};
         if (stat(files.backup_dir.c_str(), &st) != 0) {

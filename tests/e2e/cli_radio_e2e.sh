@@ -102,6 +102,13 @@ expect_status bad_units 2
 expect_stderr bad_units "bad_units.csv:3:2: ltr_id \"250\": outside 0 to 249"
 run_qor not_a_port program "$D/fleet.rad" --port ttyUSB0 --yes
 expect_status not_a_port 2
+(cd "$D" && run_qor log_dash verify "$D/fleet.rad" --port "$D/idle" --log - --yes)
+expect_status log_dash 2
+expect_stderr log_dash "--log: names the file the log is appended to"
+[ -e "$D/-" ] && fail "--log - made a file named -"
+run_qor both_stdout read --port "$D/idle" -o - --trace - --yes
+expect_status both_stdout 2
+expect_stderr both_stdout "the image and the trace cannot both go to standard output"
 sleep 0.2
 [ -s "$D/idle.rx" ] && fail "a refused command sent something to the radio"
 [ -s "$D/refused.log" ] && fail "a refused command wrote to the log"
