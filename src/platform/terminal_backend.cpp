@@ -195,6 +195,9 @@ void terminal_backend::draw_cell(int row, int col, screen_cell c) {
 void terminal_backend::present(const screen_cell (&cells)[screen_rows][screen_cols], int cur_col,
                                int cur_row) {
     if (!active_ || too_small_) return;
+    // The program looks at the keyboard on every poll of a transfer: with
+    // nothing changed since the last look, the terminal is left alone.
+    bool changed = !shadow_valid_ || cur_col != shadow_col_ || cur_row != shadow_row_;
     for (int r = 0; r < screen_rows; ++r)
         for (int c = 0; c < screen_cols; ++c) {
             const screen_cell& cell = cells[r][c];
@@ -202,8 +205,12 @@ void terminal_backend::present(const screen_cell (&cells)[screen_rows][screen_co
                 continue;
             draw_cell(r + 1, c + 1, cell);
             shadow_[r][c] = cell;
+            changed = true;
         }
+    if (!changed) return;
     shadow_valid_ = true;
+    shadow_col_ = cur_col;
+    shadow_row_ = cur_row;
     move(cur_row - 1, cur_col - 1);
     refresh();
 }

@@ -65,6 +65,7 @@ class terminal_backend : public console_backend {
     bool shadow_valid_ = false;
     int empty_reads_ = 0;  // waits in a row that read nothing from a readable terminal
     screen_cell shadow_[screen_rows][screen_cols]{};
+    int shadow_col_ = 0, shadow_row_ = 0;  // where the terminal's cursor was put last
     std::deque<int> pending_;  // keys read ahead, in the program's codes
     std::deque<int> unread_;   // curses codes read ahead while decoding a character
 };
