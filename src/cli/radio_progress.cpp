@@ -9,6 +9,7 @@
 
 #include "encoding/personality.h"
 #include "link/link_core.h"
+#include "platform/text_format.h"
 
 namespace {
 
@@ -147,12 +148,6 @@ void radio_progress::plan(int i, const std::vector<radio_phase>& phases, int wri
     ports_[static_cast<std::size_t>(i)].write_total = write_records;
 }
 
-int radio_progress::width() const {
-    winsize ws{};
-    if (ioctl(fileno(out_), TIOCGWINSZ, &ws) == 0 && ws.ws_col > 20) return ws.ws_col - 1;
-    return 79;
-}
-
 std::vector<std::string> radio_progress::table_lines() {
     std::lock_guard<std::mutex> l(m_);
     return lines_locked();
@@ -164,10 +159,12 @@ std::vector<std::string> radio_progress::lines_locked() {
     for (const progress_port& p : ports_)
         port_width = std::max(port_width, static_cast<int>(p.port.size()));
     port_width = std::min(port_width, 24);
-    const int w = width();
-    int rows = 24;
+    int w = 79, rows = 24;
     winsize ws{};
-    if (ioctl(fileno(out_), TIOCGWINSZ, &ws) == 0 && ws.ws_row > 4) rows = ws.ws_row;
+    if (ioctl(fileno(out_), TIOCGWINSZ, &ws) == 0) {
+        if (ws.ws_col > 20) w = ws.ws_col - 1;
+        if (ws.ws_row > 4) rows = ws.ws_row;
+    }
     // A table taller than the screen could not be redrawn in place: the
     // ports beyond it are summed up on the last line.
     const std::size_t shown = std::min(ports_.size(), static_cast<std::size_t>(rows - 2));
@@ -189,98 +186,131 @@ std::vector<std::string> radio_progress::lines_locked() {
     return lines;
 }
 
-void radio_progress::draw_locked(bool erase_first) {
-    if (mode_ != mode::table) return;
+// The table drawn again in place of the one on the screen.
+std::string radio_progress::redraw_locked() {
+    if (mode_ != mode::table) return "";
     std::string text;
     if (drawn_ > 0) text += "\x1b[" + std::to_string(drawn_) + "A\r";
-    if (erase_first) text += "\x1b[J";
     const std::vector<std::string> lines = lines_locked();
     for (const std::string& line : lines) text += "\x1b[2K" + line + "\n";
     drawn_ = static_cast<int>(lines.size());
+    return text;
+}
+
+// With out_m_ held.
+void radio_progress::emit(const std::string& text) {
+    if (text.empty()) return;
     std::fputs(text.c_str(), out_);
     std::fflush(out_);
+}
+
+void radio_progress::draw() {
+    std::lock_guard<std::mutex> o(out_m_);
+    std::string text;
+    {
+        std::lock_guard<std::mutex> l(m_);
+        text = redraw_locked();
+    }
+    emit(text);
 }
 
 void radio_progress::ticker() {
     std::unique_lock<std::mutex> l(m_);
     while (running_) {
         wake_.wait_for(l, std::chrono::milliseconds(redraw_ms));
-        if (running_) draw_locked(false);
+        if (!running_) break;
+        l.unlock();
+        draw();
+        l.lock();
     }
 }
 
 void radio_progress::start() {
-    std::lock_guard<std::mutex> l(m_);
-    if (mode_ != mode::table || running_) return;
-    running_ = true;
-    draw_locked(false);
+    {
+        std::lock_guard<std::mutex> l(m_);
+        if (mode_ != mode::table || running_) return;
+        running_ = true;
+    }
+    draw();
     ticker_ = std::thread([this] { ticker(); });
 }
 
 void radio_progress::begin_phase(int i, radio_phase p) {
-    std::lock_guard<std::mutex> l(m_);
-    progress_port& port = ports_[static_cast<std::size_t>(i)];
-    if (port.phase == radio_phase::waiting) port.started_ms = now_();
-    port.phase = p;
-    port.done = 0;
-    port.total = p == radio_phase::write ? port.write_total : 0;
-    port.last_tenth = 0;
-    auto next = std::find(port.later.begin(), port.later.end(), p);
-    if (next != port.later.end()) port.later.erase(port.later.begin(), next + 1);
-    if (mode_ == mode::plain) {
+    std::string line;
+    {
+        std::lock_guard<std::mutex> l(m_);
+        progress_port& port = ports_[static_cast<std::size_t>(i)];
+        if (port.phase == radio_phase::waiting) port.started_ms = now_();
+        port.phase = p;
+        port.done = 0;
+        port.total = p == radio_phase::write ? port.write_total : 0;
+        port.last_tenth = 0;
+        auto next = std::find(port.later.begin(), port.later.end(), p);
+        if (next != port.later.end()) port.later.erase(port.later.begin(), next + 1);
+        if (mode_ != mode::plain) return;
         const std::string unit = port.unit.empty() ? "" : "unit " + port.unit + ": ";
-        std::fprintf(out_, "qor: %s: %s%s, about %s\n", port.port.c_str(), unit.c_str(),
-                     radio_phase_name(p), format_duration(port_ms_left(port, pacing_)).c_str());
-        std::fflush(out_);
+        line = "qor: " + port.port + ": " + unit + radio_phase_name(p) + ", about " +
+               format_duration(port_ms_left(port, pacing_)) + "\n";
     }
+    std::lock_guard<std::mutex> o(out_m_);
+    emit(line);
 }
 
 void radio_progress::update(int i, int done, int total) {
-    std::lock_guard<std::mutex> l(m_);
-    progress_port& port = ports_[static_cast<std::size_t>(i)];
-    port.done = done;
-    if (total > 0) port.total = total;
-    if (mode_ != mode::plain) return;
-    const int shown_total = port.phase == radio_phase::write ? port.total : read_total(port.total);
-    const int tenth = shown_total > 0 ? done * 10 / shown_total : 0;
-    if (tenth > port.last_tenth && tenth < 10) {
+    std::string line;
+    {
+        std::lock_guard<std::mutex> l(m_);
+        progress_port& port = ports_[static_cast<std::size_t>(i)];
+        port.done = done;
+        if (total > 0) port.total = total;
+        if (mode_ != mode::plain) return;
+        const int shown_total =
+            port.phase == radio_phase::write ? port.total : read_total(port.total);
+        const int tenth = shown_total > 0 ? done * 10 / shown_total : 0;
+        if (tenth <= port.last_tenth || tenth >= 10) return;
         port.last_tenth = tenth;
-        std::fprintf(out_, "qor: %s: %s %d%%\n", port.port.c_str(), radio_phase_name(port.phase),
-                     tenth * 10);
-        std::fflush(out_);
+        line = text_format("qor: %s: %s %d%%\n", port.port.c_str(), radio_phase_name(port.phase),
+                           tenth * 10);
     }
+    std::lock_guard<std::mutex> o(out_m_);
+    emit(line);
 }
 
 void radio_progress::finish(int i, const std::string& outcome) {
-    std::lock_guard<std::mutex> l(m_);
-    progress_port& port = ports_[static_cast<std::size_t>(i)];
-    if (port.phase == radio_phase::waiting) port.started_ms = now_();
-    port.phase = radio_phase::finished;
-    port.finished_ms = now_();
-    port.outcome = outcome;
-    port.later.clear();
-    if (mode_ == mode::plain) {
+    std::string line;
+    {
+        std::lock_guard<std::mutex> l(m_);
+        progress_port& port = ports_[static_cast<std::size_t>(i)];
+        if (port.phase == radio_phase::waiting) port.started_ms = now_();
+        port.phase = radio_phase::finished;
+        port.finished_ms = now_();
+        port.outcome = outcome;
+        port.later.clear();
+        if (mode_ != mode::plain) return;
         const std::string unit = port.unit.empty() ? "" : "unit " + port.unit + ": ";
-        std::fprintf(
-            out_, "qor: %s: %s%s (%s)\n", port.port.c_str(), unit.c_str(), outcome.c_str(),
-            format_duration(static_cast<double>(port.finished_ms - port.started_ms)).c_str());
-        std::fflush(out_);
+        line = "qor: " + port.port + ": " + unit + outcome + " (" +
+               format_duration(static_cast<double>(port.finished_ms - port.started_ms)) + ")\n";
     }
+    std::lock_guard<std::mutex> o(out_m_);
+    emit(line);
 }
 
 void radio_progress::message(const std::string& thing, const std::string& text) {
-    std::lock_guard<std::mutex> l(m_);
     std::string line = "qor: ";
     if (!thing.empty()) line += thing + ": ";
     line += text + "\n";
-    if (mode_ == mode::table && drawn_ > 0) {
-        std::fprintf(out_, "\x1b[%dA\r\x1b[J%s", drawn_, line.c_str());
-        drawn_ = 0;
-        draw_locked(false);
-    } else {
-        std::fputs(line.c_str(), out_);
-        std::fflush(out_);
+    std::lock_guard<std::mutex> o(out_m_);
+    {
+        // Above the table: the table is cleared, the line written, and the
+        // table drawn again below it.
+        std::lock_guard<std::mutex> l(m_);
+        if (mode_ == mode::table && drawn_ > 0) {
+            line = "\x1b[" + std::to_string(drawn_) + "A\r\x1b[J" + line;
+            drawn_ = 0;
+            line += redraw_locked();
+        }
     }
+    emit(line);
 }
 
 void radio_progress::stop() {
@@ -291,6 +321,5 @@ void radio_progress::stop() {
         wake_.notify_all();
     }
     ticker_.join();
-    std::lock_guard<std::mutex> l(m_);
-    draw_locked(false);
+    draw();
 }

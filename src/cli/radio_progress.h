@@ -86,15 +86,21 @@ class radio_progress {
 
   private:
     std::vector<std::string> lines_locked();
-    void draw_locked(bool erase_first);
+    std::string redraw_locked();
+    void draw();
+    void emit(const std::string& text);
     void ticker();
-    int width() const;
 
     std::FILE* out_;
     mode mode_;
     radio_pacing pacing_;
     std::function<std::uint64_t()> now_;
+    // The ports' state is kept under m_, which the port threads take once a
+    // record; the stream is written under out_m_ alone (taken before m_ when
+    // both are held), so a stalled terminal holds up the display, never a
+    // transfer.
     std::mutex m_;
+    std::mutex out_m_;
     std::vector<progress_port> ports_;
     int drawn_ = 0;  // table lines on the screen below the cursor's line
     bool running_ = false;
