@@ -1,21 +1,15 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "link/link_core.h"
 #include "link/link_screens.h"
 #include "link/radio_transfer.h"
 #include "ui/keys.h"
 #include "ui/text_functions.h"
 
 serial_port* open_radio_port(unsigned com_port, serial_open_info* info) {
-    serial_open_info dummy;
-    if (!info) info = &dummy;
-    *info = serial_open_info{};
-    const char* path = serial_device_path(static_cast<int>(com_port));
-    if (!path) {
-        info->error = ENODEV;
-        return nullptr;
-    }
-    return serial_open_path(path, radio_queue_size, radio_queue_size, serial_watch_keyboard, info);
+    return serial_open_path(serial_device_path(static_cast<int>(com_port)), link_queue_size,
+                            link_queue_size, serial_watch_keyboard, info);
 }
 
 void port_refusal_text(const serial_open_info& info, const char* tail, char (&text)[81]) {
@@ -34,22 +28,20 @@ serial_port* begin_transfer(unsigned com_port, const text_info& ti_save) {
         restore_text_info(ti_save);
         return nullptr;
     }
-    serial_open_info info;
-    serial_port* port = open_radio_port(com_port, &info);
+    // Sending at whatever speed the driver kept would program nothing: a
+    // port that will not take the line is closed again and refused.
+    link_open_info info;
+    serial_port* port =
+        link_open(serial_device_path(static_cast<int>(com_port)), serial_watch_keyboard, &info);
+    if (port) return port;
     char text[81];
-    if (port && serial_set_line(port, 1200, parity_none, 8, 1) != 0) {
-        // Sending at whatever speed the driver kept would program nothing.
-        serial_close(port, 0);
-        port = nullptr;
+    if (info.line_refused)
         std::snprintf(text, sizeof text,
                       "Port will not take 1200 baud 8N1!, select a different port");
-    } else if (!port) {
-        port_refusal_text(info, "select a different port", text);
-    }
-    if (!port) {
-        restore_text_info(ti_save);
-        help(text);
-        error_beep();
-    }
-    return port;
+    else
+        port_refusal_text(info.open, "select a different port", text);
+    restore_text_info(ti_save);
+    help(text);
+    error_beep();
+    return nullptr;
 }

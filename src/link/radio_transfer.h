@@ -12,10 +12,10 @@
 #include "platform/console.h"
 #include "platform/serial_port.h"
 
-// Both transfers open the port with these queues, watching the keyboard;
-// so does the port dialog's test, so that a port it accepts is one a
-// transfer can open. info (may be null) says why an open failed.
-constexpr long radio_queue_size = 300;
+// Opens a port as both transfers do (link_open's queues, watching the
+// keyboard) without setting the line: the port dialog's test, so that a
+// port it accepts is one a transfer can open. info (may be null) says why
+// an open failed.
 serial_port* open_radio_port(unsigned com_port, serial_open_info* info = nullptr);
 
 // The help-line text of a port that could not be opened, ending in tail:
@@ -24,7 +24,8 @@ serial_port* open_radio_port(unsigned com_port, serial_open_info* info = nullptr
 void port_refusal_text(const serial_open_info& info, const char* tail, char (&text)[81]);
 
 // The start both transfers share: the prompt box, a key (ESC cancels), the
-// port opened and set to 1200 baud 8N1 (the settings read back). Null when
+// port opened by link_open, set to 1200 baud 8N1 and the settings read
+// back. Null when
 // cancelled, when the port is not available or when it will not take the
 // line (told on the help line with a beep); the text state is then as
 // ti_save holds it.

@@ -77,6 +77,14 @@ void tell_unwritable(const std::string& dir, int err) {
     notice(text);
 }
 
+// Writes this process's number as a lock file holds it: ten characters
+// and a newline. False unless the whole of it was written.
+bool write_own_pid(int fd) {
+    char text[16];
+    int len = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
+    return write(fd, text, static_cast<std::size_t>(len)) == len;
+}
+
 std::string directory_of(const std::string& path) {
     std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1);
@@ -92,9 +100,7 @@ std::string write_temporary(const std::string& dir) {
     std::string temp = dir + name;
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return {};
-    char text[16];
-    int len = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
-    bool ok = write(fd, text, static_cast<std::size_t>(len)) == len;
+    bool ok = write_own_pid(fd);
     int err = errno;
     ok = close(fd) == 0 && ok;
     if (!ok) {
@@ -109,9 +115,7 @@ std::string write_temporary(const std::string& dir) {
 int create_in_place(const std::string& lock_path) {
     int fd = open(lock_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return errno;
-    char text[16];
-    int len = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
-    bool ok = write(fd, text, static_cast<std::size_t>(len)) == len;
+    bool ok = write_own_pid(fd);
     ok = close(fd) == 0 && ok;
     if (ok) return 0;
     unlink(lock_path.c_str());

@@ -27,7 +27,7 @@ constexpr const char* device_variables[4] = {"QOR_COM1", "QOR_COM2", "QOR_COM3",
 termios raw_line(const termios& from) {
     termios t = from;
     cfmakeraw(&t);
-    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS);
+    t.c_cflag &= ~static_cast<tcflag_t>(serial_frame_bits | CRTSCTS);
     // HUPCL: should the program be killed with the port open, the last
     // close still drops DTR and RTS, so a radio keyed by them is let go.
     t.c_cflag |= CS8 | CLOCAL | CREAD | HUPCL;
@@ -139,12 +139,8 @@ const char* serial_resolve_port(const char* name) {
 serial_port* serial_open(int port, long rx_queue_size, long tx_queue_size, int options,
                          int* status) {
     serial_open_info info;
-    const char* path = serial_device_path(port);
-    serial_port* p = nullptr;
-    if (path)
-        p = serial_open_path(path, rx_queue_size, tx_queue_size, options, &info);
-    else
-        info.error = ENODEV;
+    serial_port* p =
+        serial_open_path(serial_device_path(port), rx_queue_size, tx_queue_size, options, &info);
     if (status) *status = info.error;
     return p;
 }

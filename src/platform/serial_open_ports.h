@@ -1,7 +1,7 @@
 // The serial layer's table of the ports this process has open, kept so
 // that a signal can let every one of them go: its saved line settings and
 // modem lines put back, the exclusive use given up, its lock file removed.
-// Only serial_port.cpp uses it.
+// Only serial_open.cpp uses it.
 //
 // A place is filled while its port is opened and published with the
 // descriptor last, as a lock-free sig_atomic_t, so a signal handler on any

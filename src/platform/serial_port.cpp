@@ -117,8 +117,6 @@ const speed_entry* find_speed(long baud) {
     return nullptr;
 }
 
-constexpr tcflag_t frame_bits = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR;
-
 // The frame bits of a parity code; false for a code there is not.
 bool parity_bits(int parity, tcflag_t* bits) {
     switch (parity) {
@@ -142,24 +140,6 @@ bool parity_bits(int parity, tcflag_t* bits) {
     }
 }
 
-// Waits for a byte, with the abort test as the caller gives it.
-template <class Abort>
-int wait_char(serial_port* p, unsigned long max_ticks, Abort abort) {
-    const std::uint64_t start = monotonic_us();
-    const std::uint64_t limit = static_cast<std::uint64_t>(max_ticks * serial_tick_ms * 1000.0);
-    for (;;) {
-        std::uint64_t elapsed = monotonic_us() - start;
-        unsigned long left =
-            elapsed >= limit ? 0
-                             : static_cast<unsigned long>(max_ticks - elapsed * max_ticks / limit);
-        if (abort(&left)) return serial_aborted;
-        int c = serial_take_char(p);
-        if (c != serial_nothing_waiting) return c;
-        if (elapsed >= limit) return serial_timed_out;
-        wait_port(p, POLLIN, static_cast<long>(limit - elapsed));
-    }
-}
-
 }  // namespace
 
 void serial_watch_fd(serial_port* p, int fd) {
@@ -175,7 +155,7 @@ int serial_set_line(serial_port* p, long baud, int parity, int word_length, int 
     termios t{};
     if (tcgetattr(p->fd, &t) != 0) return -1;
     constexpr tcflag_t sizes[4] = {CS5, CS6, CS7, CS8};
-    t.c_cflag &= ~frame_bits;
+    t.c_cflag &= ~serial_frame_bits;
     t.c_cflag |= sizes[word_length - 5] | parity_flags | (stop_bits == 2 ? CSTOPB : 0);
     cfsetispeed(&t, speed->code);
     cfsetospeed(&t, speed->code);
@@ -184,7 +164,7 @@ int serial_set_line(serial_port* p, long baud, int parity, int word_length, int 
     // settings read back tell whether the line is what the radio needs.
     termios got{};
     if (tcgetattr(p->fd, &got) != 0) return -1;
-    if ((got.c_cflag & frame_bits) != (t.c_cflag & frame_bits) ||
+    if ((got.c_cflag & serial_frame_bits) != (t.c_cflag & serial_frame_bits) ||
         cfgetospeed(&got) != speed->code ||
         (cfgetispeed(&got) != speed->code && cfgetispeed(&got) != B0))
         return -1;
@@ -259,12 +239,16 @@ long serial_rx_waiting(serial_port* p) {
     return static_cast<long>(p->rx.len) + in_driver;
 }
 
-int serial_wait_char(serial_port* p, unsigned long max_ticks, serial_abort_test abort_test) {
-    return wait_char(p, max_ticks,
-                     [&](unsigned long* left) { return abort_test && abort_test(p, left); });
-}
-
 int serial_wait_for_char(serial_port* p, unsigned long max_ticks,
                          const std::function<bool()>& abort) {
-    return wait_char(p, max_ticks, [&](unsigned long*) { return abort && abort(); });
+    const std::uint64_t start = monotonic_us();
+    const std::uint64_t limit = static_cast<std::uint64_t>(max_ticks * serial_tick_ms * 1000.0);
+    for (;;) {
+        const std::uint64_t elapsed = monotonic_us() - start;
+        if (abort && abort()) return serial_aborted;
+        int c = serial_take_char(p);
+        if (c != serial_nothing_waiting) return c;
+        if (elapsed >= limit) return serial_timed_out;
+        wait_port(p, POLLIN, static_cast<long>(limit - elapsed));
+    }
 }

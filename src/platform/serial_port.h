@@ -39,11 +39,6 @@ enum serial_parity : int {
 // An open port; only this layer looks inside.
 struct serial_port;
 
-// The abort test of a character wait, consulted on every poll before the
-// receive queue is looked at; non-zero ends the wait with serial_aborted.
-// ulMaxTime points at the wait's remaining ticks.
-using serial_abort_test = int (*)(serial_port* pPort, unsigned long* ulMaxTime);
-
 // Option flags of serial_open and serial_open_path (0: nothing watched
 // but the port). With serial_watch_keyboard every wait also ends as soon
 // as the console's keyboard has input.
@@ -132,13 +127,10 @@ int serial_take_char(serial_port* pPort);
 long serial_rx_waiting(serial_port* pPort);
 
 // Waits up to max_ticks ticks for a received byte. Before each look at the
-// receive queue abort_test (when not null) is consulted. Returns the byte,
-// serial_timed_out, serial_aborted or serial_line_lost. The ticks are
-// measured on the host's clock: the wait is for something outside the
-// program.
-int serial_wait_char(serial_port* pPort, unsigned long max_ticks, serial_abort_test abort_test);
-// The same with the abort test as a function (may be empty), for callers
-// that carry their own state.
+// receive queue abort (when not empty) is asked; true ends the wait with
+// serial_aborted. Returns the byte, serial_timed_out, serial_aborted or
+// serial_line_lost. The ticks are measured on the host's clock: the wait is
+// for something outside the program.
 int serial_wait_for_char(serial_port* pPort, unsigned long max_ticks,
                          const std::function<bool()>& abort);
 

@@ -56,6 +56,10 @@ struct serial_port {
         : rx(static_cast<std::size_t>(rx_size)), tx(static_cast<std::size_t>(tx_size)) {}
 };
 
+// The bits of the control flags that make a character's frame: its size,
+// its stop bits and its parity.
+inline constexpr tcflag_t serial_frame_bits = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR;
+
 // Errors that mean the device has no such facility, rather than a fault.
 inline bool serial_not_supported(int err) {
     return err == ENOTTY || err == EINVAL;

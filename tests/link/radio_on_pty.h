@@ -2,10 +2,7 @@
 // program's own serial layer talks to it over a real terminal device.
 #pragma once
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -32,14 +29,7 @@ class radio_on_pty {
 
     radio_on_pty() : radio_on_pty(options{}) {}
     explicit radio_on_pty(const options& o) : o_(o) {
-        char name[256];
-        if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) std::abort();
-        path_ = name;
-        termios t{};
-        tcgetattr(slave_, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave_, TCSANOW, &t);
-        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+        if (!sim::open_pty(master_, slave_, path_)) std::abort();
         radio_.fault = o.fault;
         thread_ = std::thread([this] { run(); });
     }

@@ -132,12 +132,6 @@ TEST(serial_port, SignalPathPutsTheLineBack) {
     unsetenv("QOR_COM1");
 }
 
-int abort_calls = 0;
-int always_abort(serial_port*, unsigned long*) {
-    ++abort_calls;
-    return 1;
-}
-
 TEST(serial_port, CharactersBothWaysTimeOutAndAbortBeforeTheQueue) {
     radio_on_pty radio;
     setenv("QOR_COM1", radio.path().c_str(), 1);
@@ -152,14 +146,18 @@ TEST(serial_port, CharactersBothWaysTimeOutAndAbortBeforeTheQueue) {
 
     std::string first;
     for (int i = 0; i < 7; ++i)
-        first.push_back(static_cast<char>(serial_wait_char(port, 20, nullptr)));
+        first.push_back(static_cast<char>(serial_wait_for_char(port, 20, {})));
     EXPECT_EQ(first, "0000FF\r");
     // Data is waiting, yet the abort test wins.
-    abort_calls = 0;
-    EXPECT_EQ(serial_wait_char(port, 20, always_abort), serial_aborted);
+    int abort_calls = 0;
+    auto always_abort = [&abort_calls] {
+        ++abort_calls;
+        return true;
+    };
+    EXPECT_EQ(serial_wait_for_char(port, 20, always_abort), serial_aborted);
     EXPECT_EQ(abort_calls, 1);
     int c, taken = 7;
-    while ((c = serial_wait_char(port, 2, nullptr)) != serial_timed_out) {
+    while ((c = serial_wait_for_char(port, 2, {})) != serial_timed_out) {
         ASSERT_GE(c, 0);
         ASSERT_LE(c, 255);
         ++taken;
@@ -179,7 +177,7 @@ TEST(serial_port, VanishedDeviceEndsEveryOperation) {
     ASSERT_NE(port, nullptr);
     serial_send_char(port, 'x');
     // The radio's side closes after the first character.
-    int c = serial_wait_char(port, 40, nullptr);
+    int c = serial_wait_for_char(port, 40, {});
     EXPECT_EQ(c, serial_line_lost);
     EXPECT_EQ(serial_take_char(port), serial_line_lost);
     EXPECT_EQ(serial_tx_empty(port), serial_line_lost);

@@ -2,11 +2,8 @@
 // can be tried without a radio, one or a whole fleet from one process.
 // Prints each device path on a line of its own first; point QOR_COM1 (or
 // another port) at one, or at its --link path.
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -116,20 +113,11 @@ bool simulator::open() {
         std::fprintf(stderr, "qor-radio-sim: %s is not a 2048-byte image\n", s.image.c_str());
         return false;
     }
-    char name[256];
-    if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
+    if (!sim::open_pty(master_, slave_, device_)) {
         std::perror("qor-radio-sim: openpty");
         return false;
     }
-    device_ = name;
-    // The radio side holds the terminal open, so the program may open and
-    // close it as often as it likes; raw, so nothing is changed on the way.
-    termios t{};
-    tcgetattr(slave_, &t);
-    cfmakeraw(&t);
-    tcsetattr(slave_, TCSANOW, &t);
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    if (!link_.empty() && !make_link(link_, name)) {
+    if (!link_.empty() && !make_link(link_, device_.c_str())) {
         std::fprintf(stderr, "qor-radio-sim: cannot make the link %s\n", link_.c_str());
         link_.clear();
         return false;

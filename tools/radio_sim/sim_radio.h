@@ -1,7 +1,8 @@
 // The radio's side of the programming wire, without the wire: what the
 // radio stores from the records it receives, and the characters it answers
-// with. The simulator program puts it on a pseudo-terminal; tests run it in
-// a thread against the program's own serial layer.
+// with, and the pseudo-terminal it answers on (open_pty). The simulator
+// program runs it there; tests run it in a thread against the program's
+// own serial layer.
 //
 // The radio takes byte records "AAAADD\r" (address, value, CR) into its
 // 2048-byte memory, counts a programming at the end command "0000MB\r",
@@ -9,6 +10,10 @@
 // byte records in address order. The memory stays from a write to the
 // reads after it, so a write can be verified.
 #pragma once
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
 
 #include <cstdio>
 #include <cstring>
@@ -68,6 +73,23 @@ inline std::string answer(const unsigned char* memory, const faults& f) {
         for (int a = 0; a < memory_size; ++a) emit(static_cast<unsigned>(a));
     }
     return out;
+}
+
+// A pseudo-terminal for a radio: device is the terminal the program opens;
+// the radio's side reads and writes master (non-blocking) and holds slave
+// open, so the program may open and close the device as often as it
+// likes. Raw, so nothing is changed on the way. False, errno set, when
+// none could be had.
+inline bool open_pty(int& master, int& slave, std::string& device) {
+    char name[256];
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return false;
+    device = name;
+    termios t{};
+    tcgetattr(slave, &t);
+    cfmakeraw(&t);
+    tcsetattr(slave, TCSANOW, &t);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    return true;
 }
 
 class radio {
