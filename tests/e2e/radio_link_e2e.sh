@@ -7,12 +7,7 @@ QOR=$1
 BUILD=$2
 . "$(dirname "$0")/tmux_helpers.sh"
 
-"$BUILD/qor-radio-sim" --fast --link "$E2E_DIR/com1" --save "$E2E_DIR/radio.sav" \
-    >"$E2E_DIR/sim.out" 2>&1 &
-SIM=$!
-trap 'kill $SIM 2>/dev/null; tmux -L "$E2E_SOCKET" kill-server 2>/dev/null; rm -rf "$E2E_DIR"' EXIT
-for ((i = 0; i < 100; i++)); do [ -e "$E2E_DIR/com1" ] && break; sleep 0.05; done
-[ -e "$E2E_DIR/com1" ] || fail "the simulator made no link"
+start_sim --fast
 
 start_program 80 25 "QOR_COM1='$E2E_DIR/com1' '$QOR'"
 wait_for "Select the operation which you wish to perform"

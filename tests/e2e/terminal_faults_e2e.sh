@@ -86,12 +86,7 @@ done
 tm kill-server
 
 # ESC while the window is too small still stops a write to the radio.
-"$BUILD/qor-radio-sim" --link "$E2E_DIR/com1" --save "$E2E_DIR/radio.sav" \
-    >"$E2E_DIR/sim.out" 2>&1 &
-SIM=$!
-trap 'kill $SIM 2>/dev/null; tmux -L "$E2E_SOCKET" kill-server 2>/dev/null; rm -rf "$E2E_DIR"' EXIT
-for ((i = 0; i < 100; i++)); do [ -e "$E2E_DIR/com1" ] && break; sleep 0.05; done
-[ -e "$E2E_DIR/com1" ] || fail "the simulator made no link"
+start_sim
 start_program 80 25 "QOR_COM1='$E2E_DIR/com1' '$QOR'"
 wait_for "Select the operation which you wish to perform"
 tm send-keys -t e2e 5

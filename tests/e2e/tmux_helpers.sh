@@ -8,6 +8,18 @@ trap 'tmux -L "$E2E_SOCKET" kill-server 2>/dev/null; rm -rf "$E2E_DIR"' EXIT
 
 tm() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
 
+# start_sim [OPTIONS...]: the simulated radio ($BUILD/qor-radio-sim) linked
+# at $E2E_DIR/com1, its memory saved to $E2E_DIR/radio.sav and its lines in
+# $E2E_DIR/sim.out; stopped when the script ends. Waits for the link.
+start_sim() {
+    "$BUILD/qor-radio-sim" "$@" --link "$E2E_DIR/com1" --save "$E2E_DIR/radio.sav" \
+        >"$E2E_DIR/sim.out" 2>&1 &
+    SIM=$!
+    trap 'kill $SIM 2>/dev/null; tmux -L "$E2E_SOCKET" kill-server 2>/dev/null; rm -rf "$E2E_DIR"' EXIT
+    for ((i = 0; i < 100; i++)); do [ -e "$E2E_DIR/com1" ] && break; sleep 0.05; done
+    [ -e "$E2E_DIR/com1" ] || fail "the simulator made no link"
+}
+
 fail() {
     echo "FAIL: $*"
     echo "--- pane ---"
