@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,7 @@ class data_file_test : public console_test {
     }
     int save() { return write_to_disk(name, e2_map); }
     int load() { return read_from_disk(name); }
+    void expect_load_told(std::initializer_list<const char*> names, const char* message);
     // Runs a dialog until it waits for a key the script does not hold.
     template <typename F>
     static void until_key_wait(F run) {
@@ -269,17 +271,16 @@ TEST_F(data_file_test, WrongSizesAreRefused) {
     }
 }
 
-// No such file, a link to none, an empty name, a hidden file: "File does
-// not exist!"; ESC there leaves the dialog, any other key goes back to it.
-TEST_F(data_file_test, MissingFilesAreTold) {
-    dir.write(".radio.rad", bytes(e2_size, 0xFF));
-    fs::create_symlink("none.rad", dir / "gone.rad");
-    for (const char* missing : {"none.rad", "gone.rad", "", ".radio.rad"}) {
-        SCOPED_TRACE(missing);
-        std::strcpy(name, missing);
+// Loading each name shows the message with its hint; any key goes back
+// to the dialog, ESC there or at the message leaves it.
+void data_file_test::expect_load_told(std::initializer_list<const char*> names,
+                                      const char* message) {
+    for (const char* n : names) {
+        SCOPED_TRACE(n);
+        std::strcpy(name, n);
         keys({'R'});
         until_key_wait([&] { load(); });
-        EXPECT_TRUE(message_shown("           File does not exist!      "));
+        EXPECT_TRUE(message_shown(message));
         EXPECT_EQ(help_line(), "Type any key to continue");
         keys({'x', key_esc});
         EXPECT_EQ(load(), 0);
@@ -289,6 +290,15 @@ TEST_F(data_file_test, MissingFilesAreTold) {
     EXPECT_EQ(backend.keys_left(), 0u);
 }
 
+// No such file, a link to none, an empty name, a hidden file: "File does
+// not exist!"; ESC there leaves the dialog, any other key goes back to it.
+TEST_F(data_file_test, MissingFilesAreTold) {
+    dir.write(".radio.rad", bytes(e2_size, 0xFF));
+    fs::create_symlink("none.rad", dir / "gone.rad");
+    expect_load_told({"none.rad", "gone.rad", "", ".radio.rad"},
+                     "           File does not exist!      ");
+}
+
 // Names that stand for something other than a file of bytes are told as
 // such, not as missing: a directory, a pipe, a device, a loop of links.
 TEST_F(data_file_test, NotRegularFilesAreTold) {
@@ -296,19 +306,8 @@ TEST_F(data_file_test, NotRegularFilesAreTold) {
     fs::create_symlink("sub", dir / "sub.rad");
     ASSERT_EQ(mkfifo((dir / "pipe.rad").c_str(), 0600), 0);
     fs::create_symlink("loop.rad", dir / "loop.rad");
-    for (const char* odd : {"sub", "sub.rad", "pipe.rad", "/dev/null", "loop.rad"}) {
-        SCOPED_TRACE(odd);
-        std::strcpy(name, odd);
-        keys({'R'});
-        until_key_wait([&] { load(); });
-        EXPECT_TRUE(message_shown("           Not a regular file!      "));
-        EXPECT_EQ(help_line(), "Type any key to continue");
-        keys({'x', key_esc});
-        EXPECT_EQ(load(), 0);
-        keys({'R', key_esc});
-        EXPECT_EQ(load(), 0);
-    }
-    EXPECT_EQ(backend.keys_left(), 0u);
+    expect_load_told({"sub", "sub.rad", "pipe.rad", "/dev/null", "loop.rad"},
+                     "           Not a regular file!      ");
 }
 
 // An image the reader refuses (wrong reference bytes) takes the reader's
