@@ -2,10 +2,7 @@
 // with a systems CSV, or JSON), `import` builds a data file from a plan.
 // The plans' formats, readers and checks live in files/; this is the
 // front end: files, options, messages and exit statuses.
-#include <sys/stat.h>
-
 #include <CLI/CLI.hpp>
-#include <cstring>
 #include <string>
 
 #include "cli/cli.h"
@@ -13,10 +10,12 @@
 #include "encoding/eeprom_image.h"
 #include "encoding/eeprom_layout.h"
 #include "encoding/personality.h"
+#include "files/personality_diff.h"
 #include "files/plan_csv.h"
 #include "files/plan_import.h"
 #include "files/plan_json.h"
 #include "files/plan_report.h"
+#include "platform/directory.h"
 
 namespace {
 
@@ -38,23 +37,15 @@ struct import_options {
 export_options export_opts;
 import_options import_opts;
 
-bool ends_with(const std::string& s, const char* tail) {
-    const std::size_t n = std::strlen(tail);
-    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
-}
-
 bool is_stream(const std::string& path) {
     return path.empty() || path == "-";
 }
 
-// Whether two names are one file (a name for standard input or output is
-// never the same as a file).
-bool same_file(const std::string& a, const std::string& b) {
+// Whether two names are one file: one existing file, or one name not yet a
+// file (a name for standard input or output is never the same as a file).
+bool one_file(const std::string& a, const std::string& b) {
     if (is_stream(a) || is_stream(b)) return false;
-    struct stat sa, sb;
-    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    return a == b;
+    return a == b || same_file(a.c_str(), b.c_str());
 }
 
 void print_report(const plan_report& report) {
@@ -74,17 +65,6 @@ void print_report(const plan_report& report) {
     }
 }
 
-// What an address of the image belongs to, for a message.
-std::string address_owner(const unsigned char* image, int address) {
-    using namespace eeprom_layout;
-    const int num_ch = image[channel_count_address];
-    if (address < header_size) return "the header";
-    if (address < table_start_for(num_ch))
-        return "channel " + std::to_string((address - header_size) / record_size + 1);
-    const int in_table = address - table_start_for(num_ch);
-    return "system " + std::to_string(in_table / system_size + 1) + " or beyond";
-}
-
 // The plan is read back as import would read it; a plan that would not give
 // back the file byte for byte is worth a warning: the file then holds what
 // no plan carries (bytes the radio does not use, values no form takes).
@@ -93,9 +73,8 @@ void check_round_trip(const std::string& file, const unsigned char (&image)[e2_s
     personality_copy kept;
     personality_save(kept);
     plan_report report;
-    unsigned char again[e2_size];
-    const bool imported = plan_import(in, report);
-    const bool built = imported && image_build(again) == 0;
+    plan_output again;
+    const bool imported = plan_import(in, report, &again);
     personality_restore(kept);
     if (!imported) {
         for (const plan_message& m : plan_messages_in_order(report))
@@ -106,10 +85,9 @@ void check_round_trip(const std::string& file, const unsigned char (&image)[e2_s
             }
         return;
     }
-    if (!built) return;
     int differ = 0, first = -1;
     for (int a = 0; a < e2_size; ++a)
-        if (again[a] != image[a]) {
+        if (again.image[a] != image[a]) {
             if (first < 0) first = a;
             ++differ;
         }
@@ -117,7 +95,7 @@ void check_round_trip(const std::string& file, const unsigned char (&image)[e2_s
         cli_warning(file, text_format("the plan gives back a different data file: %d %s, first "
                                       "at 0x%04X (%s)",
                                       differ, differ == 1 ? "byte differs" : "bytes differ", first,
-                                      address_owner(image, first).c_str()));
+                                      image_address_meaning(image, first).c_str()));
 }
 
 // Whether the image's radio-wide settings are the start-up ones, which an
@@ -137,13 +115,13 @@ bool default_settings(const unsigned char (&image)[e2_size]) {
 }
 
 int run_export(const export_options& o) {
-    const bool json = o.format == "json" || (o.format.empty() && ends_with(o.output, ".json"));
+    const bool json = o.format == "json" || (o.format.empty() && o.output.ends_with(".json"));
     if (json && !o.systems.empty()) {
         cli_error("export", "--systems goes with a CSV plan; a JSON plan holds its systems");
         return cli_trouble;
     }
-    if (same_file(o.output, o.file) || same_file(o.systems, o.file) ||
-        (!o.systems.empty() && same_file(o.output, o.systems)) ||
+    if (one_file(o.output, o.file) || one_file(o.systems, o.file) ||
+        (!o.systems.empty() && one_file(o.output, o.systems)) ||
         (!o.systems.empty() && o.systems == o.output) ||
         (o.systems == "-" && is_stream(o.output))) {
         cli_error("export",
@@ -159,11 +137,12 @@ int run_export(const export_options& o) {
     in.file = "plan";
     in.format = json ? plan_format::json : plan_format::csv;
     in.text = json ? plan_json_text() : plan_csv_text();
+    const std::string systems_text = systems_csv_text();
     const bool trunked = !json && used_system_run() > 0;
     if (trunked) {
         in.with_systems = true;
         in.systems_file = "systems";
-        in.systems_text = systems_csv_text();
+        in.systems_text = systems_text;
     }
     if (trunked && o.systems.empty())
         cli_warning(o.file, text_format("its trunked systems (%d) are not in the CSV plan; name a "
@@ -175,8 +154,7 @@ int run_export(const export_options& o) {
     check_round_trip(o.file, image, in);
 
     if (!o.systems.empty()) {
-        const int written =
-            cli_write_output(o.systems, trunked ? in.systems_text : systems_csv_text());
+        const int written = cli_write_output(o.systems, systems_text);
         if (written != cli_ok) return written;
     }
     return cli_write_output(o.output, in.text);
@@ -198,7 +176,7 @@ int count_channels(char mode) {
 // The plan and its systems read in, after the checks of the usage; a
 // status other than cli_ok when the command must stop.
 int read_import_input(const import_options& o, plan_input& in) {
-    if (same_file(o.output, o.plan) || (!o.systems.empty() && same_file(o.output, o.systems))) {
+    if (one_file(o.output, o.plan) || (!o.systems.empty() && one_file(o.output, o.systems))) {
         cli_error("import",
                   "the data file would replace the plan it is built from; name "
                   "another output file");
@@ -216,10 +194,10 @@ int read_import_input(const import_options& o, plan_input& in) {
         in.systems_file = o.systems == "-" ? "<stdin>" : o.systems;
         if (!cli_read_file(o.systems, in.systems_text)) return cli_trouble;
     }
-    const plan_format format =
-        in.format == plan_format::detect ? detect_plan_format(in.text) : in.format;
-    if (in.with_systems && format != plan_format::csv) {
-        cli_error("import", format == plan_format::json
+    // Told once, here: the import takes the form as found.
+    if (in.format == plan_format::detect) in.format = detect_plan_format(in.text);
+    if (in.with_systems && in.format != plan_format::csv) {
+        cli_error("import", in.format == plan_format::json
                                 ? "--systems goes with a CSV plan; a JSON plan holds its systems"
                                 : "--systems goes with a CSV plan; the CHIRP layout has "
                                   "conventional channels only");
@@ -233,30 +211,26 @@ int run_import(const import_options& o) {
     const int read = read_import_input(o, in);
     if (read != cli_ok) return read;
 
-    unsigned char image[e2_size];
     if (!o.base.empty()) {
-        const int loaded = cli_load_personality(o.base, image);
+        unsigned char base[e2_size];
+        const int loaded = cli_load_personality(o.base, base);
         if (loaded != cli_ok) return loaded;
     } else {
         personality_clear();
     }
     plan_report report;
-    bool had_settings = false;
-    const bool ok = plan_import(in, report, &had_settings);
+    plan_output out;
+    const bool ok = plan_import(in, report, &out);
     print_report(report);
     if (!ok) {
         cli_error(in.file, text_format("%d error%s; nothing written", report.errors,
                                        report.errors == 1 ? "" : "s"));
         return cli_negative;
     }
-    if (had_settings && !o.base.empty())
+    if (out.had_settings && !o.base.empty())
         cli_warning(in.file, "the plan's own radio-wide settings are used, not those of " + o.base);
-    if (image_build(image) != 0) {
-        cli_error(in.file, image_size_message);
-        return cli_negative;
-    }
     const int written =
-        cli_write_output(o.output, std::string(reinterpret_cast<const char*>(image), e2_size));
+        cli_write_output(o.output, std::string(reinterpret_cast<const char*>(out.image), e2_size));
     if (written == cli_ok && cli_verbosity > 1)
         cli_note(o.output,
                  text_format("%d channels (%d conventional, %d trunked), %d systems",
@@ -270,14 +244,15 @@ int run_import(const import_options& o) {
 void setup_export_command(CLI::App& sub, int& status) {
     export_options& o = export_opts;
     sub.add_option("file", o.file, "the data file")->required();
-    sub.add_option("--format", o.format, "csv (the default, or json when OUT ends in .json)")
+    sub.add_option("--format", o.format,
+                   "csv (the default, or json when the output name ends in .json)")
         ->check(CLI::IsMember({"csv", "json"}));
     sub.add_option("-o,--output", o.output, "the plan file (default: standard output)");
     sub.add_option("--systems", o.systems, "the systems CSV of a CSV plan");
     sub.footer(
         "The channels go out in channel order; with --format json the radio-wide\n"
-        "settings and the systems go with them. The formats: formats.md.\n"
-        "Example: qor export radio.rad -o plan.csv --systems systems.csv");
+        "settings and the systems go with them. The formats: formats.md.");
+    cli_example(sub, "qor export radio.rad -o plan.csv --systems systems.csv");
     sub.callback([&status] { status = run_export(export_opts); });
 }
 
@@ -293,7 +268,7 @@ void setup_import_command(CLI::App& sub, int& status) {
     sub.add_option("-o,--output", o.output, "the data file to write")->required();
     sub.footer(
         "Every value goes through the forms' checks; every error is told as\n"
-        "FILE:LINE:COLUMN, and with any error nothing is written (status 1).\n"
-        "Example: qor import plan.csv --systems systems.csv --base radio.rad -o new.rad");
+        "FILE:LINE:COLUMN, and with any error nothing is written (status 1).");
+    cli_example(sub, "qor import plan.csv --systems systems.csv --base radio.rad -o new.rad");
     sub.callback([&status] { status = run_import(import_opts); });
 }

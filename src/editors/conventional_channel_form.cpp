@@ -63,7 +63,7 @@ constexpr int_field int_fields[] = {
     {bus_ch_lock_ent_mod, &conv_type::busy_lockout, 1, "0=OFF, 1=ENABLED"},
     {sc_list_inc_ent_mod, &conv_type::scan_list_enb, 1,
      "0=Not included in list, 1=Include in list"},
-    {sc_grp_num_ent_mod, &conv_type::scan_group_num, conv_scan_group_max,
+    {sc_grp_num_ent_mod, &conv_type::scan_group_num, scan_group_max,
      "Enter the scan group number, 0 for default"},
     {ext_opt_a_ent_mod, &conv_type::ext_opt_a, 1, "Enter 0 to disable, 1 to enable"},
     {tot_state_ent_mod, &conv_type::tot_status, 1, "Enter 0 to disable, 1 to enable"},

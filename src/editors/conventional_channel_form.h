@@ -37,9 +37,6 @@ enum conv_state_var : int {
     call_light_ent_mod = 25,
 };
 
-// The highest scan group the form takes: the image keeps three bits of it.
-constexpr int conv_scan_group_max = 7;
-
 // Draws the empty form (frame, title, labels); the caller's attribute,
 // window and cursor are unchanged; a copy of the whole screen goes to the
 // 4096-byte buffer. Returns 0.

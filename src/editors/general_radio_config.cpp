@@ -40,7 +40,7 @@ void show_moved(const char* text) {
 
 void edit_time_out() {
     help("Enter number between 0 and 60 followed by a CR");
-    int v = update_int_field(2, time_out_time, white, black, 0, 60);
+    int v = update_int_field(2, time_out_time, white, black, 0, time_out_max_s);
     if (v == -1) return;
     time_out_time = v;
     if (time_out_timer_quan(&time_out_time) != 0) {
@@ -53,7 +53,8 @@ void edit_time_out() {
 void edit_scan_dwell() {
     help("Enter number between 0 and 10 followed by a CR");
     float dwell = 0.0f;
-    int r = update_float_field(&dwell, scan_dwell_time, white, black, 4, "%4.1f", 0.0f, 10.0f);
+    int r = update_float_field(&dwell, scan_dwell_time, white, black, 4, "%4.1f", 0.0f,
+                               static_cast<float>(dwell_max_s));
     if (r == -1) return;
     int moved = scan_dwell_quan(&dwell);
     scan_dwell_time = dwell;

@@ -4,6 +4,7 @@
 
 #include "editors/editor_command.h"
 #include "encoding/personality.h"
+#include "encoding/timers.h"
 #include "platform/console.h"
 #include "platform/fatal.h"
 #include "ui/field_entry.h"
@@ -18,9 +19,6 @@ constexpr int num_states = 8;
 constexpr int label_col = 5, value_col = 35;
 constexpr int pll_row = 10, scan_row = 12, handshake_row = 14, invert_row = 16;
 
-// The image keeps each timing in one byte.
-constexpr int max_steps = 255;
-
 // A timing kept in steps of step_ms and typed in milliseconds. An entry
 // between two steps goes to the nearer one, half a step or more upwards.
 struct ms_timing {
@@ -32,12 +30,9 @@ struct ms_timing {
     int entry_limit_ms;
     const char* prompt;
 
-    int half() const { return step_ms / 2; }
-    // The largest entry whose nearest step still fits the image byte, so an
-    // entry beyond it is refused instead of wrapping to a small step count.
-    int limit_ms() const {
-        return std::min(entry_limit_ms, max_steps * step_ms + step_ms - 1 - half());
-    }
+    // No more than the field takes, and no entry whose nearest step would
+    // not fit the image byte.
+    int limit_ms() const { return std::min(entry_limit_ms, ms_entry_limit(step_ms)); }
 };
 
 const ms_timing pll_timing{
@@ -46,7 +41,7 @@ const ms_timing pll_timing{
     .row = pll_row,
     .width = 4,
     .fmt = "%-4d ms",
-    .entry_limit_ms = 9990,
+    .entry_limit_ms = pll_lock_entry_max_ms,
     .prompt = "Enter the PLL lock time in ms. Values quantized to 8 ms steps",
 };
 const ms_timing scan_timing{
@@ -55,7 +50,7 @@ const ms_timing scan_timing{
     .row = scan_row,
     .width = 5,
     .fmt = "%-5d ms",
-    .entry_limit_ms = 19800,
+    .entry_limit_ms = ltr_scan_entry_max_ms,
     .prompt = "Enter the LTR scan time in ms. Values quantized to 131 ms steps",
 };
 const ms_timing handshake_timing{
@@ -64,7 +59,7 @@ const ms_timing handshake_timing{
     .row = handshake_row,
     .width = 4,
     .fmt = "%-4d ms",
-    .entry_limit_ms = 9990,
+    .entry_limit_ms = ltr_handshake_entry_max_ms,
     .prompt = "Enter the LTR handshake window in ms. Values quantized to 8 ms steps",
 };
 
@@ -72,13 +67,10 @@ void edit_ms(const ms_timing& t) {
     help(t.prompt);
     int v = update_int_field(t.width, *t.steps * t.step_ms, white, black, 0, t.limit_ms());
     if (v == -1) return;
-    if (v % t.step_ms == 0) {
-        *t.steps = v / t.step_ms;
-        return;
-    }
+    *t.steps = ms_steps(v, t.step_ms);
+    if (v % t.step_ms == 0) return;
     help("quantizing");
     error_beep();
-    *t.steps = (v + t.half()) / t.step_ms;
     console::goto_xy(value_col, t.row);
     console::print(t.fmt, *t.steps * t.step_ms);
     console::goto_xy(value_col, t.row);

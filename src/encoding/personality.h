@@ -104,6 +104,19 @@ constexpr int pll_lock_step_ms = 8;
 constexpr int ltr_scan_step_ms = 131;
 constexpr int ltr_handshake_step_ms = 8;
 
+// The forms' limits, which a channel plan keeps to as well (the lowest is
+// 0 for each).
+constexpr int ltr_id_max = 249;        // an LTR ID: encode, priority, block decode
+constexpr int home_repeater_max = 99;  // a trunked channel's home repeater
+constexpr int scan_group_max = 7;      // either kind's scan group: the image keeps three bits
+constexpr int time_out_max_s = 60;     // the transmit time-out
+constexpr int dwell_max_s = 10;        // the scanner dwell time
+// What the service screen's fields take of its three timings, in ms; the
+// image's byte stops the PLL lock and handshake timings sooner.
+constexpr int pll_lock_entry_max_ms = 9990;
+constexpr int ltr_scan_entry_max_ms = 19800;
+constexpr int ltr_handshake_entry_max_ms = 9990;
+
 // The personality tables, process-wide for the whole run.
 extern ltr_or_conv chan[num_channels + 1];
 extern char mode_array[num_channels + 1];

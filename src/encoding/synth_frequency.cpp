@@ -72,23 +72,24 @@ int quantize(float* value, unsigned char* synth_bits, bool receive) {
 }
 
 int decode(float* value, const unsigned char* synth_bits, bool receive) {
-    if (synth_bits[0] == 0 && synth_bits[1] == 0 && synth_bits[2] == 0) {
-        *value = 0.0f;
-        return 0;
-    }
-    const double ref = (synth_bits[0] & step_10k_bit) ? step_10k_hz : step_12k5_hz;
-    // Bits 6-2 of byte 0 and bit 0 of byte 2 are not the radio's business.
-    const long a = synth_bits[2] >> 1;
-    const long n = synth_bits[1] + 256L * (synth_bits[0] & 0x03);
-    double f = static_cast<double>(n * prescaler_modulus + a) * ref;
-    if (receive) f -= rx_offset_hz;
-    float mhz = static_cast<float>(f / hz_per_mhz);  // the one rounding
+    float mhz = static_cast<float>(synth_word_mhz(synth_bits, receive));  // the one rounding
     if (mhz < lowest_mhz || mhz > highest_mhz) mhz = 0.0f;
     *value = mhz;
     return 0;
 }
 
 }  // namespace
+
+double synth_word_mhz(const unsigned char* synth_bits, bool receive) {
+    if (synth_bits[0] == 0 && synth_bits[1] == 0 && synth_bits[2] == 0) return 0.0;
+    const double ref = (synth_bits[0] & step_10k_bit) ? step_10k_hz : step_12k5_hz;
+    // Bits 6-2 of byte 0 and bit 0 of byte 2 are not the radio's business.
+    const long a = synth_bits[2] >> 1;
+    const long n = synth_bits[1] + 256L * (synth_bits[0] & 0x03);
+    double f = static_cast<double>(n * prescaler_modulus + a) * ref;
+    if (receive) f -= rx_offset_hz;
+    return f / hz_per_mhz;
+}
 
 int tx_freq_quan(float* tx_freq, unsigned char* synth_bits) {
     return quantize(tx_freq, synth_bits, false);

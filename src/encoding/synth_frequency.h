@@ -15,6 +15,12 @@ int rx_freq_quan(float* rx_freq, unsigned char* synth_bits);
 int tx_freq_chk(float* tx_freq);
 int rx_freq_chk(float* rx_freq);
 
+// The channel frequency a word makes, in MHz, in double precision before the
+// decode's one rounding to single precision: a whole number of 10 or 12.5 kHz
+// steps (plus the receiver's 47.9 MHz), so four decimals hold it exactly where
+// a float is 64 Hz coarse above 524 MHz. No range check; 00 00 00 gives 0.0.
+double synth_word_mhz(const unsigned char* synth_bits, bool receive);
+
 // Decode a word (only read); a word outside 350..550 MHz gives 0.0. Always 0.
 int tx_freq_compute(float* tx_freq, unsigned char* synth_bits);
 int rx_freq_compute(float* rx_freq, unsigned char* synth_bits);

@@ -14,6 +14,13 @@ namespace {
 constexpr int tot_addend_s = time_out_unit_s / 2;
 constexpr int tot_step_s = time_out_unit_s;
 
+// The image keeps each service-screen timing in one byte.
+constexpr int max_timing_steps = 255;
+
+int half_step(int step_ms) {
+    return step_ms / 2;
+}
+
 // value / step + 0.5 truncated to a 16-bit count. The form limits the entry
 // to 0..10 s; anything that does not fit 16 bits saturates, a NaN counts 0.
 int dwell_steps(float value) {
@@ -41,4 +48,12 @@ int time_out_timer_quan(int* tot) {
     if (tot_quan == *tot) return 0;
     *tot = static_cast<int>(tot_quan);
     return 1;
+}
+
+int ms_steps(int ms, int step_ms) {
+    return (ms + half_step(step_ms)) / step_ms;
+}
+
+int ms_entry_limit(int step_ms) {
+    return max_timing_steps * step_ms + step_ms - 1 - half_step(step_ms);
 }

@@ -1,7 +1,6 @@
 #include "files/clone_csv.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "encoding/synth_frequency.h"
 #include "files/plan_fields.h"
@@ -30,18 +29,6 @@ constexpr const char* clone_names[num_clone_columns] = {
     "Location",  "Frequency", "Duplex",       "Offset",     "Tone",      "rToneFreq",
     "cToneFreq", "DtcsCode",  "DtcsPolarity", "RxDtcsCode", "CrossMode", "Skip",
 };
-
-std::string lower(const std::string& text) {
-    std::string l;
-    for (unsigned char c : text) l += static_cast<char>(std::tolower(c));
-    return l;
-}
-
-std::string trimmed(const std::string& text) {
-    std::size_t b = text.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
-    return text.substr(b, text.find_last_not_of(" \t") - b + 1);
-}
 
 struct clone_row {
     const csv_record* rec;
@@ -75,7 +62,7 @@ bool transmit_cell(const row_reader& rr, const clone_row& r, plan_cell& tx) {
     const csv_field& rx = r.fields[frequency];
     const csv_field& d = r.fields[duplex];
     const csv_field& off = r.fields[offset];
-    const std::string mode = lower(trimmed(d.text));
+    const std::string mode = lower_case(trimmed(d.text));
     if (mode == "split") {
         tx = cell_of(off, off.text, "Offset (the transmit frequency, Duplex split)");
         return true;
@@ -163,7 +150,7 @@ bool cross_directions(const std::string& cross, direction& tx, direction& rx) {
 // Both tones by the Tone mode (and CrossMode for Cross).
 bool tone_cells(const row_reader& rr, const clone_row& r, plan_cell& rx_tone, plan_cell& tx_tone) {
     const csv_field& t = r.fields[tone];
-    const std::string mode = lower(trimmed(t.text));
+    const std::string mode = lower_case(trimmed(t.text));
     direction tx, rx;
     if (mode == "tone") {
         tx = {direction::ctcss, r_tone_freq};
@@ -173,7 +160,7 @@ bool tone_cells(const row_reader& rr, const clone_row& r, plan_cell& rx_tone, pl
         tx = rx = {direction::dpl, dtcs_code};
     } else if (mode == "cross") {
         const csv_field& cm = r.fields[cross_mode];
-        if (!cross_directions(lower(trimmed(cm.text)), tx, rx)) {
+        if (!cross_directions(lower_case(trimmed(cm.text)), tx, rx)) {
             rr.error(cm, "CrossMode " + plan_quoted(cm.text) +
                              ": Tone->Tone, Tone->DTCS, DTCS->Tone, DTCS->DTCS, ->Tone, ->DTCS, "
                              "Tone-> or DTCS->");
@@ -240,9 +227,9 @@ bool map_clone_header(const csv_record& header, int (&index)[num_clone_columns],
                       std::string& ignored, const row_reader& rr) {
     std::fill(index, index + num_clone_columns, -1);
     for (std::size_t j = 0; j < header.fields.size(); ++j) {
-        const std::string name = lower(trimmed(header.fields[j].text));
+        const std::string name = lower_case(trimmed(header.fields[j].text));
         int k = 0;
-        while (k < num_clone_columns && name != lower(clone_names[k])) ++k;
+        while (k < num_clone_columns && name != lower_case(clone_names[k])) ++k;
         if (k < num_clone_columns && index[k] < 0)
             index[k] = static_cast<int>(j);
         else
@@ -307,13 +294,6 @@ std::string order_note(const std::vector<clone_row>& rows) {
 }
 
 }  // namespace
-
-bool is_clone_header(const csv_record& header) {
-    if (header.fields.empty() || lower(trimmed(header.fields[0].text)) != "location") return false;
-    for (const csv_field& f : header.fields)
-        if (lower(trimmed(f.text)) == "frequency") return true;
-    return false;
-}
 
 void read_clone_csv(const std::vector<csv_record>& records, const std::string& file,
                     plan_source& plan, plan_report& report) {

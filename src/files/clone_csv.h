@@ -13,9 +13,5 @@
 #include "files/plan_report.h"
 #include "files/plan_source.h"
 
-// Whether a header is this layout's: it starts with Location and names
-// Frequency.
-bool is_clone_header(const csv_record& header);
-
 void read_clone_csv(const std::vector<csv_record>& records, const std::string& file,
                     plan_source& plan, plan_report& report);

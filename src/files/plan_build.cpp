@@ -7,6 +7,7 @@
 #include "files/plan_check.h"
 #include "files/plan_radio.h"
 #include "files/plan_systems.h"
+#include "files/plan_values.h"
 
 namespace {
 
@@ -21,12 +22,6 @@ struct checked_channel {
     bool ok = true;
     const plan_channel_row* row = nullptr;
 };
-
-std::string trimmed(const std::string& text) {
-    std::size_t b = text.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
-    return text.substr(b, text.find_last_not_of(" \t") - b + 1);
-}
 
 // A cell the plan left out where the field applies.
 void missing(const plan_checker& pc, const plan_channel_row& row, const char* name) {
@@ -157,7 +152,7 @@ void check_numbering(const plan_checker& pc, const std::vector<checked_channel>&
 
 }  // namespace
 
-bool plan_apply(const plan_source& plan, plan_report& report) {
+bool plan_apply(const plan_source& plan, plan_report& report, unsigned char* image) {
     const int errors_before = report.errors;
     const plan_checker pc{plan.file, report};
     for (int ch = 0; ch <= num_channels; ++ch) {
@@ -187,6 +182,6 @@ bool plan_apply(const plan_source& plan, plan_report& report) {
         if (ch.mode == 'T') named.push_back({ch.record.ltr.sys_num, &ch.row->cells[col_system]});
     }
     place_systems(plan, report, systems, named);
-    check_size(plan, report, systems);
+    build_and_check_size(plan, report, systems, image);
     return report.errors == errors_before;
 }

@@ -11,6 +11,7 @@
 
 // Replaces the personality's channels and systems with the plan's; the
 // radio-wide settings stay as they are unless the plan has its own. Every
-// error is told, not only the first. True when there was none; after an
+// error is told, not only the first. True when there was none, and image
+// (e2_size bytes) holds the data file built from the personality; after an
 // error the personality holds what could be taken and must not be saved.
-bool plan_apply(const plan_source& plan, plan_report& report);
+bool plan_apply(const plan_source& plan, plan_report& report, unsigned char* image);

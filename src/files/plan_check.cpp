@@ -1,7 +1,6 @@
 #include "files/plan_check.h"
 
 #include <cmath>
-#include <string_view>
 
 #include "encoding/personality.h"
 #include "encoding/synth_frequency.h"
@@ -10,13 +9,6 @@
 #include "files/plan_values.h"
 
 namespace {
-
-std::string trimmed(const std::string& text) {
-    std::string_view v(text);
-    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
-    while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
-    return std::string(v);
-}
 
 std::string not_a_number(const plan_cell& c, const char* name) {
     std::string text = cell_name(c, name) + " " + plan_quoted(c.text) + ": not a number";

@@ -1,17 +1,9 @@
 #include "files/plan_csv.h"
 
-#include <cctype>
-
 #include "encoding/personality.h"
 #include "files/plan_values.h"
 
 namespace {
-
-std::string lower(const std::string& text) {
-    std::string l;
-    for (unsigned char c : text) l += static_cast<char>(std::tolower(c));
-    return l;
-}
 
 // For every field of the header, the index of the name it carries in
 // names, or -1. Tells unknown, repeated and missing names.
@@ -20,7 +12,7 @@ std::vector<int> map_header(const csv_record& header, const char* const* names, 
     std::vector<int> index;
     std::vector<bool> seen(count, false);
     for (const csv_field& f : header.fields) {
-        const std::string name = lower(f.text);
+        const std::string name = lower_case(f.text);
         int k = -1;
         for (int i = 0; i < count; ++i)
             if (name == names[i]) k = i;
@@ -66,12 +58,6 @@ void fill_cells(const csv_record& rec, const std::vector<int>& index, plan_cell*
     }
 }
 
-std::vector<const char*> channel_names() {
-    std::vector<const char*> names;
-    for (const channel_column& c : channel_columns) names.push_back(c.name);
-    return names;
-}
-
 }  // namespace
 
 void read_plan_csv(const std::vector<csv_record>& records, const std::string& file,
@@ -80,9 +66,8 @@ void read_plan_csv(const std::vector<csv_record>& records, const std::string& fi
         report.error(file, 0, 0, "empty: a channel plan starts with its header line");
         return;
     }
-    const std::vector<const char*> names = channel_names();
     const std::vector<int> index =
-        map_header(records[0], names.data(), num_channel_columns, file, report);
+        map_header(records[0], channel_column_names.data(), num_channel_columns, file, report);
     for (std::size_t r = 1; r < records.size(); ++r) {
         plan_channel_row row;
         row.line = records[r].line;
@@ -107,7 +92,7 @@ void read_systems_csv(const std::vector<csv_record>& records, const std::string&
         fill_cells(records[r], index, row.cells, file, report);
         // Every row of the CSV is one repeater: an empty repeater cell is an error.
         if (row.cells[sys_col_repeater].given() &&
-            row.cells[sys_col_repeater].text.find_first_not_of(" \t") == std::string::npos)
+            trimmed(row.cells[sys_col_repeater].text).empty())
             row.cells[sys_col_repeater].state = cell_state::missing;
         plan.repeaters.push_back(std::move(row));
     }
@@ -135,8 +120,8 @@ std::string channel_value_text(int ch, const channel_column& col) {
 }
 
 std::string plan_csv_text() {
-    const std::vector<const char*> names = channel_names();
-    std::string text = csv_line(std::vector<std::string>(names.begin(), names.end()));
+    std::string text = csv_line(
+        std::vector<std::string>(channel_column_names.begin(), channel_column_names.end()));
     const int num_ch = programmed_channel_run();
     for (int ch = 1; ch <= num_ch; ++ch) {
         std::vector<std::string> fields;

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "files/plan_values.h"
+
 namespace {
 
 struct table_reader {
@@ -50,7 +52,7 @@ bool read_csv_table(const std::string& text, const std::string& file,
         report.error(file, 0, 0, "not a text file (is it a data file? a plan is CSV or JSON text)");
         return false;
     }
-    std::size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    std::size_t i = byte_order_mark_size(text);
 
     csv_parser parser;
     if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) {

@@ -4,6 +4,7 @@
 // tables, so a name always means the same field.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "encoding/personality.h"
@@ -38,6 +39,8 @@ struct channel_column {
 
 inline constexpr int num_channel_columns = 21;
 extern const channel_column channel_columns[num_channel_columns];
+// Their names alone, in the same order (the CSV header, the JSON keys).
+extern const std::array<const char*, num_channel_columns> channel_column_names;
 
 // Index of the column of that name, or -1.
 int channel_column_index(const std::string& name);

@@ -2,16 +2,18 @@
 
 #include <cctype>
 
+#include "encoding/personality.h"
 #include "files/clone_csv.h"
 #include "files/plan_build.h"
 #include "files/plan_csv.h"
 #include "files/plan_json.h"
 #include "files/plan_json_tree.h"
+#include "files/plan_values.h"
 
 namespace {
 
 std::string first_field(const std::string& text) {
-    std::size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    std::size_t i = byte_order_mark_size(text);
     std::string f;
     for (; i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r'; ++i)
         if (text[i] != '"' && text[i] != ' ') f += static_cast<char>(std::tolower(text[i]));
@@ -37,8 +39,7 @@ bool read_csv_plan(const plan_input& in, plan_format format, plan_source& plan,
         report.error(in.file, 0, 0, "empty: a channel plan starts with its header line");
         return false;
     }
-    if (format == plan_format::clone ||
-        (format == plan_format::detect && is_clone_header(records[0]))) {
+    if (format == plan_format::clone) {
         read_clone_csv(records, in.file, plan, report);
         return true;
     }
@@ -55,19 +56,20 @@ bool read_csv_plan(const plan_input& in, plan_format format, plan_source& plan,
 }  // namespace
 
 plan_format detect_plan_format(const std::string& text) {
-    std::size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    std::size_t i = byte_order_mark_size(text);
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
     if (i < text.size() && (text[i] == '{' || text[i] == '[')) return plan_format::json;
     return first_field(text) == "location" ? plan_format::clone : plan_format::csv;
 }
 
-bool plan_import(const plan_input& in, plan_report& report, bool* had_settings) {
+bool plan_import(const plan_input& in, plan_report& report, plan_output* out) {
     const int errors = report.errors;
     const plan_format format =
         in.format == plan_format::detect ? detect_plan_format(in.text) : in.format;
+    const bool with_systems = in.with_systems && format != plan_format::json;
     plan_source plan;
     plan.file = in.file;
-    plan.systems_file = in.with_systems ? in.systems_file : in.file;
+    plan.systems_file = with_systems ? in.systems_file : in.file;
     bool readable = true;
     if (format == plan_format::json) {
         json_node root;
@@ -75,12 +77,9 @@ bool plan_import(const plan_input& in, plan_report& report, bool* had_settings) 
                        ? read_json_tree(in.text, in.file, root, report)
                        : (report.error(in.file, 0, 0, "too large for a channel plan"), false);
         if (readable) read_plan_json(root, in.file, plan, report);
-        if (in.with_systems)
-            report.error(in.systems_file, 0, 0,
-                         "a JSON plan holds its own systems; a systems CSV goes with a CSV plan");
     } else {
         readable = read_csv_plan(in, format, plan, report);
-        if (in.with_systems) {
+        if (with_systems) {
             std::vector<csv_record> records;
             if (read_csv_table(in.systems_text, in.systems_file, records, report))
                 read_systems_csv(records, in.systems_file, plan, report);
@@ -88,7 +87,8 @@ bool plan_import(const plan_input& in, plan_report& report, bool* had_settings) 
                 readable = false;
         }
     }
-    if (readable) plan_apply(plan, report);
-    if (had_settings != nullptr) *had_settings = plan.radio.given;
+    unsigned char image[e2_size];
+    if (readable) plan_apply(plan, report, out != nullptr ? out->image : image);
+    if (out != nullptr) out->had_settings = plan.radio.given;
     return report.errors == errors;
 }

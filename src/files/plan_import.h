@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "encoding/personality.h"
 #include "files/plan_report.h"
 
 enum class plan_format { detect, csv, json, clone };
@@ -13,9 +14,17 @@ struct plan_input {
     std::string file;  // the name messages give the plan
     std::string text;
     plan_format format = plan_format::detect;
-    bool with_systems = false;  // a systems CSV for a CSV plan
+    // A systems CSV for a CSV plan; the caller refuses one with a JSON plan
+    // (which holds its own) or the CHIRP layout.
+    bool with_systems = false;
     std::string systems_file;
     std::string systems_text;
+};
+
+// What an import gives besides its messages.
+struct plan_output {
+    unsigned char image[e2_size];  // the data file built; whole when the import succeeded
+    bool had_settings = false;     // the plan had its own radio-wide settings (a JSON plan)
 };
 
 // JSON when the text opens with '{' or '[' (after a byte-order mark and
@@ -24,7 +33,7 @@ struct plan_input {
 plan_format detect_plan_format(const std::string& text);
 
 // Reads the plan and makes it the personality's channels and systems, and
-// its radio-wide settings when the plan has them (a JSON plan; had_settings
-// tells whether it had). True when there was no error; the personality must
-// not be saved otherwise.
-bool plan_import(const plan_input& in, plan_report& report, bool* had_settings = nullptr);
+// its radio-wide settings when the plan has them (a JSON plan), and builds
+// the data file into out when given. True when there was no error; the
+// personality must not be saved otherwise.
+bool plan_import(const plan_input& in, plan_report& report, plan_output* out = nullptr);

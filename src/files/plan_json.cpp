@@ -87,21 +87,14 @@ struct reader {
     }
 };
 
-std::vector<const char*> channel_names() {
-    std::vector<const char*> names;
-    for (const channel_column& c : channel_columns) names.push_back(c.name);
-    return names;
-}
-
 void read_channels(const reader& r, const json_node& list, plan_source& plan) {
     if (!r.expect(list, json_node::kind::array, "channels")) return;
-    const std::vector<const char*> names = channel_names();
     for (const json_node& item : list.items) {
         if (!r.expect(item, json_node::kind::object, "a channel")) continue;
         plan_channel_row row;
         row.line = item.line;
         row.column = item.column;
-        r.cells(item, names.data(), num_channel_columns, row.cells, "a channel");
+        r.cells(item, channel_column_names.data(), num_channel_columns, row.cells, "a channel");
         plan.channels.push_back(std::move(row));
     }
 }
@@ -131,7 +124,9 @@ void read_system(const reader& r, const json_node& item, plan_source& plan) {
         row.line = rep.line;
         row.column = rep.column;
         r.cells(rep, system_column_names + 1, num_system_columns - 1, row.cells + 1, "a repeater");
+        // The system's own cell, whose faults are told with the system.
         row.cells[sys_col_system] = head.cells[sys_col_system];
+        row.cells[sys_col_system].quiet = true;
         row.system_inherited = true;
         plan.repeaters.push_back(std::move(row));
     }
@@ -142,7 +137,6 @@ void read_system(const reader& r, const json_node& item, plan_source& plan) {
 void read_plan_json(const json_node& root, const std::string& file, plan_source& plan,
                     plan_report& report) {
     const reader r{file, report};
-    plan.systems_file = file;
     if (!r.expect(root, json_node::kind::object, "the plan")) return;
     const json_node* channels = nullptr;
     for (const json_member& m : root.members) {

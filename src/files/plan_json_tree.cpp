@@ -5,6 +5,8 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "files/plan_values.h"
+
 namespace {
 
 // An iterator over the text that counts what the parser has taken.
@@ -177,7 +179,7 @@ class tree_builder : public nlohmann::json_sax<nlohmann::json> {
 bool read_json_tree(const std::string& text, const std::string& file, json_node& root,
                     plan_report& report) {
     const int errors = report.errors;
-    std::size_t skip = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    std::size_t skip = byte_order_mark_size(text);
     tree_builder builder(text, file, root, report);
     builder.taken = skip;
     builder.skipped = skip;

@@ -1,5 +1,7 @@
 #include "files/plan_radio.h"
 
+#include <algorithm>
+
 #include "encoding/personality.h"
 #include "encoding/timers.h"
 #include "files/plan_values.h"
@@ -15,16 +17,15 @@ struct ms_timing {
     radio_key key;
     int* steps;
     int step_ms;
-    int screen_limit_ms;
+    int entry_max_ms;  // what the screen's field takes
 
-    int half() const { return step_ms / 2; }
-    int byte_limit_ms() const { return 255 * step_ms + step_ms - 1 - half(); }
+    int screen_limit_ms() const { return std::min(entry_max_ms, ms_entry_limit(step_ms)); }
 };
 
 const ms_timing timings[] = {
-    {radio_pll_lock, &pll_lock_time, 8, 2043},
-    {radio_ltr_scan, &ltr_scan_time, 131, 19800},
-    {radio_ltr_handshake, &ltr_handshake, 8, 2043},
+    {radio_pll_lock, &pll_lock_time, pll_lock_step_ms, pll_lock_entry_max_ms},
+    {radio_ltr_scan, &ltr_scan_time, ltr_scan_step_ms, ltr_scan_entry_max_ms},
+    {radio_ltr_handshake, &ltr_handshake, ltr_handshake_step_ms, ltr_handshake_entry_max_ms},
 };
 
 const ms_timing* timing_of(radio_key key) {
@@ -36,12 +37,12 @@ const ms_timing* timing_of(radio_key key) {
 bool check_timing(const plan_checker& pc, const plan_cell& c, const ms_timing& t, int& steps) {
     const char* name = radio_key_names[t.key];
     int ms = 0;
-    if (!check_number(pc, c, name, 0, t.byte_limit_ms(), ms)) return false;
-    if (ms > t.screen_limit_ms)
+    if (!check_number(pc, c, name, 0, ms_entry_limit(t.step_ms), ms)) return false;
+    if (ms > t.screen_limit_ms())
         pc.warning(c, std::string(name) + " " + std::to_string(ms) + ": above the " +
-                          std::to_string(t.screen_limit_ms) +
+                          std::to_string(t.screen_limit_ms()) +
                           " ms the service screen takes (the radio keeps it)");
-    steps = (ms + t.half()) / t.step_ms;
+    steps = ms_steps(ms, t.step_ms);
     if (ms % t.step_ms != 0)
         pc.warning(c, std::string(name) + " " + std::to_string(ms) + " moved to " +
                           std::to_string(steps * t.step_ms));
@@ -51,7 +52,7 @@ bool check_timing(const plan_checker& pc, const plan_cell& c, const ms_timing& t
 bool check_time_out(const plan_checker& pc, const plan_cell& c, int& out) {
     const char* name = radio_key_names[radio_time_out];
     int v = 0;
-    if (!check_number(pc, c, name, 0, 60, v)) return false;
+    if (!check_number(pc, c, name, 0, time_out_max_s, v)) return false;
     const int typed = v;
     if (time_out_timer_quan(&v) != 0)
         pc.warning(
@@ -67,8 +68,9 @@ bool check_dwell(const plan_checker& pc, const plan_cell& c, float& out) {
         pc.error(c, std::string(name) + " " + plan_quoted(c.text) + ": not a number");
         return false;
     }
-    if (!(v >= 0.0f && v <= 10.0f)) {
-        pc.error(c, std::string(name) + " " + plan_quoted(c.text) + ": outside 0 to 10");
+    if (!(v >= 0.0f && v <= static_cast<float>(dwell_max_s))) {
+        pc.error(c, std::string(name) + " " + plan_quoted(c.text) + ": outside 0 to " +
+                        std::to_string(dwell_max_s));
         return false;
     }
     scan_dwell_quan(&v);

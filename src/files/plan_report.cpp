@@ -10,7 +10,6 @@ void plan_report::error(const std::string& file, int line, int column, const std
 
 void plan_report::warning(const std::string& file, int line, int column, const std::string& text) {
     messages.push_back({plan_severity::warning, file, line, column, text});
-    ++warnings;
 }
 
 void plan_report::note(const std::string& file, int line, int column, const std::string& text) {

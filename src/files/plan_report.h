@@ -19,7 +19,6 @@ struct plan_message {
 struct plan_report {
     std::vector<plan_message> messages;
     int errors = 0;
-    int warnings = 0;
 
     void error(const std::string& file, int line, int column, const std::string& text);
     void warning(const std::string& file, int line, int column, const std::string& text);

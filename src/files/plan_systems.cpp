@@ -32,12 +32,10 @@ bool check_repeater_row(const plan_checker& pc, const plan_repeater_row& row, in
             ok = check_number(pc, c[sys_col_system], "system", 1, num_systems, system) && ok;
         return ok;
     }
-    // A repeater of a JSON system takes the system's number, whose faults
-    // were told with the system.
-    plan_report quiet;
-    const plan_checker system_pc{pc.file, row.system_inherited ? quiet : pc.report};
+    // A repeater of a JSON system takes the system's number, a quiet copy
+    // of the system's cell.
     if (c[sys_col_system].given() &&
-        !check_number(system_pc, c[sys_col_system], "system", 1, num_systems, system))
+        !check_number(pc, c[sys_col_system], "system", 1, num_systems, system))
         system = 0;
     ok = ok && system != 0;
     if (c[sys_col_repeater].given())
@@ -121,9 +119,9 @@ void place_systems(const plan_source& plan, plan_report& report, const plan_syst
                            std::to_string(largest_named) + " only");
 }
 
-void check_size(const plan_source& plan, plan_report& report, const plan_systems& systems) {
+void build_and_check_size(const plan_source& plan, plan_report& report, const plan_systems& systems,
+                          unsigned char* image) {
     using namespace eeprom_layout;
-    unsigned char image[e2_size];
     if (image_build(image) == 0) return;
     const int num_ch = programmed_channel_run();
     const int start = table_start_for(num_ch);

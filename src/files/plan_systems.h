@@ -32,6 +32,8 @@ void check_systems(const plan_source& plan, plan_report& report, plan_systems& s
 void place_systems(const plan_source& plan, plan_report& report, const plan_systems& systems,
                    const std::vector<named_system>& named);
 
-// The image writer's own limit, with the channels and systems now in the
-// personality: an error at the first system that does not fit.
-void check_size(const plan_source& plan, plan_report& report, const plan_systems& systems);
+// The image built into image (e2_size bytes) from the channels and systems
+// now in the personality; where it does not fit the image writer's own
+// limit, an error at the first system that does not.
+void build_and_check_size(const plan_source& plan, plan_report& report, const plan_systems& systems,
+                          unsigned char* image);

@@ -1,5 +1,6 @@
 #include "files/plan_values.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -10,11 +11,15 @@
 
 namespace {
 
-// The text between blanks, without one leading '+'.
-std::string_view number_part(const std::string& text) {
-    std::string_view v(text);
+std::string_view between_blanks(std::string_view v) {
     while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
     while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+    return v;
+}
+
+// The text between blanks, without one leading '+'.
+std::string_view number_part(const std::string& text) {
+    std::string_view v = between_blanks(text);
     if (v.size() > 1 && v.front() == '+' && v[1] != '-' && v[1] != '+') v.remove_prefix(1);
     return v;
 }
@@ -67,6 +72,20 @@ bool gives_tone_word(const std::string& text, const unsigned char* word) {
 
 }  // namespace
 
+std::size_t byte_order_mark_size(const std::string& text) {
+    return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+}
+
+std::string trimmed(const std::string& text) {
+    return std::string(between_blanks(text));
+}
+
+std::string lower_case(const std::string& text) {
+    std::string l;
+    for (unsigned char c : text) l += static_cast<char>(std::tolower(c));
+    return l;
+}
+
 bool read_float(const std::string& text, float& out) {
     return read_number(text, out);
 }
@@ -87,25 +106,15 @@ whole_read read_whole(const std::string& text, long& out) {
     return read_double(text, any) ? whole_read::not_whole : whole_read::not_a_number;
 }
 
-// The channel frequency a synthesizer word makes, in MHz, worked out in
-// double precision: a whole number of 10 or 12.5 kHz steps (plus the 47.9 MHz
-// of the receiver's offset), so four decimals hold it exactly. Single
-// precision, which the personality keeps, is 64 Hz coarse above 524 MHz and
-// would show 537.7400 as 537.7401.
-double word_mhz(const unsigned char* word, bool receive) {
-    const double step = (word[0] & 0x80) ? 10000.0 : 12500.0;
-    const long n = word[1] | ((word[0] & 0x03) << 8);
-    const long a = word[2] >> 1;
-    return ((n * 64 + a) * step + (receive ? 47900000.0 : 0.0)) / 1000000.0;
-}
-
 std::string frequency_text(float mhz, bool receive) {
     if (mhz == 0.0f) return "";
     float v = mhz;
     unsigned char word[3];
     const int result = receive ? rx_freq_quan(&v, word) : tx_freq_quan(&v, word);
     if (result == 2) return fixed(mhz, 4);
-    const std::string text = fixed(word_mhz(word, receive), 4);
+    // The word's own frequency, which four decimals hold exactly (single
+    // precision would show 537.7400 as 537.7401).
+    const std::string text = fixed(synth_word_mhz(word, receive), 4);
     if (gives_frequency_word(text, word, receive)) return text;
     for (int decimals = 4; decimals <= 6; ++decimals) {
         std::string more = fixed(mhz, decimals);

@@ -4,10 +4,19 @@
 // the radio keeps: frequencies in MHz with four decimals as the forms show
 // them, CTCSS tones in Hz with one decimal or, where one is not enough to
 // tell two of the radio's tones apart, the fewest that are, DPL codes as
-// "D023".
+// "D023". And the small text helpers every plan reader shares.
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+// 3 when the text opens with a UTF-8 byte-order mark, which every plan
+// reader skips; 0 otherwise.
+std::size_t byte_order_mark_size(const std::string& text);
+// The text without the blanks (spaces and tabs) around it.
+std::string trimmed(const std::string& text);
+// The text with its letters in lower case, as names are compared.
+std::string lower_case(const std::string& text);
 
 // The whole text (blanks around it allowed, one leading '+') as a finite
 // decimal number, rounded once to single precision. False when it is not one.

@@ -137,6 +137,7 @@ expect_err "qor: nothing.csv: cannot open: No such file or directory"
 run 2 import "$PLANS/mixed.csv"
 run 2 import --format xml "$PLANS/mixed.csv" -o x.rad
 run 2 import "$PLANS/mixed.json" --systems "$PLANS/mixed_systems.csv" -o x.rad
+expect_err "qor: import: --systems goes with a CSV plan; a JSON plan holds its systems"
 cp "$PLANS/mixed.csv" mine.csv
 run 2 import mine.csv -o mine.csv
 cmp -s mine.csv "$PLANS/mixed.csv" || fail "import wrote over its plan"
@@ -148,9 +149,26 @@ head -c 1024 a.rad >short.rad
 run 1 export short.rad
 expect_err "qor: short.rad: not a data file (1024 bytes, a data file has 2048)"
 
+# A byte no plan carries is named when export warns of it.
+cp a.rad odd.rad
+printf '\x12' | dd of=odd.rad bs=1 seek=2032 conv=notrunc 2>/dev/null
+run 0 export odd.rad -o odd.csv --systems odd_systems.csv
+expect_err "qor: warning: odd.rad: the plan gives back a different data file: 1 byte differs, first at 0x07F0 (unused)"
+
+# Both commands' help shows an example, and import's names every form it reads.
+for command in export import; do
+    run 0 "$command" --help
+    grep -qF "Example:
+  qor $command " out.txt || fail "qor $command --help shows no example"
+done
+grep -qF "csv, json or chirp" out.txt || fail "qor import --help does not name chirp"
+run 0 --help
+grep -qF "a data file built from a channel plan (CSV, JSON or CHIRP's CSV)" out.txt ||
+    fail "qor --help does not name the CHIRP layout for import"
+
 # Nothing else was written: no dump, no temporary files.
 [ -e eeprom.dum ] && fail "a command left eeprom.dum"
-leftovers=$(ls -A | grep -v -E '^(a|b|c|d|settings|moved|chirp|chirp2|keep|short)\.rad$|^(s\.csv|p\.json|settings\.json|moved\.csv|three\.csv|mine\.csv|out\.txt|err\.txt)$')
+leftovers=$(ls -A | grep -v -E '^(a|b|c|d|settings|moved|chirp|chirp2|keep|short|odd)\.rad$|^(s\.csv|odd\.csv|odd_systems\.csv|p\.json|settings\.json|moved\.csv|three\.csv|mine\.csv|out\.txt|err\.txt)$')
 [ -z "$leftovers" ] || fail "files left behind: $leftovers"
 
 [ "$failures" = 0 ] || exit 1

@@ -248,4 +248,17 @@ TEST(SynthFrequency, TxValueThatShowsOffTheGridAfterTheRewrite) {
     EXPECT_EQ(shown(compute(false, w)), "537.1800");
 }
 
+// The frequency before the decode's rounding: the grid point itself in
+// double precision, the receiver's 47.9 MHz added, no range check.
+TEST(SynthFrequency, WordMegahertzBeforeTheRounding) {
+    EXPECT_EQ(synth_word_mhz(word_of(true, 53774).data(), false), 537.74);
+    EXPECT_EQ(synth_word_mhz(word_of(true, 53718).data(), false), 537.18);
+    EXPECT_EQ(synth_word_mhz(word_of(false, 36001).data(), false), 450.0125);
+    EXPECT_EQ(synth_word_mhz(word_of(false, 36001).data(), true), 497.9125);
+    EXPECT_EQ(synth_word_mhz(Word{0xFE, 0xBF, 0x13}.data(), false), 450.01);
+    EXPECT_EQ(synth_word_mhz(word_of(false, 44001).data(), false), 550.0125);
+    EXPECT_EQ(compute(false, word_of(false, 44001)), 0.0f);
+    for (const bool rx : {false, true}) EXPECT_EQ(synth_word_mhz(Word{0, 0, 0}.data(), rx), 0.0);
+}
+
 }  // namespace

@@ -63,4 +63,31 @@ TEST(Timers, TimeOut) {
     }
 }
 
+struct StepExample {
+    int ms, step_ms, steps;
+};
+
+// Half a step or more goes up: 4 ms of 8; of 131 ms, 66 (65.5 and more).
+const StepExample step_examples[] = {
+    {0, 8, 0},         {3, 8, 0},         {4, 8, 1},      {8, 8, 1},      {11, 8, 1},
+    {12, 8, 2},        {2040, 8, 255},    {2043, 8, 255}, {2044, 8, 256}, {65, 131, 0},
+    {66, 131, 1},      {131, 131, 1},     {196, 131, 1},  {197, 131, 2},  {19800, 131, 151},
+    {33470, 131, 255}, {33471, 131, 256},
+};
+
+TEST(Timers, MillisecondSteps) {
+    for (const StepExample& e : step_examples)
+        EXPECT_EQ(ms_steps(e.ms, e.step_ms), e.steps) << e.ms << " ms in " << e.step_ms;
+}
+
+// The entry limit is the last entry whose step still fits the byte.
+TEST(Timers, MillisecondEntryLimit) {
+    EXPECT_EQ(ms_entry_limit(8), 2043);
+    EXPECT_EQ(ms_entry_limit(131), 33470);
+    for (int step_ms : {1, 2, 8, 131}) {
+        EXPECT_EQ(ms_steps(ms_entry_limit(step_ms), step_ms), 255) << step_ms;
+        EXPECT_EQ(ms_steps(ms_entry_limit(step_ms) + 1, step_ms), 256) << step_ms;
+    }
+}
+
 }  // namespace

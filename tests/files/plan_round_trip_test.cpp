@@ -3,6 +3,7 @@
 // reading it back gives the same word.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <random>
@@ -74,6 +75,38 @@ TEST(PlanRoundTrip, GeneratedPersonalitiesComeBackByteForByte) {
         EXPECT_TRUE(plan_import(json, from_json));
         EXPECT_EQ(errors_and_moves(from_json), "");
         EXPECT_EQ(build(), original);
+    }
+}
+
+// The data file an import builds is the image the personality makes, and
+// it says whether the plan carried its own radio-wide settings.
+TEST(PlanRoundTrip, TheImportGivesTheDataFileItBuilt) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        random_personality(rng);
+        image original = build();
+        load(original);
+        plan_input json;
+        json.file = "plan.json";
+        json.text = plan_json_text();
+        plan_input csv;
+        csv.file = "plan.csv";
+        csv.text = plan_csv_text();
+
+        personality_clear();
+        plan_report report;
+        plan_output out;
+        out.image[0] = static_cast<unsigned char>(~original[0]);
+        ASSERT_TRUE(plan_import(json, report, &out));
+        EXPECT_TRUE(out.had_settings);
+        EXPECT_TRUE(std::equal(original.begin(), original.end(), out.image));
+        EXPECT_EQ(build(), original);
+
+        plan_output from_csv;
+        from_csv.had_settings = true;
+        plan_import(csv, report, &from_csv);
+        EXPECT_FALSE(from_csv.had_settings);
     }
 }
 
