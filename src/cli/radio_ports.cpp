@@ -15,6 +15,7 @@
 #include <map>
 
 #include "cli/cli.h"
+#include "cli/cli_io.h"
 #include "cli/radio_commands.h"
 #include "platform/serial_lock.h"
 #include "platform/serial_port.h"
@@ -206,8 +207,5 @@ std::string ports_table(const std::vector<port_entry>& ports) {
 }
 
 int run_ports() {
-    const std::string text = ports_table(list_ports(ports_places{}));
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-        return cli_trouble;
-    return cli_ok;
+    return cli_write_output("-", ports_table(list_ports(ports_places{})));
 }

@@ -13,6 +13,7 @@
 #include "cli/cli.h"
 #include "cli/cli_io.h"
 #include "cli/radio_signals.h"
+#include "platform/directory.h"
 #include "platform/serial_port.h"
 
 namespace {
@@ -46,12 +47,6 @@ int read_answer(std::string& line) {
         if (c == '\n') return 1;
         line.push_back(c);
     }
-}
-
-std::string directory_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace

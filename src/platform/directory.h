@@ -50,6 +50,10 @@ class directory_search {
 // a regular file whose last name part does not start with '.'.
 bool is_ordinary_file(const char* path);
 
+// The directory part of a path: "." for a bare name, "/" for a name at the
+// root ("a/b.rad" -> "a", "/x" -> "/", "x" -> ".").
+std::string directory_of(const std::string& path);
+
 // The current directory as an absolute path; empty when it cannot be told
 // (it was removed, for instance).
 std::string current_directory();

@@ -10,17 +10,12 @@
 #include <cstring>
 #include <string>
 
+#include "platform/directory.h"
+
 namespace {
 
 // Links followed before a name counts as a loop.
 constexpr int max_links = 40;
-
-std::string directory_of(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
 
 bool read_link(const std::string& path, std::string& target) {
     std::string buf(256, '\0');

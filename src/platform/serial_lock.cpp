@@ -12,6 +12,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/directory.h"
+
 namespace {
 
 constexpr const char* default_dir = "/var/lock";
@@ -83,11 +85,6 @@ bool write_own_pid(int fd) {
     char text[16];
     int len = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
     return write(fd, text, static_cast<std::size_t>(len)) == len;
-}
-
-std::string directory_of(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1);
 }
 
 // A whole lock file for this process under a temporary name beside the
