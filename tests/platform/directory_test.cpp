@@ -153,4 +153,15 @@ TEST(current_directory, IsTheDirectoryEntered) {
     EXPECT_EQ(std::filesystem::path(current_directory()), std::filesystem::canonical(dir.path()));
 }
 
+TEST(directory_of, TheDirectoryPartOfAPath) {
+    const struct {
+        const char* path;
+        const char* dir;
+    } cases[] = {{"radio.rad", "."},
+                 {"a/b.rad", "a"},
+                 {"/x", "/"},
+                 {"/dev/serial/by-id/u", "/dev/serial/by-id"}};
+    for (const auto& c : cases) EXPECT_EQ(directory_of(c.path), c.dir) << c.path;
+}
+
 }  // namespace
