@@ -15,6 +15,8 @@ constexpr int num_states = 26;
 
 // A field's label, where its value is shown and typed, and the member it
 // shows with its format: a frequency or tone as a float, the rest as ints.
+// The one-digit fields are typed with update_int_field up to lim_hi, after
+// their prompt; the frequencies and codes have entries of their own.
 struct field_place {
     const char* label;
     int label_col, label_row;
@@ -22,23 +24,34 @@ struct field_place {
     float conv_type::*float_value = nullptr;
     int conv_type::*int_value = nullptr;
     const char* format = "%d";
+    int lim_hi = 0;
+    const char* prompt = nullptr;
 };
 
 // One per field, in the order of the states.
 constexpr field_place fields[num_states / 2] = {
     {"Receive Frequency", 41, 4, 64, 4, &conv_type::rx_freq, nullptr, "%8.4f"},
     {"Transmit Frequency", 41, 5, 64, 5, &conv_type::tx_freq, nullptr, "%8.4f"},
-    {"Sub audible decoding", 3, 7, 26, 7, nullptr, &conv_type::sel_call_dec},
-    {"Sub audible encoding", 3, 8, 26, 8, nullptr, &conv_type::sel_call_enc},
-    {"Busy channel lock-out", 3, 10, 26, 10, nullptr, &conv_type::busy_lockout},
-    {"Include in scan list?", 3, 11, 26, 11, nullptr, &conv_type::scan_list_enb},
-    {"Scan group number", 3, 12, 26, 12, nullptr, &conv_type::scan_group_num},
+    {"Sub audible decoding", 3, 7, 26, 7, nullptr, &conv_type::sel_call_dec, "%d", 2,
+     "0=none, 1=CTCSS, 2=DPL"},
+    {"Sub audible encoding", 3, 8, 26, 8, nullptr, &conv_type::sel_call_enc, "%d", 2,
+     "0=none, 1=CTCSS, 2=DPL"},
+    {"Busy channel lock-out", 3, 10, 26, 10, nullptr, &conv_type::busy_lockout, "%d", 1,
+     "0=OFF, 1=ENABLED"},
+    {"Include in scan list?", 3, 11, 26, 11, nullptr, &conv_type::scan_list_enb, "%d", 1,
+     "0=Not included in list, 1=Include in list"},
+    {"Scan group number", 3, 12, 26, 12, nullptr, &conv_type::scan_group_num, "%d", scan_group_max,
+     "Enter the scan group number, 0 for default"},
     {"Decoder code or freq.", 41, 7, 64, 7, &conv_type::ch_dec, nullptr, "%5.1f"},
     {"Encoder code or freq.", 41, 8, 64, 8, &conv_type::ch_enc, nullptr, "%5.1f"},
-    {"External option 'A'", 41, 11, 69, 11, nullptr, &conv_type::ext_opt_a},
-    {"Time out timer ON/OFF", 41, 12, 69, 12, nullptr, &conv_type::tot_status},
-    {"RF power, 0=Low, 1=High", 41, 13, 69, 13, nullptr, &conv_type::rf_pwr},
-    {"Call light", 41, 14, 69, 14, nullptr, &conv_type::call_light},
+    {"External option 'A'", 41, 11, 69, 11, nullptr, &conv_type::ext_opt_a, "%d", 1,
+     "Enter 0 to disable, 1 to enable"},
+    {"Time out timer ON/OFF", 41, 12, 69, 12, nullptr, &conv_type::tot_status, "%d", 1,
+     "Enter 0 to disable, 1 to enable"},
+    {"RF power, 0=Low, 1=High", 41, 13, 69, 13, nullptr, &conv_type::rf_pwr, "%d", 1,
+     "0 = Low power, 1 = High Power"},
+    {"Call light", 41, 14, 69, 14, nullptr, &conv_type::call_light, "%d", 1,
+     "Enter 0 to disable or 1 to enable"},
 };
 
 constexpr screen_text titles[] = {
@@ -48,28 +61,6 @@ constexpr screen_text titles[] = {
 };
 
 constexpr int chan_num_col = 15, chan_num_row = 4;
-
-// The one-digit fields typed with update_int_field, by modify state.
-struct int_field {
-    conv_state_var state;
-    int conv_type::*value;
-    int lim_hi;
-    const char* prompt;
-};
-
-constexpr int_field int_fields[] = {
-    {sel_call_dec_ent_mod, &conv_type::sel_call_dec, 2, "0=none, 1=CTCSS, 2=DPL"},
-    {sel_call_enc_ent_mod, &conv_type::sel_call_enc, 2, "0=none, 1=CTCSS, 2=DPL"},
-    {bus_ch_lock_ent_mod, &conv_type::busy_lockout, 1, "0=OFF, 1=ENABLED"},
-    {sc_list_inc_ent_mod, &conv_type::scan_list_enb, 1,
-     "0=Not included in list, 1=Include in list"},
-    {sc_grp_num_ent_mod, &conv_type::scan_group_num, scan_group_max,
-     "Enter the scan group number, 0 for default"},
-    {ext_opt_a_ent_mod, &conv_type::ext_opt_a, 1, "Enter 0 to disable, 1 to enable"},
-    {tot_state_ent_mod, &conv_type::tot_status, 1, "Enter 0 to disable, 1 to enable"},
-    {rf_pwr_ent_mod, &conv_type::rf_pwr, 1, "0 = Low power, 1 = High Power"},
-    {call_light_ent_mod, &conv_type::call_light, 1, "Enter 0 to disable or 1 to enable"},
-};
 
 // A code field and the texts of its three methods.
 struct code_field {
@@ -122,10 +113,10 @@ void edit_code(conv_type& c, const code_field& f) {
     }
 }
 
-void edit_int(conv_type& c, const int_field& f) {
+void edit_int(conv_type& c, const field_place& f) {
     help(f.prompt);
-    const int v = update_int_field(1, c.*f.value, white, black, 0, f.lim_hi);
-    if (v != -1) c.*f.value = v;
+    const int v = update_int_field(1, c.*f.int_value, white, black, 0, f.lim_hi);
+    if (v != -1) c.*f.int_value = v;
 }
 
 }  // namespace
@@ -179,7 +170,7 @@ int process_conv_state(conv_state_var conv_state, ltr_or_conv* chan_image) {
         default:
             break;
     }
-    for (const auto& f : int_fields)
-        if (f.state == conv_state) edit_int(c, f);
+    const field_place& f = fields[conv_state / 2];
+    if (f.int_value != nullptr && f.prompt != nullptr) edit_int(c, f);
     return 0;
 }
