@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -13,28 +12,26 @@
 #include "platform/cp437.h"
 #include "platform/directory.h"
 #include "platform/safe_write.h"
+#include "platform/text_format.h"
 #include "ui/keys.h"
 #include "ui/text_functions.h"
 
 namespace {
 
-// Writes the report formats one after another and remembers whether any
-// of them failed, so the caller checks once at the end.
+// The report's formats one after another, into its text.
 class report_writer {
   public:
-    explicit report_writer(std::FILE* f) : f_(f) {}
+    explicit report_writer(std::string& text) : text_(text) {}
     void put(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-    bool failed() const { return failed_; }
 
   private:
-    std::FILE* f_;
-    bool failed_ = false;
+    std::string& text_;
 };
 
 void report_writer::put(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    if (std::vfprintf(f_, fmt, ap) < 0) failed_ = true;
+    text_ += text_vformat(fmt, ap);
     va_end(ap);
 }
 
@@ -108,9 +105,9 @@ void write_systems(report_writer& w) {
     }
 }
 
-// The whole report; false when any of it could not be written.
-bool write_report(std::FILE* f) {
-    report_writer w(f);
+// The whole report.
+void write_report(std::string& text) {
+    report_writer w(text);
     write_header(w);
     int c_channels = count_channels('C');
     int t_channels = count_channels('T');
@@ -121,7 +118,6 @@ bool write_report(std::FILE* f) {
     if (t_channels > 0) write_trunked(w);
     write_systems(w);
     w.put("%c", 12);
-    return !w.failed() && std::fflush(f) == 0 && !std::ferror(f);
 }
 
 // The failure on the help line, with the beep and a key. The name is cut
@@ -156,14 +152,9 @@ constexpr const char* other_data_file_message =
 }  // namespace
 
 bool config_report_text(std::string& text) {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* f = open_memstream(&buffer, &size);
-    bool written = f && write_report(f);
-    if (f && std::fclose(f) != 0) written = false;
-    if (written) text.assign(buffer, size);
-    std::free(buffer);
-    return written;
+    text.clear();
+    write_report(text);
+    return true;
 }
 
 void report_file_name(const char* data_file, char* report_name) {

@@ -25,5 +25,5 @@ void draw_txt_file_screen(const char* report_name);
 int wrt_cfg(const char* filename);
 
 // The report's text for the personality as it stands, the very text wrt_cfg
-// writes (dated now). False when it could not be built.
+// writes (dated now). True: the text is built in memory.
 bool config_report_text(std::string& text);
