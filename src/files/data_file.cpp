@@ -16,6 +16,7 @@
 #include "platform/directory.h"
 #include "platform/safe_write.h"
 #include "ui/keys.h"
+#include "ui/screen_text.h"
 #include "ui/text_functions.h"
 
 namespace {
@@ -56,12 +57,12 @@ void draw_dialog(const dialog_texts& t, screen_buffer& scr_ptr) {
     console::get_text_info(&ti);
     box(10, 10, 60, 20, light_grey, blue);
     console::window(10, 10, 60, 20);
-    console::goto_xy(10, 2);
-    console::write_text(t.title);
-    console::goto_xy(5, 5);
-    console::write_text("Enter Filename:");
-    console::goto_xy(2, 7);
-    console::write_text(t.instruction);
+    const screen_text texts[] = {
+        {10, 2, t.title},
+        {5, 5, "Enter Filename:"},
+        {2, 7, t.instruction},
+    };
+    draw_screen_texts(texts);
     console::window(1, 1, screen_cols, screen_rows);
     save_whole_screen(scr_ptr);
     restore_text_info(ti);

@@ -135,7 +135,7 @@ terminal_backend* terminal_backend::start(std::FILE* out, std::FILE* in, const c
     noecho();
     nonl();
     keypad(stdscr, TRUE);
-    set_escdelay(25);
+    set_escdelay(terminal_escape_delay_ms);
     scrollok(stdscr, FALSE);
     idlok(stdscr, FALSE);
     leaveok(stdscr, FALSE);

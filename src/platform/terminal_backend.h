@@ -9,6 +9,10 @@
 
 #include "platform/console.h"
 
+// How long the rest of a key's bytes may take: an ESC alone is ESC after
+// this, and the bytes of one character come within it.
+constexpr int terminal_escape_delay_ms = 25;
+
 class terminal_backend : public console_backend {
   public:
     // Starts curses on the given streams. Null when they are not a terminal

@@ -19,7 +19,7 @@ namespace {
 
 // A terminal sends the bytes of one character in one write; the rest of a
 // character that has not come within the escape delay never will.
-constexpr int continuation_ms = 25;
+constexpr int continuation_ms = terminal_escape_delay_ms;
 
 // read_key found nothing at all to read (as against input that makes no key).
 constexpr int no_input = -2;
