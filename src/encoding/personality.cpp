@@ -1,6 +1,7 @@
 #include "encoding/personality.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 
 ltr_or_conv chan[num_channels + 1];
@@ -47,30 +48,39 @@ int used_system_run() {
     return n;
 }
 
+namespace {
+
+template <class T>
+void assign(T& to, const T& from) {
+    to = from;
+}
+template <class T, std::size_t N>
+void assign(T (&to)[N], const T (&from)[N]) {
+    std::copy(std::begin(from), std::end(from), std::begin(to));
+}
+
+// Each part of a copy with the process-wide table or setting it stands for,
+// handed to f: the one list both directions of the copy run over.
+template <class Copy, class F>
+void each_part(Copy& c, F f) {
+    f(c.chan, chan);
+    f(c.mode_array, mode_array);
+    f(c.sys_freq_table, sys_freq_table);
+    f(c.time_out_time, time_out_time);
+    f(c.scan_dwell_time, scan_dwell_time);
+    f(c.en_chan_mon, en_chan_mon);
+    f(c.pll_lock_time, pll_lock_time);
+    f(c.ltr_scan_time, ltr_scan_time);
+    f(c.ltr_handshake, ltr_handshake);
+    f(c.ltr_inv, ltr_inv);
+}
+
+}  // namespace
+
 void personality_save(personality_copy& copy) {
-    std::copy(std::begin(chan), std::end(chan), std::begin(copy.chan));
-    std::copy(std::begin(mode_array), std::end(mode_array), std::begin(copy.mode_array));
-    std::copy(std::begin(sys_freq_table), std::end(sys_freq_table),
-              std::begin(copy.sys_freq_table));
-    copy.time_out_time = time_out_time;
-    copy.scan_dwell_time = scan_dwell_time;
-    copy.en_chan_mon = en_chan_mon;
-    copy.pll_lock_time = pll_lock_time;
-    copy.ltr_scan_time = ltr_scan_time;
-    copy.ltr_handshake = ltr_handshake;
-    copy.ltr_inv = ltr_inv;
+    each_part(copy, [](auto& kept, const auto& live) { assign(kept, live); });
 }
 
 void personality_restore(const personality_copy& copy) {
-    std::copy(std::begin(copy.chan), std::end(copy.chan), std::begin(chan));
-    std::copy(std::begin(copy.mode_array), std::end(copy.mode_array), std::begin(mode_array));
-    std::copy(std::begin(copy.sys_freq_table), std::end(copy.sys_freq_table),
-              std::begin(sys_freq_table));
-    time_out_time = copy.time_out_time;
-    scan_dwell_time = copy.scan_dwell_time;
-    en_chan_mon = copy.en_chan_mon;
-    pll_lock_time = copy.pll_lock_time;
-    ltr_scan_time = copy.ltr_scan_time;
-    ltr_handshake = copy.ltr_handshake;
-    ltr_inv = copy.ltr_inv;
+    each_part(copy, [](const auto& kept, auto& live) { assign(live, kept); });
 }
