@@ -8,6 +8,11 @@
 
 namespace {
 
+// What every radio command's footer adds to its statuses.
+const std::string signals_note =
+    " A closed standard error or output stops no radio (SIGPIPE is ignored), and SIGHUP, "
+    "SIGINT or SIGTERM ignored at the start (nohup) stays ignored.";
+
 // Each --port takes one value, so a data file after it is never taken for
 // a port; the option may be repeated.
 CLI::Option* add_ports(CLI::App& sub, std::vector<std::string>& ports, const char* help) {
@@ -59,7 +64,8 @@ void setup_program_command(CLI::App& sub, int& status) {
     sub.footer(
         "Exit status: 0 every radio verified (or written, with --no-verify), 1 a radio "
         "failed or units remain, 2 usage or file trouble, 130 cancelled (143 and 129 for "
-        "SIGTERM and SIGHUP).");
+        "SIGTERM and SIGHUP)." +
+        signals_note);
     cli_example(sub, "qor program fleet.rad --port COM1 --port /dev/ttyUSB1 --log radios.log");
     sub.callback([&status, r] { status = run_program(*r); });
 }
@@ -75,7 +81,8 @@ void setup_read_command(CLI::App& sub, int& status) {
     sub.footer(
         "Exit status: 0 read and written, 1 the radio failed or holds an image this program "
         "does not read, 2 usage or file trouble, 130 cancelled (143 and 129 for SIGTERM and "
-        "SIGHUP).");
+        "SIGHUP)." +
+        signals_note);
     cli_example(sub, "qor read --port COM1 -o radio.rad");
     sub.callback([&status, r] { status = run_read(*r); });
 }
@@ -89,7 +96,8 @@ void setup_verify_command(CLI::App& sub, int& status) {
     add_shared(sub, *r);
     sub.footer(
         "Exit status: 0 every radio holds the file, 1 a radio differs or failed, 2 usage or "
-        "file trouble, 130 cancelled (143 and 129 for SIGTERM and SIGHUP).");
+        "file trouble, 130 cancelled (143 and 129 for SIGTERM and SIGHUP)." +
+        signals_note);
     cli_example(sub, "qor verify radio.rad --port COM1");
     sub.callback([&status, r] { status = run_verify(*r); });
 }

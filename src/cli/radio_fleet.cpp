@@ -153,8 +153,15 @@ bool radio_run::read_result(const link_outcome& o, radio_phase p, const std::str
                                o.records);
             break;
         case link_result::incomplete:
-            text = text_format("the radio fell silent after %d of the %d bytes its image holds",
-                               o.bytes, o.expected);
+            text = o.expected_exact
+                       ? text_format(
+                             "the radio fell silent after %d of the %d bytes its image "
+                             "holds",
+                             o.bytes, o.expected)
+                       : text_format(
+                             "the radio fell silent after %d bytes; its image holds at "
+                             "least %d",
+                             o.bytes, o.expected);
             break;
         case link_result::line_lost:
             r = radio_result::line_lost;
@@ -248,7 +255,8 @@ void radio_run::finish() {
     if (!s_.log) return;
     if (const int err = s_.log->append(entry_); err != 0) {
         out_.log_failed = true;
-        progress_.message("log", text_format("cannot append: %s", std::strerror(err)));
+        progress_.message(s_.log->path(),
+                          text_format("cannot append to the log: %s", std::strerror(err)));
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
@@ -114,6 +116,7 @@ int radio_log::open(const std::string& path) {
                  0666);
     if (fd_ < 0) return errno;
     fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    path_ = path;
     return 0;
 }
 
@@ -121,6 +124,29 @@ int radio_log::append(const radio_log_entry& e) {
     const std::string line = radio_log_line(e);
     std::lock_guard<std::mutex> l(m_);
     if (fd_ < 0) return EBADF;
+    // Another program appending to this log waits for the line, so that
+    // taking back a torn line below never cuts one of its.
+    int locked;
+    do locked = flock(fd_, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    struct stat st {};
+    const bool regular = fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+    const off_t before = st.st_size;
+    int err = write_line(line);
+    if (err != 0 && regular) {
+        // A full disk or a size limit took part of the line: the file goes
+        // back to its old length, so every line in it stays whole and the
+        // next one starts on its own.
+        while (ftruncate(fd_, before) != 0 && errno == EINTR) {
+        }
+    } else if (err == 0 && fsync(fd_) != 0 && errno != EINVAL) {
+        err = errno;
+    }
+    if (locked == 0) flock(fd_, LOCK_UN);
+    return err;
+}
+
+int radio_log::write_line(const std::string& line) {
     // One write for the whole line, so that lines of two programs appending
     // to one log never mix.
     std::size_t done = 0;
@@ -130,5 +156,5 @@ int radio_log::append(const radio_log_entry& e) {
         if (n <= 0) return n < 0 ? errno : EIO;
         done += static_cast<std::size_t>(n);
     }
-    return fsync(fd_) == 0 || errno == EINVAL ? 0 : errno;
+    return 0;
 }

@@ -65,10 +65,16 @@ class radio_log {
     // Opens (creating it if need be) for appending. 0, or the errno.
     int open(const std::string& path);
     bool is_open() const { return fd_ >= 0; }
-    // Appends the entry's line whole and syncs it. 0, or the errno.
+    // The file's name as it was opened, for messages.
+    const std::string& path() const { return path_; }
+    // Appends the entry's line whole and syncs it. 0, or the errno; a line
+    // that could not be written whole is taken back out of the file.
     int append(const radio_log_entry& e);
 
   private:
+    int write_line(const std::string& line);
+
     int fd_ = -1;
+    std::string path_;
     std::mutex m_;
 };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 
@@ -197,15 +198,21 @@ std::string radio_progress::redraw_locked() {
     return text;
 }
 
-// With out_m_ held.
+// With out_m_ held. Once the stream fails (its reader gone, its terminal
+// hung up, its disk full) nothing more is written to it: the radios go on
+// without a display. A write a signal cut short loses only its own text.
 void radio_progress::emit(const std::string& text) {
-    if (text.empty()) return;
-    std::fputs(text.c_str(), out_);
-    std::fflush(out_);
+    if (text.empty() || out_gone_) return;
+    errno = 0;
+    const bool written = std::fputs(text.c_str(), out_) != EOF && std::fflush(out_) == 0;
+    if (written) return;
+    if (errno != EINTR) out_gone_ = true;
+    std::clearerr(out_);
 }
 
 void radio_progress::draw() {
     std::lock_guard<std::mutex> o(out_m_);
+    if (out_gone_) return;
     std::string text;
     {
         std::lock_guard<std::mutex> l(m_);

@@ -77,6 +77,8 @@ class radio_progress {
     void update(int i, int done, int total);
     void finish(int i, const std::string& outcome);
     // A line for the person, printed above the table: "qor: THING: text".
+    // Once the stream cannot be written (its reader gone) lines are
+    // dropped and the radios go on.
     void message(const std::string& thing, const std::string& text);
     // The last drawing; the table stays on the screen.
     void stop();
@@ -102,7 +104,8 @@ class radio_progress {
     std::mutex m_;
     std::mutex out_m_;
     std::vector<progress_port> ports_;
-    int drawn_ = 0;  // table lines on the screen below the cursor's line
+    bool out_gone_ = false;  // the stream failed; under out_m_
+    int drawn_ = 0;          // table lines on the screen below the cursor's line
     bool running_ = false;
     std::condition_variable wake_;
     std::thread ticker_;

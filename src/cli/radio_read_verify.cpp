@@ -12,7 +12,10 @@
 
 namespace {
 
-int status_of(const std::vector<fleet_outcome>& outcomes, int trace_status) {
+// Writes the trace, which holds what the round did and so only once every
+// radio is done, and gives the command's status.
+int finish_round(const std::vector<fleet_outcome>& outcomes, session_files& files) {
+    const int trace_status = save_trace(files);
     if (radio_cancel_requested()) return radio_cancel_status();
     bool file_trouble = trace_status != cli_ok, failed = false;
     for (const fleet_outcome& o : outcomes) {
@@ -40,8 +43,7 @@ int run_verify(const verify_request& r) {
     std::vector<fleet_job> jobs;
     for (std::size_t i = 0; i < ports.size(); ++i)
         jobs.push_back({static_cast<int>(i), "", image, link_image_length(image)});
-    const std::vector<fleet_outcome> outcomes = run_fleet_round(ports, jobs, s);
-    return status_of(outcomes, save_trace(files));
+    return finish_round(run_fleet_round(ports, jobs, s), files);
 }
 
 int run_read(const read_request& r) {
@@ -68,5 +70,5 @@ int run_read(const read_request& r) {
     s.read = true;  // a read alone: neither write nor verify
     s.output = r.output.empty() ? "-" : r.output;
     std::vector<fleet_job> jobs{{0, "", nullptr, 0}};
-    return status_of(run_fleet_round(ports, jobs, s), save_trace(files));
+    return finish_round(run_fleet_round(ports, jobs, s), files);
 }

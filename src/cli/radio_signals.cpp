@@ -14,7 +14,9 @@ constexpr int cancel_signals[] = {SIGINT, SIGTERM, SIGHUP};
 volatile std::sig_atomic_t requested = 0;
 volatile std::sig_atomic_t wake_write_fd = -1;
 int wake_fds[2] = {-1, -1};
-struct sigaction old_actions[3];
+constexpr int signal_count = sizeof cancel_signals / sizeof cancel_signals[0];
+struct sigaction old_actions[signal_count];
+bool installed[signal_count] = {};
 
 void on_cancel(int sig) {
     if (requested != 0) {
@@ -49,11 +51,18 @@ radio_cancel_guard::radio_cancel_guard() {
     sa.sa_handler = on_cancel;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no restart: a prompt's wait ends at once
-    for (int i = 0; i < 3; ++i) sigaction(cancel_signals[i], &sa, &old_actions[i]);
+    for (int i = 0; i < signal_count; ++i) {
+        // A signal the program was started with ignored (nohup, the
+        // background of a script) stays ignored: it was not meant for us.
+        installed[i] = sigaction(cancel_signals[i], nullptr, &old_actions[i]) == 0 &&
+                       old_actions[i].sa_handler != SIG_IGN &&
+                       sigaction(cancel_signals[i], &sa, nullptr) == 0;
+    }
 }
 
 radio_cancel_guard::~radio_cancel_guard() {
-    for (int i = 0; i < 3; ++i) sigaction(cancel_signals[i], &old_actions[i], nullptr);
+    for (int i = 0; i < signal_count; ++i)
+        if (installed[i]) sigaction(cancel_signals[i], &old_actions[i], nullptr);
     wake_write_fd = -1;
     for (int& fd : wake_fds) {
         if (fd >= 0) close(fd);

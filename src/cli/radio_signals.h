@@ -2,14 +2,16 @@
 // asks every port to stop after the character on the line: each thread
 // sees it in its cancel test, closes its port with the settings put back
 // and logs "cancelled". A second one lets every open port go at once and
-// ends the program.
+// ends the program. A signal ignored when the guard is made (a run under
+// nohup, or in the background of a script) is left ignored.
 #pragma once
 
 #include <csignal>
 
 class radio_cancel_guard {
   public:
-    // Installs the handlers; the old ones come back at destruction.
+    // Installs the handlers, except for signals that are ignored; the old
+    // ones come back at destruction.
     radio_cancel_guard();
     ~radio_cancel_guard();
     radio_cancel_guard(const radio_cancel_guard&) = delete;

@@ -126,6 +126,7 @@ link_outcome finish_read(link_outcome out, link_result result, const read_state&
     const image_extent e = image_extent_of(r.image, r.arrived);
     out.bytes = e.arrived;
     out.expected = e.held;
+    out.expected_exact = e.exact;
     out.result = result;
     if (result == link_result::done && e.arrived < e.held) out.result = link_result::incomplete;
     return out;

@@ -71,6 +71,9 @@ struct link_outcome {
     link_result result = link_result::done;
     int bytes = 0;     // write: image bytes sent whole; read: of the expected, those that came
     int expected = 0;  // read: the bytes the received header says the image holds
+    // read: false when the bytes that tell the image's length did not all
+    // come, so that expected is only a lower bound
+    bool expected_exact = true;
     link_step step = link_step::write;  // the step the transfer ended in
     int records = 0;                    // records sent (end commands included) or received
 };

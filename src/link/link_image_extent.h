@@ -8,6 +8,11 @@ struct image_extent {
     int held;     // bytes the image holds
     int arrived;  // of them, those marked as arrived (all of them without marks)
     int end;      // the address after the last byte it holds
+    // False when a byte that tells how far the image reaches (the channel
+    // count, a channel's trunked mark or system, the table start) did not
+    // arrive: held is then only what is known so far, and the image may
+    // hold more.
+    bool exact;
 };
 
 // With arrived (2048 marks, may be null) only bytes that arrived describe

@@ -45,10 +45,12 @@ const char* ending_message(const link_outcome& out, char (&text)[81]) {
         case link_result::no_answer:
             return "No data received from radio, type a key to continue";
         case link_result::incomplete:
+            // "+": the bytes that say how long the image is did not all
+            // come, so it holds at least that many.
             std::snprintf(text, sizeof text,
-                          "Radio Read Error, image incomplete, %d of %d bytes, type a key to "
+                          "Radio Read Error, image incomplete, %d of %d%s bytes, type a key to "
                           "continue",
-                          out.bytes, out.expected);
+                          out.bytes, out.expected, out.expected_exact ? "" : "+");
             return text;
         case link_result::read_error:
         case link_result::line_lost:

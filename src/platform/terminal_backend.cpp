@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <iterator>
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -32,18 +33,34 @@ void restore_and_reraise(int sig) {
 
 constexpr int handled_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
                                    SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr int handled_count = sizeof handled_signals / sizeof handled_signals[0];
+// What each signal did before curses started (which sets handlers of its
+// own for some of them), put back at the shutdown.
+struct sigaction old_actions[handled_count];
+bool saved[handled_count] = {};
 
+void save_signal_actions() {
+    for (int i = 0; i < handled_count; ++i)
+        saved[i] = sigaction(handled_signals[i], nullptr, &old_actions[i]) == 0;
+}
+
+// A signal the program was started with ignored (nohup, the background of
+// a script) is left ignored.
 void install_signal_handlers() {
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = restore_and_reraise;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (int sig : handled_signals) sigaction(sig, &sa, nullptr);
+    for (int i = 0; i < handled_count; ++i)
+        if (saved[i] && old_actions[i].sa_handler != SIG_IGN)
+            sigaction(handled_signals[i], &sa, nullptr);
 }
 
 void remove_signal_handlers() {
-    for (int sig : handled_signals) std::signal(sig, SIG_DFL);
+    for (int i = 0; i < handled_count; ++i)
+        if (saved[i]) sigaction(handled_signals[i], &old_actions[i], nullptr);
+    std::fill(std::begin(saved), std::end(saved), false);
 }
 
 // The text colours in the order of the PC's colour numbers, as curses
@@ -115,12 +132,14 @@ terminal_backend* terminal_backend::start(std::FILE* out, std::FILE* in, const c
     if (!isatty(fileno(in))) return nullptr;
     termios found{};
     const bool have_modes = tcgetattr(fileno(out), &found) == 0;
+    save_signal_actions();
     SCREEN* scr = newterm(nullptr, out, in);
     if (!scr) return nullptr;
     if (!cursor_addressable()) {
         // Nothing was drawn yet; the terminal's modes go back as they were.
         delscreen(scr);
         if (have_modes) tcsetattr(fileno(out), TCSANOW, &found);
+        remove_signal_handlers();  // and the signals as curses found them
         *refusal = no_cursor;
         return nullptr;
     }

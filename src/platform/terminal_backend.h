@@ -18,7 +18,9 @@ class terminal_backend : public console_backend {
     // Starts curses on the given streams. Null when they are not a terminal
     // curses can drive, or one that cannot move its cursor; *refusal (when
     // asked for) then says which, in one line. Installs the handlers that
-    // give the terminal back when the program is ended by a signal or crashes.
+    // give the terminal back when the program is ended by a signal or crashes
+    // (a signal found ignored stays ignored); the shutdown puts back what
+    // each signal did before.
     static terminal_backend* start(std::FILE* out, std::FILE* in, const char** refusal = nullptr);
 
     void present(const screen_cell (&cells)[screen_rows][screen_cols], int cur_col,

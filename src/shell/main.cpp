@@ -1,5 +1,10 @@
 // The radio programming tool: one personality, edited on 80x25 forms.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 
 #include "cli/cli.h"
@@ -9,7 +14,27 @@
 
 static menu_context ctx;
 
+// A standard descriptor the program was started without is opened on
+// /dev/null, so that no file opened later (a log, a trace, a port) takes
+// its number and receives what is meant for the person.
+static void fill_standard_descriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = open("/dev/null", O_RDWR | O_NOCTTY);
+        if (opened < 0) return;
+        if (opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
 int main(int argc, char** argv) {
+    fill_standard_descriptors();
+    // Progress and messages are never what the program is for: a reader of
+    // standard output or error that has gone makes those writes fail
+    // (EPIPE), and a transfer under way goes on to its end.
+    std::signal(SIGPIPE, SIG_IGN);
     // Characters follow the user's locale; numbers are always read and
     // written with a decimal point.
     std::setlocale(LC_CTYPE, "");

@@ -1,7 +1,11 @@
 #include "cli/radio_log.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
@@ -91,6 +95,45 @@ TEST(RadioLog, AppendsAndKeepsWhatWasThere) {
 
     radio_log dir_log;
     EXPECT_NE(dir_log.open(dir.path()), 0);
+}
+
+// A disk that fills up part-way through a line (a file size limit stands
+// in for it): the append fails, the part that went in is taken back, and
+// the next append, once there is room, is a whole line of its own.
+TEST(RadioLog, AFailedAppendLeavesNoTornLine) {
+    scratch_dir dir;
+    const std::string old_lines = "{\"old\":1}\n";
+    dir.write("radios.log", old_lines);
+    const std::string path = dir / "radios.log";
+    // The limit is process-wide, so the appends run in a child.
+    auto append_past_the_limit = [&] {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlim_t unlimited = limit.rlim_cur;
+        limit.rlim_cur = old_lines.size() + 20;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::exit(2);
+        radio_log log;
+        if (log.open(path) != 0) std::exit(3);
+        radio_log_entry e;
+        e.port = "COM1";
+        e.result = radio_result::no_answer;
+        if (log.append(e) != EFBIG) std::exit(4);
+        limit.rlim_cur = unlimited;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::exit(5);
+        e.port = "COM2";
+        e.result = radio_result::verified;
+        std::exit(log.append(e) == 0 ? 0 : 6);
+    };
+    EXPECT_EXIT(append_past_the_limit(), testing::ExitedWithCode(0), "");
+    const std::string text = dir.read_text("radios.log");
+    ASSERT_EQ(text.substr(0, old_lines.size()), old_lines);
+    const std::string added = text.substr(old_lines.size());
+    ASSERT_FALSE(added.empty());
+    EXPECT_EQ(added.find('\n'), added.size() - 1) << added;
+    const auto j = nlohmann::json::parse(added);
+    EXPECT_EQ(j["port"], "COM2");
+    EXPECT_EQ(j["result"], "verified");
 }
 
 }  // namespace

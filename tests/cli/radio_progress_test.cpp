@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -147,6 +148,47 @@ TEST(RadioProgress, TableRedrawsInPlaceWithMessagesAbove) {
     ASSERT_NE(last, std::string::npos);
     EXPECT_NE(text.find("\x1b[2KCOM2  FAILED: port not available", last), std::string::npos);
     EXPECT_EQ(progress.table_lines().size(), 2u);
+}
+
+// A stream whose reader has gone: every write fails with EPIPE, and the
+// attempts are counted.
+struct gone_reader {
+    int writes = 0;
+    std::FILE* f = nullptr;
+    gone_reader() {
+        cookie_io_functions_t io{};
+        io.write = [](void* self, const char*, std::size_t) -> ssize_t {
+            ++static_cast<gone_reader*>(self)->writes;
+            errno = EPIPE;
+            return -1;
+        };
+        f = fopencookie(this, "w", io);
+        setvbuf(f, nullptr, _IONBF, 0);  // as standard error is
+    }
+    ~gone_reader() { std::fclose(f); }
+};
+
+// Once its stream fails the display gives up on it: no line after the
+// one that failed is tried, in either mode, and the radios' calls go on returning.
+TEST(RadioProgress, AStreamThatFailsIsNotWrittenAgain) {
+    for (radio_progress::mode m : {radio_progress::mode::plain, radio_progress::mode::table}) {
+        SCOPED_TRACE(m == radio_progress::mode::plain ? "plain" : "table");
+        gone_reader out;
+        std::uint64_t now = 0;
+        radio_progress progress(out.f, m, radio_pacing{}, [&] { return now; });
+        const int i = progress.add_port("COM1", "");
+        progress.plan(i, {radio_phase::write}, 50);
+        progress.start();
+        progress.begin_phase(i, radio_phase::write);
+        progress.message("COM1", "the first line");
+        const int first = out.writes;
+        EXPECT_GT(first, 0);
+        for (int done = 1; done <= 50; ++done) progress.update(i, done, 50);
+        progress.message("COM1", "a note");
+        progress.finish(i, "written");
+        progress.stop();
+        EXPECT_EQ(out.writes, first);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The radio commands of the real binary against simulated radios: a fleet
 # with one worn radio, a radio pulled mid-write, units over two ports in
-# rounds on a terminal, backup, trace, log, read and verify, Ctrl-C, and
-# the refusals that come before any port is opened.
+# rounds on a terminal, backup, trace, log, read and verify, Ctrl-C,
+# signals ignored from the start, a closed pipe on standard error, and the
+# refusals that come before any port is opened.
 QOR=$1
 BUILD=$2
 SIM=$BUILD/qor-radio-sim
@@ -174,9 +175,13 @@ grep -F "\"port\":\"$D/p4\"" "$D/pulled.log" | grep -qF '"result":"line lost","p
 # ---- Ctrl-C: every port put back, the log says cancelled, 130 ----
 start_sim r3
 start_sim r4
+# With job control, as a terminal's shell starts a command: a script's
+# background job would otherwise start with SIGINT ignored.
+set -m
 "$QOR" program "$D/fleet.rad" --port "$D/r3" --port "$D/r4" --yes --log "$D/cancel.log" \
     </dev/null >/dev/null 2>"$D/cancel.stderr" &
 QOR_BG=$!
+set +m
 for ((i = 0; i < 200; i++)); do [ -s "$D/r4.rx" ] && break; sleep 0.02; done
 sleep 0.3
 kill -INT $QOR_BG
@@ -191,6 +196,31 @@ run_qor after_cancel verify "$D/fleet.rad" --port "$D/r3" --yes
 expect_status after_cancel 1
 grep -qF "not available" "$D/after_cancel.stderr" && fail "the port was not let go: $(cat "$D/after_cancel.stderr")"
 expect_stderr after_cancel "$D/r3: verify"
+
+# ---- Signals ignored at the start stay ignored: under nohup SIGHUP, in a
+# script's background SIGINT (a Ctrl-C meant for another job) ----
+before=$(stat -c %s "$D/f.rx2")
+nohup "$QOR" verify "$D/fleet.rad" --port "$D/f2" --yes --log "$D/ignored.log" \
+    </dev/null >/dev/null 2>"$D/ignored.stderr" &
+QOR_BG=$!
+for ((i = 0; i < 200; i++)); do [ "$(stat -c %s "$D/f.rx2")" -gt "$before" ] && break; sleep 0.02; done
+kill -HUP $QOR_BG
+kill -INT $QOR_BG
+wait $QOR_BG
+status=$?
+[ $status = 0 ] || fail "an ignored signal stopped the run: status $status: $(cat "$D/ignored.stderr")"
+[ "$(log_count "$D/ignored.log" '"result":"verified"')" = 1 ] || fail "the run did not verify: $(cat "$D/ignored.log")"
+
+# ---- Standard error on a pipe whose reader goes away: the radio is
+# programmed to its end, the log gets its line, the status is the radio's ----
+{
+    "$QOR" program "$D/fleet.rad" --port "$D/f3" --log "$D/pipe.log" "${FAST[@]}" </dev/null 2>&1
+    echo $? >"$D/pipe.status"
+} | head -n 1 >/dev/null
+expect_status pipe 0
+[ "$(log_count "$D/pipe.log" '"result":"verified"')" = 1 ] || fail "a closed pipe stopped the radio: $(cat "$D/pipe.log")"
+cmp -s "$D/f.mem3" "$D/fleet.rad" || fail "radio f3 does not hold the data file"
+[ -z "$(ls "$QOR_LOCK_DIR")" ] || fail "lock files left behind after a closed pipe"
 
 # ---- Units: with --yes one round, then the units left are named ----
 printf 'unit,ltr_id,ch3_ltr_id\nA1,101,\nA2,102,33\nA3,103,\nA4,104,\nA5,105,\n' >"$D/units.csv"

@@ -62,6 +62,17 @@ class radio_on_pty {
         }
         return false;
     }
+    // Waits a few seconds at most until n characters were received.
+    bool wait_received(std::size_t n) {
+        for (int i = 0; i < 5000; ++i) {
+            {
+                std::lock_guard<std::mutex> l(m_);
+                if (received_.size() >= n) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
     // Waits until the received characters have stopped coming for 50 ms.
     std::string received_when_quiet() {
         std::size_t last = static_cast<std::size_t>(-1);

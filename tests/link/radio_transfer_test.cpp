@@ -257,7 +257,7 @@ TEST_F(radio_transfer, LineFaultsGiveTheirMessageAndNeverWriteOutsideTheImage) {
         {"silent", with({.silent = true}), 1,
          "No data received from radio, type a key to continue"},
         {"stop after 100", with({.stop_after = 100}), 1,
-         "Radio Read Error, image incomplete, 100 of 1552 bytes, type a key to continue"},
+         "Radio Read Error, image incomplete, 100 of 1552+ bytes, type a key to continue"},
         {"lower case", with({.lower_case = true}), 0, complete},
         {"shuffled", with({.shuffled = true}), 0, complete},
         {"bad terminator", with({.bad_terminator = true}), 1, error},
@@ -316,11 +316,14 @@ TEST_F(radio_transfer, ReadThatStopsPartWayLeavesTheLoadedImageAndPersonality) {
     unsigned char radio_image[e2_size];
     build_full_radio_image(radio_image);
     const partial_case cases[] = {
-        // What has not come describes nothing: one record shows only that a
-        // header is missing; 100 show the channel count and the systems of
-        // the first three channels.
-        {1, "Radio Read Error, image incomplete, 1 of 48 bytes, type a key to continue"},
-        {100, "Radio Read Error, image incomplete, 100 of 1280 bytes, type a key to continue"},
+        // What has not come describes nothing, so the count is a lower
+        // bound ("+"): one record shows only that a header is missing; 100
+        // show the channel count and the systems of the first three
+        // channels.
+        {1, "Radio Read Error, image incomplete, 1 of 48+ bytes, type a key to continue"},
+        {100, "Radio Read Error, image incomplete, 100 of 1280+ bytes, type a key to continue"},
+        // Every channel record came: the count is the image's own.
+        {1500, "Radio Read Error, image incomplete, 1500 of 2000 bytes, type a key to continue"},
         {2047, "Read from radio complete, type a key to continue"},  // byte 2047 is not held
     };
     for (const auto& c : cases) {
@@ -354,7 +357,7 @@ TEST_F(radio_transfer, HalfARecordIsDroppedAndTheImageIncomplete) {
     closing_key();
     EXPECT_EQ(read_from_radio(e2_map, 0), 1);
     EXPECT_EQ(help_line(),
-              "Radio Read Error, image incomplete, 1 of 48 bytes, type a key to continue");
+              "Radio Read Error, image incomplete, 1 of 48+ bytes, type a key to continue");
     EXPECT_EQ(e2_map[0], 0xEE);
 }
 

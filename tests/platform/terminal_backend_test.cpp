@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -255,6 +256,37 @@ TEST(TerminalBackend, ATerminalThatCannotMoveTheCursorIsRefused) {
         std::exit(0);
     };
     EXPECT_EXIT(dumb_terminal(), testing::ExitedWithCode(0), "");
+}
+
+void (*disposition(int sig))(int) {
+    struct sigaction now {};
+    sigaction(sig, nullptr, &now);
+    return now.sa_handler;
+}
+
+// A program started under nohup keeps ignoring SIGHUP while the screen is
+// up (and SIGINT, ignored in the background of a script); the signals it
+// does take are given back as they were at the shutdown.
+TEST(TerminalBackend, ASignalIgnoredAtTheStartStaysIgnored) {
+    auto started_ignoring = [] {
+        std::signal(SIGHUP, SIG_IGN);
+        std::signal(SIGINT, SIG_IGN);
+        std::signal(SIGTERM, SIG_DFL);
+        pty_terminal pty(80, 25);
+        terminal_backend* t = pty.start();
+        if (!t) child_fails("the terminal did not start");
+        if (disposition(SIGHUP) != SIG_IGN || disposition(SIGINT) != SIG_IGN)
+            child_fails("an ignored signal got a handler");
+        if (disposition(SIGTERM) == SIG_DFL) child_fails("SIGTERM got no handler");
+        std::raise(SIGHUP);
+        std::raise(SIGINT);
+        t->shutdown();
+        if (disposition(SIGHUP) != SIG_IGN || disposition(SIGINT) != SIG_IGN)
+            child_fails("the shutdown changed an ignored signal");
+        if (disposition(SIGTERM) != SIG_DFL) child_fails("SIGTERM was not given back");
+        std::exit(0);
+    };
+    EXPECT_EXIT(started_ignoring(), testing::ExitedWithCode(0), "");
 }
 
 TEST(TerminalBackend, SizeMessageWrapsToAnyWidth) {
