@@ -80,14 +80,18 @@ format:
 # documentation under PREFIX, below DESTDIR when it is set (a staging
 # directory for packaging). What went where is kept in
 # $(BUILD)/install_manifest.txt, the DESTDIR and the directories it made in
-# $(BUILD)/install_record.txt.
+# $(BUILD)/install_record.txt. INSTALL_COMPONENT installs one CMake
+# component alone, with records of its own (install_manifest_NAME.txt): the
+# tests install that way, leaving the records of `make install` alone.
 install: build
-	DESTDIR="$(if $(DESTDIR),$(abspath $(DESTDIR)))" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+	DESTDIR="$(if $(DESTDIR),$(abspath $(DESTDIR)))" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip \
+	    $(if $(INSTALL_COMPONENT),--component "$(INSTALL_COMPONENT)")
 
 # Removes what the last `make install` from $(BUILD) put there (below the
 # DESTDIR it was given), and the directories it made once they are empty.
 uninstall:
-	@scripts/uninstall $(BUILD)/install_manifest.txt $(if $(DESTDIR),"$(abspath $(DESTDIR))")
+	@scripts/uninstall $(BUILD)/install_manifest$(if $(INSTALL_COMPONENT),_$(INSTALL_COMPONENT)).txt \
+	    $(if $(DESTDIR),"$(abspath $(DESTDIR))")
 
 # A Debian package of the same files under /usr, built in a directory of its
 # own ($(PACKAGE_BUILD), without the tests) so that it never touches the
