@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The shells' completion as it is installed: once by `cmake --install` below
-# a DESTDIR, once from the Debian package's own files (built by CPack,
-# unpacked with dpkg-deb, never installed on this machine). Each tree's bash
+# a DESTDIR, once from the Debian package's own files (built by CPack, its
+# list of files and its maintainer checked, unpacked with dpkg-deb, never
+# installed on this machine). Each tree's bash
 # completion is loaded the way bash-completion loads it, and its zsh
 # completion through zsh's completion system on a pseudo-terminal; both must
 # offer exactly the commands and options that the programs' --help lists,
@@ -16,7 +17,16 @@ fail() {
 }
 
 STAGE=$(mktemp -d "${TMPDIR:-/tmp}/qor-completion-e2e.XXXXXX") || fail "no temporary directory"
-trap 'rm -rf "$STAGE"' EXIT
+# The records this script's installations leave in the build directory go
+# with it; records of any other installation stay.
+forget_installs() {
+    local record=$BUILD/install_record_Unspecified.txt first
+    if [ -f "$record" ] && IFS= read -r first <"$record" && [[ $first == "DESTDIR=$STAGE/"* ]]; then
+        rm -f "$record" "$BUILD/install_manifest_Unspecified.txt"
+    fi
+    rm -rf "$STAGE"
+}
+trap forget_installs EXIT
 
 CMAKE=$(sed -n 's/^CMAKE_COMMAND:INTERNAL=//p' "$BUILD/CMakeCache.txt")
 [ -x "$CMAKE" ] || CMAKE=cmake
@@ -34,16 +44,25 @@ install_tree() {  # DESTDIR PREFIX
 }
 install_tree "$STAGE/staged" /usr
 
-# The package, and the files it would put on the machine.
+# The package, and the files it would put on the machine. Making it leaves
+# the build's install_manifest.txt, the record of `make install`, as it was.
+manifest_before=$(cat "$BUILD/install_manifest.txt" 2>/dev/null || echo "(none)")
 (cd "$BUILD" && "$CPACK" -G DEB -B "$STAGE/package") >"$STAGE/cpack.log" 2>&1 ||
     fail "cpack: $(cat "$STAGE/cpack.log")"
+[ "$(cat "$BUILD/install_manifest.txt" 2>/dev/null || echo "(none)")" = "$manifest_before" ] ||
+    fail "making the package rewrote $BUILD/install_manifest.txt"
 debs=("$STAGE"/package/qor_*.deb)
 [ -f "${debs[0]}" ] || fail "cpack made no package: $(ls "$STAGE/package")"
 dpkg-deb -c "${debs[0]}" >"$STAGE/deb.list" || fail "dpkg-deb -c: status $?"
 for f in /usr/share/bash-completion/completions/qor /usr/share/bash-completion/completions/qor-radio-sim \
-    /usr/share/zsh/vendor-completions/_qor /usr/share/zsh/vendor-completions/_qor-radio-sim; do
+    /usr/share/zsh/vendor-completions/_qor /usr/share/zsh/vendor-completions/_qor-radio-sim \
+    /usr/share/doc/qor/copyright /usr/share/doc/qor/LICENSE /usr/share/doc/qor/examples/fleet-plan.csv; do
     grep -qE " \.$f\$" "$STAGE/deb.list" || fail "the package does not hold $f"
 done
+# Its maintainer is the build's setting.
+maintainer=$(sed -n 's/^QOR_PACKAGE_MAINTAINER:STRING=//p' "$BUILD/CMakeCache.txt")
+[ -n "$maintainer" ] && [ "$(dpkg-deb -f "${debs[0]}" Maintainer)" = "$maintainer" ] ||
+    fail "the package's Maintainer is '$(dpkg-deb -f "${debs[0]}" Maintainer)', the setting '$maintainer'"
 dpkg-deb -x "${debs[0]}" "$STAGE/deb" || fail "dpkg-deb -x: status $?"
 
 # The directories the shells look in: bash-completion's own for the prefix
@@ -177,17 +196,24 @@ zmodload zsh/zpty || exit 3
 fp=$1 lines=$2 out=$3
 : >| $out
 zpty qc zsh -f -i || exit 3
-zpty -w qc "PS1='' RPS1=''; fpath=(${(q)fp} \$fpath); autoload -Uz compinit; compinit -u -D"
+# Every input waits for the prompt, so that nothing is typed before the line
+# editor is there to read it.
+prompt() { zpty -r qc reply '*QC> ' || exit 3 }
+zpty -w qc "PS1='Q''C> ' RPS1=''; fpath=(${(q)fp} \$fpath); autoload -Uz compinit; compinit -u -D"
+prompt
 zpty -w qc '_qc() { compadd() { local -a m; builtin compadd -O m "$@"; (( $#m )) && print -rl -- ${qn}$'"'\t'"'${^m} >>| $qo; builtin compadd "$@" }; _main_complete; unfunction compadd; compstate[insert]=; compstate[list]= }'
-zpty -w qc "zle -C qc complete-word _qc; bindkey '^T' qc; qo=${(q)out}; print RE''ADY"
-zpty -r qc reply '*READY*' || exit 3
+prompt
+zpty -w qc "zle -C qc complete-word _qc; bindkey '^T' qc; qo=${(q)out}"
+prompt
 n=0
 while IFS= read -r q; do
   (( n++ ))
   zpty -w qc "qn=$n"
+  prompt
   zpty -w -n qc "$q"$'\C-t'
   zpty -w qc $'\C-u'"print DO''NE_${n}_"
   zpty -r qc reply "*DONE_${n}_*" || exit 3
+  prompt
 done < $lines
 zpty -d qc
 SH

@@ -16,7 +16,16 @@ fail() {
 }
 
 STAGE=$(mktemp -d "${TMPDIR:-/tmp}/qor-install-e2e.XXXXXX") || fail "no temporary directory"
-trap 'rm -rf "$STAGE"' EXIT
+# The records this script's installations leave in the build directory go
+# with it; records of any other installation stay.
+forget_installs() {
+    local record=$BUILD/install_record_Unspecified.txt first
+    if [ -f "$record" ] && IFS= read -r first <"$record" && [[ $first == "DESTDIR=$STAGE/"* ]]; then
+        rm -f "$record" "$BUILD/install_manifest_Unspecified.txt"
+    fi
+    rm -rf "$STAGE"
+}
+trap forget_installs EXIT
 
 SOURCE=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$BUILD/CMakeCache.txt")
 
