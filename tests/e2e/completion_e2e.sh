@@ -127,7 +127,7 @@ case_line() {  # LINE EXPECTED...: one case
     for c in $commands; do
         case_line "qor $c -" $( ("$QOR" "$c" --help | options_of; echo "$after_command") | sort -u)
         # Every option whose values --help names completes to those values.
-        "$QOR" "$c" --help | sed -nE 's/^  (-[a-z],)?(--[a-z-]+) [A-Z]+:\{([^}]*)\}.*/\2 \3/p' |
+        "$QOR" "$c" --help | sed -nE 's/^  (-[a-z],)?(--[a-z-]+) [^ ]*\{([^}]*)\}.*/\2 \3/p' |
             while read -r option values; do
                 case_line "qor $c $option " ${values//,/ }
                 case_line "qor $c $option=" ${values//,/ }
@@ -155,6 +155,7 @@ case_line() {  # LINE EXPECTED...: one case
     case_line "qor-radio-sim --image " OLD.RAD radio.rad sub
     case_line "qor-radio-sim --count 2 --save " OLD.RAD radio.rad sub
 }
+grep -q "^qor export --format=" "$CASES" || fail "no values of export's --format in its --help"
 cut -f1 "$CASES" >"$STAGE/lines"
 
 # bash: bash-completion finds the completion by the command's name in the
@@ -227,7 +228,8 @@ check_cases() {  # SHELL TREE OUT
         n=$((n + 1))
         got=$(awk -F'\t' -v n=$n '$1 == n { sub(/\/$/, "", $2); sub(/^\.\//, "", $2); print $2 }' "$3" | sort -u | tr '\n' ' ')
         [ "$got" = "$expected" ] ||
-            fail "$1 in $2: '$line' offers [${got% }], not [${expected% }]"
+            fail "$1 in $2: '$line' offers [${got% }], not [${expected% }]" \
+                "(completions/bash and completions/zsh keep the commands and options)"
     done <"$CASES"
 }
 
