@@ -3,6 +3,7 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+PACKAGE_BUILD ?= build-package
 FUZZ_SECONDS ?= 30
 CMAKE_GEN  := -G Ninja
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -10,7 +11,7 @@ PREFIX     ?= /usr/local
 DEPS       := scripts/install-deps
 
 .PHONY: all deps run test test-release test-asan build configure bench demo fuzz format clean \
-        install package golden
+        install uninstall package golden
 
 all: build
 
@@ -75,16 +76,30 @@ demo: build
 format:
 	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'tools/*.cpp' 'tools/*.h' 'bench/*.cpp')
 
-# The programs, their man pages and the documentation under PREFIX, below
-# DESTDIR when it is set (a staging directory for packaging).
+# The programs (stripped), their man pages, the shells' completion and the
+# documentation under PREFIX, below DESTDIR when it is set (a staging
+# directory for packaging). What went where is kept in
+# $(BUILD)/install_manifest.txt, the DESTDIR and the directories it made in
+# $(BUILD)/install_record.txt. INSTALL_COMPONENT installs one CMake
+# component alone, with records of its own (install_manifest_NAME.txt): the
+# tests install that way, leaving the records of `make install` alone.
 install: build
-	DESTDIR="$(if $(DESTDIR),$(abspath $(DESTDIR)))" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	DESTDIR="$(if $(DESTDIR),$(abspath $(DESTDIR)))" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip \
+	    $(if $(INSTALL_COMPONENT),--component "$(INSTALL_COMPONENT)")
 
-# A Debian package of the same files under /usr, in $(BUILD); its
-# dependencies come from dpkg-shlibdeps. Install it with
-# `sudo apt install ./$(BUILD)/qor_*.deb`.
-package: build
-	@cmake --build $(BUILD) --target package
+# Removes what the last `make install` from $(BUILD) put there (below the
+# DESTDIR it was given), and the directories it made once they are empty.
+uninstall:
+	@scripts/uninstall $(BUILD)/install_manifest$(if $(INSTALL_COMPONENT),_$(INSTALL_COMPONENT)).txt \
+	    $(if $(DESTDIR),"$(abspath $(DESTDIR))")
+
+# A Debian package of the same files under /usr, built in a directory of its
+# own ($(PACKAGE_BUILD), without the tests) so that it never touches the
+# record of `make install`; its dependencies come from dpkg-shlibdeps.
+# Install it with `sudo apt install ./$(PACKAGE_BUILD)/qor_*.deb`.
+package: deps
+	@cmake -S . -B $(PACKAGE_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOR_TESTS=OFF >/dev/null
+	@cmake --build $(PACKAGE_BUILD) --target package
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)

@@ -44,13 +44,17 @@ run 0 import "$PLANS/mixed.json" -o c.rad
 cmp -s a.rad c.rad || fail "the documented JSON does not give the data file of the documented CSV"
 [ "$("$QOR" export a.rad 2>/dev/null | grep -c ',T,')" = 2 ] || fail "export does not pipe"
 
-# The formats page shows what export writes.
+# The formats page shows what export writes: its example plan, imported
+# with its systems and exported again.
 DOC="$(dirname "$PLANS")/../../../docs/formats.md"
-awk '/^Example \(`tests\/files\/data\/plans\/mixed.csv`\)/ { found = 1; next }
+EXAMPLES="$(dirname "$PLANS")/../../../examples"
+awk '/^Example \(`examples\/fleet-plan.csv`/ { found = 1; next }
      found && /^```/ { if (inside) exit; inside = 1; next }
      inside { print }' "$DOC" >doc_plan.csv
-cmp -s doc_plan.csv "$PLANS/mixed.csv" || fail "formats.md's example plan is not what export writes"
-rm -f doc_plan.csv
+run 0 import "$EXAMPLES/fleet-plan.csv" --systems "$EXAMPLES/fleet-systems.csv" -o doc.rad
+run 0 export doc.rad
+[ -s doc_plan.csv ] && cmp -s doc_plan.csv out.txt || fail "formats.md's example plan is not what export writes"
+rm -f doc_plan.csv doc.rad
 
 # Without --systems the trunked systems are not lost silently.
 run 0 export a.rad
