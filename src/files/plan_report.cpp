@@ -43,26 +43,72 @@ std::vector<plan_message> plan_messages_in_order(const plan_report& report) {
     return sorted;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 character at p (left bytes there), or
+// 0 where the bytes are no character: a stray or cut-short sequence, an
+// overlong form, a surrogate, beyond U+10FFFF.
+std::size_t utf8_length(const unsigned char* p, std::size_t left) {
+    const unsigned char c = p[0];
+    if (c < 0x80) return 1;
+    std::size_t n = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0) low = 0xA0;
+        if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0) low = 0x90;
+        if (c == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (left < n || p[1] < low || p[1] > high) return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if (p[k] < 0x80 || p[k] > 0xBF) return 0;
+    return n;
+}
+
+void escape_bytes(std::string& q, const unsigned char* p, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) {
+        char esc[8];
+        std::snprintf(esc, sizeof esc, "\\x%02X", p[k]);
+        q += esc;
+    }
+}
+
+}  // namespace
+
 std::string plan_quoted(const std::string& text) {
     constexpr std::size_t longest = 40;
     std::string q = "\"";
     std::size_t shown = 0;
-    for (unsigned char c : text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < text.size(); ++shown) {
         if (shown == longest) {
             q += "...";
             break;
         }
+        const unsigned char c = p[i];
+        const std::size_t n = utf8_length(p + i, text.size() - i);
         if (c == '"' || c == '\\') {
             q += '\\';
             q += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\x%02X", c);
-            q += esc;
+        } else if (n == 0) {
+            // A byte no character holds: shown as its value, never sent on.
+            escape_bytes(q, p + i, 1);
+            ++i;
+            continue;
+        } else if (c < 0x20 || c == 0x7F || (c == 0xC2 && p[i + 1] < 0xA0)) {
+            // C0 and C1 controls, which a terminal would act on.
+            escape_bytes(q, p + i, n);
         } else {
-            q += static_cast<char>(c);
+            q.append(text, i, n);
         }
-        ++shown;
+        i += n;
     }
     return q + "\"";
 }

@@ -130,6 +130,24 @@ TEST(PlanClone, MissingColumnsAndRepeatedLocations) {
               "scan group, time-out timer, RF power (low) and call light are 0, as on a new "
               "channel\n"
               "note: plan.csv: columns this radio has no use for, ignored: Name\n");
+    // A column this radio reads, given twice, whatever its case.
+    const struct {
+        std::string header;
+        const char* message;
+    } twice[] = {
+        {head.substr(0, head.size() - 1) + ",Frequency\n",
+         "plan.csv:1:14: column \"Frequency\" repeated"},
+        {head.substr(0, head.size() - 1) + ",skip\n", "plan.csv:1:14: column \"skip\" repeated"},
+    };
+    for (const auto& t : twice) {
+        SCOPED_TRACE(t.header);
+        personality_clear();
+        plan_report report;
+        EXPECT_FALSE(plan_import(
+            csv_plan(t.header + "1" + row.substr(0, row.size() - 1) + ",451.0\n"), report));
+        EXPECT_EQ(messages(report).substr(0, messages(report).find('\n')), t.message)
+            << messages(report);
+    }
     plan_report missing;
     const std::string no_skip = head.substr(0, head.rfind(',')) + "\n";
     EXPECT_FALSE(plan_import(csv_plan(no_skip + "1" + row), missing));
