@@ -60,9 +60,16 @@ int override_channel(const std::string& column) {
     return ch >= 1 && ch <= num_channels ? static_cast<int>(ch) : 0;
 }
 
+// C0 controls, DEL, and the C1 controls as UTF-8 writes them (C2 80 to
+// C2 9F), which a terminal would act on when the name is shown.
 bool has_control_character(const std::string& s) {
-    for (unsigned char c : s)
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
         if (c < 0x20 || c == 0x7F) return true;
+        if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) < 0xA0 &&
+            static_cast<unsigned char>(s[i + 1]) >= 0x80)
+            return true;
+    }
     return false;
 }
 

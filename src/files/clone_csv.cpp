@@ -251,7 +251,7 @@ bool map_clone_header(const csv_record& header, int (&index)[num_clone_columns],
                      "column " + plan_quoted(header.fields[j].text) + " repeated");
             repeated = true;
         } else {
-            ignored += (ignored.empty() ? "" : ", ") + trimmed(header.fields[j].text);
+            ignored += (ignored.empty() ? "" : ", ") + plan_shown(trimmed(header.fields[j].text));
         }
     }
     bool complete = !repeated;

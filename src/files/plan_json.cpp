@@ -63,7 +63,7 @@ struct reader {
                   "key \"" + m.key + "\": the data file has no place for " + meaning);
         else
             error(m.line, m.column,
-                  std::string("unknown key \"") + m.key + "\" in " + where +
+                  "unknown key " + plan_quoted(m.key) + " in " + where +
                       " (the keys are listed in formats.md)");
     }
 

@@ -174,6 +174,16 @@ class tree_builder : public nlohmann::json_sax<nlohmann::json> {
         // The library's own words, without its prefix and position.
         const std::size_t colon = what.find(": ");
         if (colon != std::string::npos) what = what.substr(colon + 2);
+        // The text it quotes last may be anything the plan holds, and long.
+        const std::string last_read = "; last read: '";
+        const std::size_t quoted = what.find(last_read);
+        if (quoted != std::string::npos && what.back() == '\'') {
+            const std::size_t from = quoted + last_read.size();
+            what = plan_safe_text(what.substr(0, from)) +
+                   plan_shown(what.substr(from, what.size() - 1 - from)) + "'";
+        } else {
+            what = plan_safe_text(what);
+        }
         report_.error(file_, line, column, "not JSON: " + what);
         return false;
     }

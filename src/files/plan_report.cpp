@@ -80,35 +80,48 @@ void escape_bytes(std::string& q, const unsigned char* p, std::size_t n) {
     }
 }
 
-}  // namespace
-
-std::string plan_quoted(const std::string& text) {
-    constexpr std::size_t longest = 40;
-    std::string q = "\"";
-    std::size_t shown = 0;
+// The text with what a terminal would act on written as \xNN: C0 and C1
+// controls, DEL, and bytes that are no UTF-8 character; a quote and a
+// backslash after a backslash when the text is quoted; cut after longest
+// characters (never inside one) with "...".
+std::string shown(const std::string& text, std::size_t longest, bool quoting) {
+    std::string q;
+    std::size_t count = 0;
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    for (std::size_t i = 0; i < text.size(); ++shown) {
-        if (shown == longest) {
+    for (std::size_t i = 0; i < text.size(); ++count) {
+        if (count == longest) {
             q += "...";
             break;
         }
         const unsigned char c = p[i];
         const std::size_t n = utf8_length(p + i, text.size() - i);
-        if (c == '"' || c == '\\') {
+        if (quoting && (c == '"' || c == '\\')) {
             q += '\\';
             q += static_cast<char>(c);
         } else if (n == 0) {
-            // A byte no character holds: shown as its value, never sent on.
             escape_bytes(q, p + i, 1);
             ++i;
             continue;
         } else if (c < 0x20 || c == 0x7F || (c == 0xC2 && p[i + 1] < 0xA0)) {
-            // C0 and C1 controls, which a terminal would act on.
             escape_bytes(q, p + i, n);
         } else {
             q.append(text, i, n);
         }
         i += n;
     }
-    return q + "\"";
+    return q;
+}
+
+}  // namespace
+
+std::string plan_quoted(const std::string& text) {
+    return "\"" + shown(text, 40, true) + "\"";
+}
+
+std::string plan_shown(const std::string& text) {
+    return shown(text, 40, false);
+}
+
+std::string plan_safe_text(const std::string& text) {
+    return shown(text, std::string::npos, false);
 }

@@ -133,6 +133,10 @@ TEST(RadioUnits, FilesThatAreNoCsvAreToldInTheirOwnWords) {
         {"bytes no UTF-8 text holds",
          "unit,ltr_id\nvan,\xff\xfe\n",
          {"u.csv:2:2: ltr_id \"\\xFF\\xFE\": not a whole number; an LTR ID is 0 to 249"}},
+        {"a unit name with a C1 control",
+         "unit,ltr_id\nvan\xc2\x9b"
+         "2J,1\n",
+         {"u.csv:2:1: unit: holds a control character"}},
         {"a unit named twice, quoted",
          "unit,ltr_id\n\"a\"\"b\",1\n\"a\"\"b\",2\n",
          {"u.csv:3:1: unit \"a\\\"b\" is also on line 2"}},

@@ -433,6 +433,47 @@ TEST(PlanCheck, JsonPlacesCountEveryLineEndAndCharacters) {
     }
 }
 
+// Whatever a plan holds reaches the terminal only as text to read: control
+// characters and bytes that are no UTF-8 character are written as \xNN,
+// and a long run of them is cut, in the library's words too.
+TEST(PlanCheck, NothingThePlanHoldsReachesTheTerminalAsItStands) {
+    const struct {
+        const char* what;
+        plan_input in;
+        std::string message;
+    } cases[] = {
+        {"a JSON key with an escape sequence",
+         json_plan("{\"channels\": [], \"\\u001b]0;t\\u0007\": 1}"),
+         "plan.json:1:18: unknown key \"\\x1B]0;t\\x07\" in the plan (the keys are listed in "
+         "formats.md)"},
+        {"a byte no character holds, in the library's words",
+         json_plan("{\"channels\": [], \"a\": tru\x9b}"),
+         "plan.json:1:26: not JSON: syntax error while parsing value - invalid literal; last "
+         "read: '\"a\": tru\\x9B'"},
+        {"a long string the library quotes",
+         json_plan("{\"channels\": [], \"a\": \"" + std::string(100, 'x') + "\x01\"}"),
+         "plan.json:1:124: not JSON: syntax error while parsing value - invalid string: control "
+         "character U+0001 (SOH) must be escaped to \\u0001; last read: '\"" +
+             std::string(39, 'x') + "...'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        personality_clear();
+        plan_report report;
+        EXPECT_FALSE(plan_import(c.in, report));
+        EXPECT_TRUE(has_line(messages(report), c.message)) << messages(report);
+    }
+    // A column the CHIRP layout names and this radio does not read.
+    plan_input chirp = chirp_plan("1,450.0,,0,,88.5,88.5,023,NN,023,Tone->Tone,,x\n");
+    chirp.text.insert(chirp.text.find('\n'), ",\x1b[2J");
+    personality_clear();
+    plan_report report;
+    EXPECT_TRUE(plan_import(chirp, report)) << messages(report);
+    EXPECT_TRUE(has_line(messages(report),
+                         "note: chirp.csv: columns this radio has no use for, ignored: \\x1B[2J"))
+        << messages(report);
+}
+
 // A NUL byte makes a JSON plan no text, as it does a CSV plan: the whole
 // file is refused, never read up to the NUL.
 TEST(PlanCheck, APlanWithANulByteIsNoText) {
