@@ -216,7 +216,11 @@ plan_channel_row channel_row(const row_reader& rr, const clone_row& r, int numbe
     row.column = 1;
     plan_cell* c = row.cells;
     const csv_field& loc = r.fields[location];
+    // The channel is the row's place in Location order, not a value of the
+    // file: a place beyond the radio's 50 is told once, as more than 50
+    // channels, never as a Location the file does not hold.
     c[channel_column_index("channel")] = cell_of(loc, std::to_string(number), "Location");
+    c[channel_column_index("channel")].quiet = true;
     c[channel_column_index("type")] = cell_of(loc, "C", "Location");
     c[channel_column_index("rx_mhz")] =
         cell_of(r.fields[frequency], r.fields[frequency].text, "Frequency");

@@ -148,6 +148,17 @@ TEST(PlanClone, MissingColumnsAndRepeatedLocations) {
         EXPECT_EQ(messages(report).substr(0, messages(report).find('\n')), t.message)
             << messages(report);
     }
+    // Rows beyond the radio's 50 channels are told as that, at the first
+    // one, never by a Location the file does not hold.
+    std::string many = head;
+    for (int location = 100; location <= 151; ++location) many += std::to_string(location) + row;
+    personality_clear();
+    plan_report beyond;
+    EXPECT_FALSE(plan_import(csv_plan(many), beyond));
+    EXPECT_EQ(beyond.errors, 1) << messages(beyond);
+    EXPECT_NE(messages(beyond).find("\nplan.csv:52:1: more than 50 channels (the radio has 50)\n"),
+              std::string::npos)
+        << messages(beyond);
     plan_report missing;
     const std::string no_skip = head.substr(0, head.rfind(',')) + "\n";
     EXPECT_FALSE(plan_import(csv_plan(no_skip + "1" + row), missing));
