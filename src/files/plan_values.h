@@ -25,6 +25,7 @@ inline constexpr text_kind plan_text{"a channel plan", "a plan is CSV or JSON te
 // Why the text cannot be read as that kind of file at all (too large, or a
 // NUL byte, which no text holds); empty when it can.
 std::string text_refusal(const std::string& text, const text_kind& kind);
+
 // The text without the blanks (spaces and tabs) around it.
 std::string trimmed(const std::string& text);
 // The text with its letters in lower case, as names are compared.
