@@ -159,6 +159,12 @@ TEST(PlanClone, MissingColumnsAndRepeatedLocations) {
     EXPECT_NE(messages(beyond).find("\nplan.csv:52:1: more than 50 channels (the radio has 50)\n"),
               std::string::npos)
         << messages(beyond);
+    // An offset nearer to zero than any double leaves the receive frequency.
+    personality_clear();
+    plan_report tiny;
+    const std::string tiny_row = "1,x,462.5625,+,1e-400,,88.5,88.5,023,NN,023,Tone->Tone,\n";
+    EXPECT_TRUE(plan_import(csv_plan(head + tiny_row), tiny)) << messages(tiny);
+    EXPECT_EQ(chan[1].convent.tx_freq, chan[1].convent.rx_freq);
     plan_report missing;
     const std::string no_skip = head.substr(0, head.rfind(',')) + "\n";
     EXPECT_FALSE(plan_import(csv_plan(no_skip + "1" + row), missing));
