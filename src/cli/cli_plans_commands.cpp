@@ -268,7 +268,9 @@ void setup_import_command(CLI::App& sub, int& status) {
     sub.add_option("-o,--output", o.output, "the data file to write")->required();
     sub.footer(
         "Every value goes through the forms' checks; every error is told as\n"
-        "FILE:LINE:COLUMN, and with any error nothing is written (status 1).");
+        "FILE:LINE:COLUMN (a CSV field's number, a JSON character's) with the value\n"
+        "as the plan writes it, and with any error nothing is written (status 1).\n"
+        "A file holding a NUL byte is no text and is refused whole.");
     cli_example(sub, "qor import plan.csv --systems systems.csv --base radio.rad -o new.rad");
     sub.callback([&status] { status = run_import(import_opts); });
 }

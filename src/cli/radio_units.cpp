@@ -1,12 +1,13 @@
 #include "cli/radio_units.h"
 
-#include <csv.h>
-
 #include <cstdio>
 #include <cstring>
 #include <map>
 
 #include "encoding/eeprom_layout.h"
+#include "files/plan_csv_table.h"
+#include "files/plan_report.h"
+#include "files/plan_values.h"
 
 namespace {
 
@@ -16,34 +17,8 @@ using namespace eeprom_layout;
 constexpr int id_digits = 3;
 constexpr int id_highest = 249;
 
-struct csv_row {
-    int line = 0;
-    std::vector<std::string> fields;
-};
-
-// libcsv reports fields and rows through callbacks; the reader feeds it one
-// byte at a time so each row knows the line it starts on.
-struct csv_reader {
-    std::vector<csv_row> rows;
-    csv_row current;
-    int line = 1;
-    bool at_row_start = true;
-
-    static void on_field(void* s, std::size_t len, void* data) {
-        auto* r = static_cast<csv_reader*>(data);
-        r->current.fields.emplace_back(s ? static_cast<const char*>(s) : "", s ? len : 0);
-    }
-    static void on_row(int, void* data) {
-        auto* r = static_cast<csv_reader*>(data);
-        r->rows.push_back(std::move(r->current));
-        r->current = csv_row{};
-        r->at_row_start = true;
-    }
-};
-
-std::string quoted(const std::string& s) {
-    return "\"" + s + "\"";
-}
+// What the units file is, for the messages that refuse one that is no text.
+constexpr text_kind units_text{"a units file", "a units file is CSV text", 0};
 
 std::string where(const std::string& name, int line, int column) {
     return name + ":" + std::to_string(line) + ":" + std::to_string(column);
@@ -85,40 +60,26 @@ int override_channel(const std::string& column) {
     return ch >= 1 && ch <= num_channels ? static_cast<int>(ch) : 0;
 }
 
+// C0 controls, DEL, and the C1 controls as UTF-8 writes them (C2 80 to
+// C2 9F), which a terminal would act on when the name is shown.
 bool has_control_character(const std::string& s) {
-    for (unsigned char c : s)
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
         if (c < 0x20 || c == 0x7F) return true;
+        if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) < 0xA0 &&
+            static_cast<unsigned char>(s[i + 1]) >= 0x80)
+            return true;
+    }
     return false;
 }
 
-bool read_csv(const std::string& name, const std::string& text, csv_reader& reader,
+// The records of the file through the plans' own CSV reader, so a file
+// that is no CSV is told in the same words, at its line and column.
+bool read_csv(const std::string& name, const std::string& text, std::vector<csv_record>& rows,
               std::vector<units_message>& errors) {
-    csv_parser parser;
-    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) {
-        errors.push_back({name, "out of memory"});
-        return false;
-    }
-    std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    bool ok = true;
-    for (std::size_t i = start; i < text.size() && ok; ++i) {
-        const char c = text[i];
-        if (reader.at_row_start && c != '\r' && c != '\n') {
-            reader.current.line = reader.line;
-            reader.at_row_start = false;
-        }
-        ok = csv_parse(&parser, &c, 1, csv_reader::on_field, csv_reader::on_row, &reader) == 1;
-        if (c == '\n') ++reader.line;
-    }
-    int line = reader.line;
-    if (ok && csv_fini(&parser, csv_reader::on_field, csv_reader::on_row, &reader) != 0) {
-        // Only a quote left open reaches the end: told where its row starts.
-        ok = false;
-        line = reader.current.line > 0 ? reader.current.line : line;
-    }
-    if (!ok)
-        errors.push_back({name + ":" + std::to_string(line),
-                          std::string("not CSV: ") + csv_strerror(csv_error(&parser))});
-    csv_free(&parser);
+    plan_report report;
+    const bool ok = read_csv_table(text, name, rows, report, units_text);
+    for (const plan_message& m : report.messages) errors.push_back({plan_message_place(m), m.text});
     return ok;
 }
 
@@ -128,18 +89,17 @@ struct header_columns {
     std::vector<int> channel;  // per column: its override channel, or 0
 };
 
-bool read_header(const std::string& name, const csv_row& row, header_columns& h,
+bool read_header(const std::string& name, const csv_record& row, header_columns& h,
                  units_table& table) {
     std::map<std::string, int> seen;
     h.channel.assign(row.fields.size(), 0);
     for (std::size_t i = 0; i < row.fields.size(); ++i) {
         // Spreadsheets like to capitalise headers; the names are ours.
-        std::string col = row.fields[i];
-        for (char& c : col)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        const std::string& written = row.fields[i].text;
+        const std::string col = lower_case(written);
         const std::string at = where(name, row.line, static_cast<int>(i) + 1);
         if (seen.count(col)) {
-            table.errors.push_back({at, "column " + quoted(col) + " is there twice"});
+            table.errors.push_back({at, "column " + plan_quoted(written) + " is there twice"});
             continue;
         }
         seen[col] = static_cast<int>(i);
@@ -151,7 +111,7 @@ bool read_header(const std::string& name, const csv_row& row, header_columns& h,
             h.channel[i] = ch;
             table.override_channels.push_back(ch);
         } else {
-            table.errors.push_back({at, "unknown column " + quoted(col) +
+            table.errors.push_back({at, "unknown column " + plan_quoted(written) +
                                             " (the columns are unit, ltr_id and chN_ltr_id "
                                             "for channel N, 1 to 50)"});
         }
@@ -162,7 +122,7 @@ bool read_header(const std::string& name, const csv_row& row, header_columns& h,
     return h.unit >= 0 && h.ltr_id >= 0;
 }
 
-void read_unit(const std::string& name, const csv_row& row, const header_columns& h,
+void read_unit(const std::string& name, const csv_record& row, const header_columns& h,
                std::map<std::string, int>& names, units_table& table) {
     if (row.fields.size() != h.channel.size()) {
         table.errors.push_back({name + ":" + std::to_string(row.line),
@@ -174,7 +134,7 @@ void read_unit(const std::string& name, const csv_row& row, const header_columns
     u.line = row.line;
     u.channel_ltr_id.fill(-1);
     bool good = true;
-    u.name = row.fields[static_cast<std::size_t>(h.unit)];
+    u.name = row.fields[static_cast<std::size_t>(h.unit)].text;
     const std::string unit_at = where(name, row.line, h.unit + 1);
     if (u.name.empty()) {
         table.errors.push_back({unit_at, "unit: empty; every row names its unit"});
@@ -183,14 +143,14 @@ void read_unit(const std::string& name, const csv_row& row, const header_columns
         table.errors.push_back({unit_at, "unit: holds a control character"});
         good = false;
     } else if (auto seen = names.find(u.name); seen != names.end()) {
-        table.errors.push_back({unit_at, "unit " + quoted(u.name) + " is also on line " +
+        table.errors.push_back({unit_at, "unit " + plan_quoted(u.name) + " is also on line " +
                                              std::to_string(seen->second)});
         good = false;
     }
     for (std::size_t i = 0; i < row.fields.size(); ++i) {
         const int col = static_cast<int>(i);
         if (col != h.ltr_id && h.channel[i] == 0) continue;
-        const std::string& value = row.fields[i];
+        const std::string& value = row.fields[i].text;
         if (h.channel[i] != 0 && value.empty()) continue;  // no override for this unit
         int id = 0;
         std::string why;
@@ -199,7 +159,7 @@ void read_unit(const std::string& name, const csv_row& row, const header_columns
                                            ? std::string("ltr_id")
                                            : "ch" + std::to_string(h.channel[i]) + "_ltr_id";
             table.errors.push_back(
-                {where(name, row.line, col + 1), column + " " + quoted(value) + ": " + why});
+                {where(name, row.line, col + 1), column + " " + plan_quoted(value) + ": " + why});
             good = false;
         } else if (col == h.ltr_id) {
             u.ltr_id = id;
@@ -215,19 +175,18 @@ void read_unit(const std::string& name, const csv_row& row, const header_columns
 
 units_table parse_units(const std::string& name, const std::string& text) {
     units_table table;
-    csv_reader reader;
-    if (!read_csv(name, text, reader, table.errors)) return table;
-    if (reader.rows.empty()) {
+    std::vector<csv_record> rows;
+    if (!read_csv(name, text, rows, table.errors)) return table;
+    if (rows.empty()) {
         table.errors.push_back({name, "empty; the first row names the columns unit,ltr_id"});
         return table;
     }
     header_columns h;
-    table.header_line = reader.rows.front().line;
-    if (!read_header(name, reader.rows.front(), h, table)) return table;
+    table.header_line = rows.front().line;
+    if (!read_header(name, rows.front(), h, table)) return table;
     std::map<std::string, int> names;
-    for (std::size_t r = 1; r < reader.rows.size(); ++r)
-        read_unit(name, reader.rows[r], h, names, table);
-    if (reader.rows.size() == 1) table.errors.push_back({name, "no units below the header row"});
+    for (std::size_t r = 1; r < rows.size(); ++r) read_unit(name, rows[r], h, names, table);
+    if (rows.size() == 1) table.errors.push_back({name, "no units below the header row"});
     return table;
 }
 

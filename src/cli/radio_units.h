@@ -1,8 +1,10 @@
 // A fleet's units: one template image, and for each radio its own LTR IDs.
 // The units file is CSV with a header row: `unit,ltr_id`, and optionally
-// `chN_ltr_id` columns that give channel N an ID of its own. Every value is
-// checked as the LTR channel form checks an ID (up to three digits, 0 to
-// 249), every row before any radio is touched.
+// `chN_ltr_id` columns that give channel N an ID of its own. It is read as
+// a plan's CSV is (rows of nothing but empty fields left out, a file that
+// is no CSV text told in the same words). Every value is checked as the
+// LTR channel form checks an ID (up to three digits, 0 to 249), every row
+// before any radio is touched.
 #pragma once
 
 #include <array>

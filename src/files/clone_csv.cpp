@@ -1,6 +1,8 @@
 #include "files/clone_csv.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "encoding/synth_frequency.h"
 #include "files/plan_fields.h"
@@ -88,11 +90,21 @@ bool transmit_cell(const row_reader& rr, const clone_row& r, plan_cell& tx) {
         return true;
     }
     double o = 0.0;
-    if (!read_double(off.text, o)) {
+    const number_read read = read_double_value(off.text, o);
+    if (read == number_read::not_a_number) {
         rr.error(off, "Offset " + plan_quoted(off.text) + ": not a number");
         return false;
     }
+    // An offset nearer to zero than double precision goes leaves the
+    // frequency as it is (o is then zero); one too large for it, or a sum
+    // beyond it, leaves the band.
     const double t = mode == "+" ? f + o : f - o;
+    if (read == number_read::too_large || !std::isfinite(t)) {
+        rr.error(off, "Offset " + plan_quoted(trimmed(off.text)) +
+                          ": the transmit frequency (Frequency " + mode +
+                          " Offset) would be outside 350.0000 to 550.0000");
+        return false;
+    }
     tx = cell_of(off, decimal_text(t, 6),
                  mode == "+" ? "transmit (Frequency + Offset)" : "transmit (Frequency - Offset)");
     return true;
@@ -204,7 +216,11 @@ plan_channel_row channel_row(const row_reader& rr, const clone_row& r, int numbe
     row.column = 1;
     plan_cell* c = row.cells;
     const csv_field& loc = r.fields[location];
+    // The channel is the row's place in Location order, not a value of the
+    // file: a place beyond the radio's 50 is told once, as more than 50
+    // channels, never as a Location the file does not hold.
     c[channel_column_index("channel")] = cell_of(loc, std::to_string(number), "Location");
+    c[channel_column_index("channel")].quiet = true;
     c[channel_column_index("type")] = cell_of(loc, "C", "Location");
     c[channel_column_index("rx_mhz")] =
         cell_of(r.fields[frequency], r.fields[frequency].text, "Frequency");
@@ -222,20 +238,27 @@ plan_channel_row channel_row(const row_reader& rr, const clone_row& r, int numbe
 
 // Where each column this radio uses stands in the header; every other
 // column's name goes into ignored. False, with the errors told, when one is
-// missing.
+// missing or given twice.
 bool map_clone_header(const csv_record& header, int (&index)[num_clone_columns],
                       std::string& ignored, const row_reader& rr) {
     std::fill(index, index + num_clone_columns, -1);
+    bool repeated = false;
     for (std::size_t j = 0; j < header.fields.size(); ++j) {
         const std::string name = lower_case(trimmed(header.fields[j].text));
         int k = 0;
         while (k < num_clone_columns && name != lower_case(clone_names[k])) ++k;
-        if (k < num_clone_columns && index[k] < 0)
+        if (k < num_clone_columns && index[k] < 0) {
             index[k] = static_cast<int>(j);
-        else
-            ignored += (ignored.empty() ? "" : ", ") + trimmed(header.fields[j].text);
+        } else if (k < num_clone_columns) {
+            // Which of the two holds the channel's value is anyone's guess.
+            rr.error(header.fields[j],
+                     "column " + plan_quoted(header.fields[j].text) + " repeated");
+            repeated = true;
+        } else {
+            ignored += (ignored.empty() ? "" : ", ") + plan_shown(trimmed(header.fields[j].text));
+        }
     }
-    bool complete = true;
+    bool complete = !repeated;
     for (int k = 0; k < num_clone_columns; ++k)
         if (index[k] < 0) {
             rr.report.error(
@@ -263,7 +286,15 @@ std::vector<clone_row> rows_in_order(const std::vector<csv_record>& records,
             rr.report.error(rr.file, rec.line, 1,
                             std::to_string(rec.fields.size()) + " fields where the header has " +
                                 std::to_string(width));
-        if (read_whole(r.fields[location].text, r.location) != whole_read::ok) {
+        const whole_read read = read_whole(r.fields[location].text, r.location);
+        if (read == whole_read::out_of_range) {
+            rr.error(r.fields[location],
+                     "Location " + plan_quoted(trimmed(r.fields[location].text)) + ": outside " +
+                         std::to_string(std::numeric_limits<long>::min()) + " to " +
+                         std::to_string(std::numeric_limits<long>::max()));
+            continue;
+        }
+        if (read != whole_read::ok) {
             rr.error(r.fields[location],
                      "Location " + plan_quoted(r.fields[location].text) + ": not a whole number");
             continue;

@@ -57,9 +57,10 @@ bool check_field(const plan_checker& pc, const channel_column& col, const plan_c
             int& out = mode == 'T' ? rec.ltr.*col.ltr_int : cv.*col.conv_int;
             // A trunked channel the form has never been given a system keeps
             // system 0; such a channel is taken, with a word about it.
-            if (col.ltr_int == &ltr_type::sys_num && trimmed(c.text) == "0") {
-                pc.warning(c, cell_name(c, col.name) +
-                                  " 0: no system chosen, so the channel has no repeaters");
+            const std::string t = trimmed(c.text);
+            if (col.ltr_int == &ltr_type::sys_num && (c.literal ? t == "false" : t == "0")) {
+                pc.warning(c, cell_name(c, col.name) + " " + trimmed(c.text) +
+                                  ": no system chosen, so the channel has no repeaters");
                 out = 0;
                 return true;
             }

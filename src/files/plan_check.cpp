@@ -26,24 +26,22 @@ void moved(const plan_checker& pc, const plan_cell& c, const char* name, const s
     pc.warning(c, cell_name(c, name) + " " + trimmed(c.text) + " moved to " + now);
 }
 
-bool read_whole_cell(const plan_checker& pc, const plan_cell& c, const char* name, long& out,
-                     const char* expected) {
-    if (trimmed(c.text).empty()) {
-        pc.error(c, cell_name(c, name) + ": empty; " + expected);
-        return false;
-    }
-    switch (read_whole(c.text, out)) {
-        case whole_read::ok:
-            return true;
-        case whole_read::not_whole:
-            pc.error(c, cell_name(c, name) + " " + plan_quoted(c.text) + ": not a whole number");
-            return false;
-        case whole_read::not_a_number:
-            break;
-    }
-    pc.error(c, not_a_number(c, name));
-    return false;
+std::string outside(const plan_cell& c, const char* name, const std::string& range) {
+    return cell_name(c, name) + " " + plan_quoted(trimmed(c.text)) + ": outside " + range;
 }
+
+// The cell as a whole number: its text read, or 1 and 0 for JSON's true
+// and false.
+whole_read cell_whole(const plan_cell& c, long& out) {
+    if (c.literal) {
+        out = c.text == "true" ? 1 : 0;
+        return whole_read::ok;
+    }
+    return read_whole(c.text, out);
+}
+
+constexpr const char* frequency_range = "350.0000 to 550.0000";
+constexpr const char* ctcss_range = "the CTCSS tones the radio makes, 0.9537 to 1000.0 Hz";
 
 constexpr const char* tone_forms =
     "empty for none, a CTCSS tone in Hz such as 67.0, or a DPL code such as D023";
@@ -78,7 +76,8 @@ bool check_dpl(const plan_checker& pc, const plan_cell& c, const char* name,
 
 bool check_ctcss(const plan_checker& pc, const plan_cell& c, const char* name, float& value) {
     float v = 0.0f;
-    if (!read_float(c.text, v)) {
+    const number_read read = read_float_value(c.text, v);
+    if (read == number_read::not_a_number) {
         if (c.tone_form == 'C')
             pc.error(c, not_a_number(c, name));
         else
@@ -86,9 +85,9 @@ bool check_ctcss(const plan_checker& pc, const plan_cell& c, const char* name, f
                             tone_forms + ")");
         return false;
     }
-    if (pl_freq_chk(&v) == 2) {
-        pc.error(c, cell_name(c, name) + " " + plan_quoted(c.text) +
-                        ": outside the CTCSS tones the radio makes, 0.9537 to 1000.0 Hz");
+    // Beyond single precision either way is beyond every tone the radio makes.
+    if (read != number_read::ok || pl_freq_chk(&v) == 2) {
+        pc.error(c, outside(c, name, ctcss_range));
         return false;
     }
     if (v == 0.0f)
@@ -123,14 +122,16 @@ bool check_frequency(const plan_checker& pc, const plan_cell& c, const char* nam
         return true;
     }
     float v = 0.0f;
-    if (!read_float(c.text, v)) {
+    const number_read read = read_float_value(c.text, v);
+    if (read == number_read::not_a_number) {
         pc.error(c, not_a_number(c, name));
         return false;
     }
-    const int result = receive ? rx_freq_chk(&v) : tx_freq_chk(&v);
+    // Beyond single precision either way, even near zero, is no frequency
+    // of the band (and never "none", which is 0 itself).
+    const int result = read != number_read::ok ? 2 : receive ? rx_freq_chk(&v) : tx_freq_chk(&v);
     if (result == 2) {
-        pc.error(c, cell_name(c, name) + " " + plan_quoted(trimmed(c.text)) +
-                        ": outside 350.0000 to 550.0000");
+        pc.error(c, outside(c, name, frequency_range));
         return false;
     }
     if (result == 1) moved(pc, c, name, frequency_text(v, receive));
@@ -164,8 +165,8 @@ bool check_tone(const plan_checker& pc, const plan_cell& c, const char* name, in
 
 bool check_flag(const plan_checker& pc, const plan_cell& c, const char* name, int& out) {
     const std::string t = trimmed(c.text);
-    if (t == "0" || t == "1") {
-        out = t == "1" ? 1 : 0;
+    if (c.literal || t == "0" || t == "1") {
+        out = t == "1" || t == "true" ? 1 : 0;
         return true;
     }
     if (t.empty())
@@ -177,15 +178,28 @@ bool check_flag(const plan_checker& pc, const plan_cell& c, const char* name, in
 
 bool check_number(const plan_checker& pc, const plan_cell& c, const char* name, int low, int high,
                   int& out) {
-    const std::string expected =
-        "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
-    long v = 0;
-    if (!read_whole_cell(pc, c, name, v, expected.c_str())) return false;
-    if (v < low || v > high) {
-        pc.error(c, cell_name(c, name) + " " + plan_quoted(trimmed(c.text)) + ": outside " +
-                        std::to_string(low) + " to " + std::to_string(high));
+    const std::string range = std::to_string(low) + " to " + std::to_string(high);
+    if (trimmed(c.text).empty()) {
+        pc.error(c, cell_name(c, name) + ": empty; a whole number from " + range);
         return false;
     }
-    out = static_cast<int>(v);
-    return true;
+    long v = 0;
+    switch (cell_whole(c, v)) {
+        case whole_read::ok:
+            if (v >= low && v <= high) {
+                out = static_cast<int>(v);
+                return true;
+            }
+            break;
+        case whole_read::out_of_range:
+            break;
+        case whole_read::not_whole:
+            pc.error(c, cell_name(c, name) + " " + plan_quoted(c.text) + ": not a whole number");
+            return false;
+        case whole_read::not_a_number:
+            pc.error(c, not_a_number(c, name));
+            return false;
+    }
+    pc.error(c, outside(c, name, range));
+    return false;
 }

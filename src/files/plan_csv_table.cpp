@@ -2,8 +2,6 @@
 
 #include <csv.h>
 
-#include <cstring>
-
 #include "files/plan_values.h"
 
 namespace {
@@ -41,15 +39,10 @@ bool is_line_end(char c) {
 }  // namespace
 
 bool read_csv_table(const std::string& text, const std::string& file,
-                    std::vector<csv_record>& records, plan_report& report) {
+                    std::vector<csv_record>& records, plan_report& report, const text_kind& kind) {
     records.clear();
-    if (text.size() > csv_size_limit) {
-        report.error(file, 0, 0,
-                     "too large for a channel plan (" + std::to_string(text.size()) + " bytes)");
-        return false;
-    }
-    if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
-        report.error(file, 0, 0, "not a text file (is it a data file? a plan is CSV or JSON text)");
+    if (const std::string why = text_refusal(text, kind); !why.empty()) {
+        report.error(file, 0, 0, why);
         return false;
     }
     std::size_t i = byte_order_mark_size(text);

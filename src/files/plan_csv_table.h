@@ -1,15 +1,16 @@
 // A CSV file read into records of fields, each field with the line it
 // starts on and its column (the field's number in its record, from 1). The
 // parsing is the CSV library's (quoted fields, commas and line ends inside
-// quotes, CR LF or LF); a UTF-8 byte-order mark is skipped, and records
-// whose fields are all empty (blank lines, a spreadsheet's ",,,,") are left
-// out.
+// quotes; lines end in LF, CR LF or CR); a UTF-8 byte-order mark is
+// skipped, and records whose fields are all empty (blank lines, a
+// spreadsheet's ",,,,") are left out.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "files/plan_report.h"
+#include "files/plan_values.h"
 
 struct csv_field {
     std::string text;
@@ -22,13 +23,12 @@ struct csv_record {
     std::vector<csv_field> fields;
 };
 
-// A plan is a few kilobytes; anything far larger is no plan.
-inline constexpr std::size_t csv_size_limit = 4u << 20;
-
 // False, with the error told, when the text is no CSV at all (binary data,
-// a quote out of place, an unclosed quote, too large).
+// a quote out of place, an unclosed quote, too large); kind says what the
+// file is meant to be (a channel plan, a units file) in those messages.
 bool read_csv_table(const std::string& text, const std::string& file,
-                    std::vector<csv_record>& records, plan_report& report);
+                    std::vector<csv_record>& records, plan_report& report,
+                    const text_kind& kind = plan_text);
 
 // The fields of one record joined into a CSV line (no quoting needed for
 // the plan's own values; a field with a comma, quote or line end is quoted).

@@ -73,9 +73,7 @@ bool plan_import(const plan_input& in, plan_report& report, plan_output* out) {
     bool readable = true;
     if (format == plan_format::json) {
         json_node root;
-        readable = in.text.size() <= csv_size_limit
-                       ? read_json_tree(in.text, in.file, root, report)
-                       : (report.error(in.file, 0, 0, "too large for a channel plan"), false);
+        readable = read_json_tree(in.text, in.file, root, report);
         if (readable) read_plan_json(root, in.file, plan, report);
     } else {
         readable = read_csv_plan(in, format, plan, report);

@@ -40,7 +40,9 @@ struct reader {
                 c.text.clear();
                 break;
             case json_node::kind::boolean:
-                c.text = m.value.text == "true" ? "1" : "0";
+                // Named as written; 1 or 0 only where a flag or a whole number belongs.
+                c.text = m.value.text;
+                c.literal = true;
                 break;
             case json_node::kind::number:
             case json_node::kind::string:
@@ -61,7 +63,7 @@ struct reader {
                   "key \"" + m.key + "\": the data file has no place for " + meaning);
         else
             error(m.line, m.column,
-                  std::string("unknown key \"") + m.key + "\" in " + where +
+                  "unknown key " + plan_quoted(m.key) + " in " + where +
                       " (the keys are listed in formats.md)");
     }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "files/plan_values.h"
 
@@ -42,14 +43,102 @@ bool is_number_char(char c) {
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
 }
 
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The length of the JSON number at the start of v as the parser reads one
+// (it stops at the first character that cannot go on), or 0 where the
+// parser would find no number at all.
+std::size_t json_number_length(std::string_view v) {
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t first = i;
+        while (i < v.size() && is_digit(v[i])) ++i;
+        return i - first;
+    };
+    if (i < v.size() && v[i] == '-') ++i;
+    if (i < v.size() && v[i] == '0')
+        ++i;
+    else if (digits() == 0)
+        return 0;
+    if (i < v.size() && v[i] == '.') {
+        ++i;
+        if (digits() == 0) return 0;
+    }
+    if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
+        ++i;
+        if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
+        if (digits() == 0) return 0;
+    }
+    return i;
+}
+
+// The JSON library stops at a number too large for a double (1e400, a
+// long run of digits) with words of its own, and never reads on. The
+// parser is given a copy where each such number is a stand-in of the same
+// length, a 0 and blanks, so every place stays where it is and every later
+// mistake is still found; the number's own text is taken from the plan.
+// Empty when the plan holds no such number. Strings are passed over; a
+// number counts only where a value may start, as the parser sees one.
+std::string with_stand_ins(const std::string& text, std::size_t from) {
+    std::string copy;
+    bool value_may_start = true;
+    for (std::size_t i = from; i < text.size();) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; i += text[i] == '\\' ? 2 : 1) {
+            }
+            ++i;
+            value_may_start = false;
+            continue;
+        }
+        if (value_may_start && (c == '-' || is_digit(c))) {
+            const std::size_t n = json_number_length(std::string_view(text).substr(i));
+            if (n == 0) break;  // the parser stops here
+            double v = 0.0;
+            if (read_double_value(text.substr(i, n), v) == number_read::too_large) {
+                if (copy.empty()) copy = text;
+                copy.replace(i, n, "0" + std::string(n - 1, ' '));
+            }
+            i += n;
+            value_may_start = false;
+            continue;
+        }
+        value_may_start = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ':' || c == ',' ||
+                          c == '[' || c == '{';
+        ++i;
+    }
+    return copy;
+}
+
 class tree_builder : public nlohmann::json_sax<nlohmann::json> {
   public:
-    tree_builder(const std::string& text, const std::string& file, json_node& root,
-                 plan_report& report)
-        : text_(text), file_(file), root_(root), report_(report) {
-        line_starts_.push_back(0);
-        for (std::size_t i = 0; i < text.size(); ++i)
-            if (text[i] == '\n') line_starts_.push_back(i + 1);
+    // text is the plan, parsed what the parser reads (the plan, or its copy
+    // with stand-ins); skip the byte-order mark before both.
+    tree_builder(const std::string& text, const std::string& parsed, std::size_t skip,
+                 const std::string& file, json_node& root, plan_report& report)
+        : taken(skip),
+          skipped(skip),
+          text_(text),
+          parsed_(parsed),
+          file_(file),
+          root_(root),
+          report_(report),
+          counted_at_(skip) {
+        // A line ends in LF, CR LF or CR alone; a column counts characters,
+        // so each line start keeps how many came before it.
+        line_starts_.push_back(skip);
+        line_chars_.push_back(0);
+        std::size_t chars = 0;
+        for (std::size_t i = skip; i < text.size(); ++i) {
+            if (!is_continuation(text[i])) ++chars;
+            if (text[i] == '\n' ||
+                (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+                line_starts_.push_back(i + 1);
+                line_chars_.push_back(chars);
+            }
+        }
     }
 
     std::size_t taken = 0;
@@ -85,16 +174,41 @@ class tree_builder : public nlohmann::json_sax<nlohmann::json> {
         // The library's own words, without its prefix and position.
         const std::size_t colon = what.find(": ");
         if (colon != std::string::npos) what = what.substr(colon + 2);
+        // The text it quotes last may be anything the plan holds, and long.
+        const std::string last_read = "; last read: '";
+        const std::size_t quoted = what.find(last_read);
+        if (quoted != std::string::npos && what.back() == '\'') {
+            const std::size_t from = quoted + last_read.size();
+            what = plan_safe_text(what.substr(0, from)) +
+                   plan_shown(what.substr(from, what.size() - 1 - from)) + "'";
+        } else {
+            what = plan_safe_text(what);
+        }
         report_.error(file_, line, column, "not JSON: " + what);
         return false;
     }
 
   private:
-    // Line and column of a byte of the text.
-    void place(std::size_t at, int& line, int& column) const {
+    static bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+    // The characters of the text before byte at, counted on from the last
+    // place asked for: the places come in the order of the text, but for
+    // short steps back to the start of a value or key.
+    std::size_t chars_before(std::size_t at) {
+        for (; counted_at_ < at; ++counted_at_)
+            counted_ += is_continuation(text_[counted_at_]) ? 0 : 1;
+        for (; counted_at_ > at; --counted_at_)
+            counted_ -= is_continuation(text_[counted_at_ - 1]) ? 0 : 1;
+        return counted_;
+    }
+
+    // Line and column (in characters) of a byte of the text.
+    void place(std::size_t at, int& line, int& column) {
+        at = std::clamp(at, skipped, text_.size());
         const auto next = std::upper_bound(line_starts_.begin(), line_starts_.end(), at);
-        line = static_cast<int>(next - line_starts_.begin());
-        column = static_cast<int>(at - *(next - 1)) + 1;
+        const std::size_t k = static_cast<std::size_t>(next - line_starts_.begin());
+        line = static_cast<int>(k);
+        column = static_cast<int>(chars_before(at) - line_chars_[k - 1]) + 1;
     }
 
     // The opening quote of the string just taken.
@@ -112,13 +226,16 @@ class tree_builder : public nlohmann::json_sax<nlohmann::json> {
     }
 
     // A number's text: the parser has read one character past it, unless
-    // the text ends with it.
+    // the text ends with it; what it read may be a stand-in, so the text
+    // is the plan's own from where the number starts.
     bool number() {
         std::size_t end = taken;
-        if (end > 0 && end <= text_.size() && !is_number_char(text_[end - 1])) --end;
+        if (end > 0 && end <= parsed_.size() && !is_number_char(parsed_[end - 1])) --end;
         std::size_t start = end;
-        while (start > 0 && is_number_char(text_[start - 1])) --start;
-        return value(json_node::kind::number, text_.substr(start, end - start), 0, start);
+        while (start > 0 && is_number_char(parsed_[start - 1])) --start;
+        std::size_t stop = start;
+        while (stop < text_.size() && is_number_char(text_[stop])) ++stop;
+        return value(json_node::kind::number, text_.substr(start, stop - start), 0, start);
     }
 
     bool value(json_node::kind k, const std::string& text, std::size_t length,
@@ -167,11 +284,15 @@ class tree_builder : public nlohmann::json_sax<nlohmann::json> {
     }
 
     const std::string& text_;
+    const std::string& parsed_;
     const std::string& file_;
     json_node& root_;
     plan_report& report_;
     std::vector<json_node*> stack_;
     std::vector<std::size_t> line_starts_;
+    std::vector<std::size_t> line_chars_;  // characters before each line start
+    std::size_t counted_at_;
+    std::size_t counted_ = 0;
 };
 
 }  // namespace
@@ -179,12 +300,16 @@ class tree_builder : public nlohmann::json_sax<nlohmann::json> {
 bool read_json_tree(const std::string& text, const std::string& file, json_node& root,
                     plan_report& report) {
     const int errors = report.errors;
-    std::size_t skip = byte_order_mark_size(text);
-    tree_builder builder(text, file, root, report);
-    builder.taken = skip;
-    builder.skipped = skip;
-    counting_iterator first{text.data() + skip, text.data(), &builder.taken};
-    counting_iterator last{text.data() + text.size(), text.data(), &builder.taken};
+    if (const std::string why = text_refusal(text, plan_text); !why.empty()) {
+        report.error(file, 0, 0, why);
+        return false;
+    }
+    const std::size_t skip = byte_order_mark_size(text);
+    const std::string stood_in = with_stand_ins(text, skip);
+    const std::string& parsed = stood_in.empty() ? text : stood_in;
+    tree_builder builder(text, parsed, skip, file, root, report);
+    counting_iterator first{parsed.data() + skip, parsed.data(), &builder.taken};
+    counting_iterator last{parsed.data() + parsed.size(), parsed.data(), &builder.taken};
     const bool ok = nlohmann::json::sax_parse(first, last, &builder);
     if (!ok && report.errors == errors) report.error(file, 0, 0, "not JSON");
     return ok && report.errors == errors;

@@ -1,7 +1,8 @@
 // A JSON text read into a tree that keeps where every value and key
-// stands (line and column, from 1) and each number exactly as written, so
-// a plan's messages can point into the file and its numbers are read once,
-// straight to single precision. The parsing is the JSON library's.
+// stands (line and column, from 1; a line ends in LF, CR LF or CR, and a
+// column counts characters, not bytes) and each number exactly as written,
+// so a plan's messages can point into the file and its numbers are read
+// once, straight to single precision. The parsing is the JSON library's.
 #pragma once
 
 #include <string>
@@ -27,7 +28,9 @@ struct json_member {
 };
 
 // False, with the error told at its line and column, when the text is no
-// JSON, or nests deeper than a plan ever does.
+// JSON, or nests deeper than a plan ever does; with the error told for the
+// whole file when it is too large for a plan or holds a NUL byte (no text
+// does).
 bool read_json_tree(const std::string& text, const std::string& file, json_node& root,
                     plan_report& report);
 

@@ -1,6 +1,7 @@
 #include "files/plan_radio.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "encoding/personality.h"
 #include "encoding/timers.h"
@@ -38,14 +39,15 @@ bool check_timing(const plan_checker& pc, const plan_cell& c, const ms_timing& t
     const char* name = radio_key_names[t.key];
     int ms = 0;
     if (!check_number(pc, c, name, 0, ms_entry_limit(t.step_ms), ms)) return false;
+    const std::string typed = trimmed(c.text);
     if (ms > t.screen_limit_ms())
-        pc.warning(c, std::string(name) + " " + std::to_string(ms) + ": above the " +
+        pc.warning(c, std::string(name) + " " + typed + ": above the " +
                           std::to_string(t.screen_limit_ms()) +
                           " ms the service screen takes (the radio keeps it)");
     steps = ms_steps(ms, t.step_ms);
     if (ms % t.step_ms != 0)
-        pc.warning(c, std::string(name) + " " + std::to_string(ms) + " moved to " +
-                          std::to_string(steps * t.step_ms));
+        pc.warning(
+            c, std::string(name) + " " + typed + " moved to " + std::to_string(steps * t.step_ms));
     return true;
 }
 
@@ -53,10 +55,8 @@ bool check_time_out(const plan_checker& pc, const plan_cell& c, int& out) {
     const char* name = radio_key_names[radio_time_out];
     int v = 0;
     if (!check_number(pc, c, name, 0, time_out_max_s, v)) return false;
-    const int typed = v;
     if (time_out_timer_quan(&v) != 0)
-        pc.warning(
-            c, std::string(name) + " " + std::to_string(typed) + " moved to " + std::to_string(v));
+        pc.warning(c, std::string(name) + " " + trimmed(c.text) + " moved to " + std::to_string(v));
     out = v;
     return true;
 }
@@ -64,21 +64,25 @@ bool check_time_out(const plan_checker& pc, const plan_cell& c, int& out) {
 bool check_dwell(const plan_checker& pc, const plan_cell& c, float& out) {
     const char* name = radio_key_names[radio_scan_dwell];
     float v = 0.0f;
-    if (!read_float(c.text, v)) {
+    const number_read read = read_float_value(c.text, v);
+    if (read == number_read::not_a_number) {
         pc.error(c, std::string(name) + " " + plan_quoted(c.text) + ": not a number");
         return false;
     }
-    if (!(v >= 0.0f && v <= static_cast<float>(dwell_max_s))) {
-        pc.error(c, std::string(name) + " " + plan_quoted(c.text) + ": outside 0 to " +
+    // Nearer to zero than single precision goes is a dwell of no time when
+    // it is above zero; below zero, or too large, it is outside.
+    if (read == number_read::too_large || (read == number_read::too_small && std::signbit(v)) ||
+        !(v >= 0.0f && v <= static_cast<float>(dwell_max_s))) {
+        pc.error(c, std::string(name) + " " + plan_quoted(trimmed(c.text)) + ": outside 0 to " +
                         std::to_string(dwell_max_s));
         return false;
     }
     scan_dwell_quan(&v);
     const std::string now = dwell_text(v);
     double typed = 0.0, shown = 0.0;
-    read_double(c.text, typed);
-    read_double(now, shown);
-    if (typed != shown) pc.warning(c, std::string(name) + " " + c.text + " moved to " + now);
+    if (read != number_read::ok || !read_double(c.text, typed) || !read_double(now, shown) ||
+        typed != shown)
+        pc.warning(c, std::string(name) + " " + trimmed(c.text) + " moved to " + now);
     out = v;
     return true;
 }

@@ -43,26 +43,85 @@ std::vector<plan_message> plan_messages_in_order(const plan_report& report) {
     return sorted;
 }
 
-std::string plan_quoted(const std::string& text) {
-    constexpr std::size_t longest = 40;
-    std::string q = "\"";
-    std::size_t shown = 0;
-    for (unsigned char c : text) {
-        if (shown == longest) {
+namespace {
+
+// The length of the well-formed UTF-8 character at p (left bytes there), or
+// 0 where the bytes are no character: a stray or cut-short sequence, an
+// overlong form, a surrogate, beyond U+10FFFF.
+std::size_t utf8_length(const unsigned char* p, std::size_t left) {
+    const unsigned char c = p[0];
+    if (c < 0x80) return 1;
+    std::size_t n = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0) low = 0xA0;
+        if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0) low = 0x90;
+        if (c == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (left < n || p[1] < low || p[1] > high) return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if (p[k] < 0x80 || p[k] > 0xBF) return 0;
+    return n;
+}
+
+void escape_bytes(std::string& q, const unsigned char* p, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) {
+        char esc[8];
+        std::snprintf(esc, sizeof esc, "\\x%02X", p[k]);
+        q += esc;
+    }
+}
+
+// The text with what a terminal would act on written as \xNN: C0 and C1
+// controls, DEL, and bytes that are no UTF-8 character; a quote and a
+// backslash after a backslash when the text is quoted; cut after longest
+// characters (never inside one) with "...".
+std::string shown(const std::string& text, std::size_t longest, bool quoting) {
+    std::string q;
+    std::size_t count = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < text.size(); ++count) {
+        if (count == longest) {
             q += "...";
             break;
         }
-        if (c == '"' || c == '\\') {
+        const unsigned char c = p[i];
+        const std::size_t n = utf8_length(p + i, text.size() - i);
+        if (quoting && (c == '"' || c == '\\')) {
             q += '\\';
             q += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\x%02X", c);
-            q += esc;
+        } else if (n == 0) {
+            escape_bytes(q, p + i, 1);
+            ++i;
+            continue;
+        } else if (c < 0x20 || c == 0x7F || (c == 0xC2 && p[i + 1] < 0xA0)) {
+            escape_bytes(q, p + i, n);
         } else {
-            q += static_cast<char>(c);
+            q.append(text, i, n);
         }
-        ++shown;
+        i += n;
     }
-    return q + "\"";
+    return q;
+}
+
+}  // namespace
+
+std::string plan_quoted(const std::string& text) {
+    return "\"" + shown(text, 40, true) + "\"";
+}
+
+std::string plan_shown(const std::string& text) {
+    return shown(text, 40, false);
+}
+
+std::string plan_safe_text(const std::string& text) {
+    return shown(text, std::string::npos, false);
 }

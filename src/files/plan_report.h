@@ -33,5 +33,11 @@ std::string plan_message_place(const plan_message& m);
 std::vector<plan_message> plan_messages_in_order(const plan_report& report);
 
 // A cell's text as a message quotes it: in double quotes, control
-// characters escaped, cut after 40 characters.
+// characters (C0, DEL and C1) and bytes that are no UTF-8 character
+// written as \xNN, cut after 40 characters (never inside one).
 std::string plan_quoted(const std::string& text);
+// The same without the quotes (a name in a list).
+std::string plan_shown(const std::string& text);
+// Any text with bytes from a file in it, whole, with nothing in it a
+// terminal would act on.
+std::string plan_safe_text(const std::string& text);

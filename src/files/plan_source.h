@@ -27,6 +27,9 @@ struct plan_cell {
     // A copy of another cell (the clone layout's simplex transmit frequency,
     // a code decoded as it is sent): its faults are told with the original.
     bool quiet = false;
+    // JSON's true or false, the text as written: 1 or 0 where a flag or a
+    // whole number belongs, and no value anywhere else.
+    bool literal = false;
 
     bool given() const { return state == cell_state::given; }
 };

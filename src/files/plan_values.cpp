@@ -1,10 +1,13 @@
 #include "files/plan_values.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <string_view>
 
 #include "encoding/synth_frequency.h"
 #include "encoding/tone_encoding.h"
@@ -24,15 +27,59 @@ std::string_view number_part(const std::string& text) {
     return v;
 }
 
+// The power of ten of a number's first significant digit ("1e400" 400,
+// "0.001" -3), for a text from_chars has found to be a number.
+long long leading_power(std::string_view v) {
+    std::size_t i = v.front() == '-' ? 1 : 0;
+    long long whole_digits = 0, zeros_after_point = 0;
+    bool significant = false;
+    for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i)
+        if (significant || v[i] != '0') {
+            significant = true;
+            ++whole_digits;
+        }
+    if (i < v.size() && v[i] == '.')
+        for (++i; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) {
+            if (significant) continue;
+            if (v[i] == '0')
+                ++zeros_after_point;
+            else
+                significant = true;
+        }
+    long long exponent = 0;
+    if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
+        ++i;
+        const bool negative = i < v.size() && v[i] == '-';
+        if (i < v.size() && (v[i] == '-' || v[i] == '+')) ++i;
+        // Far beyond any precision; held there so the sum below cannot overflow.
+        constexpr long long ceiling = 1'000'000'000'000LL;
+        for (; i < v.size(); ++i) exponent = std::min(exponent * 10 + (v[i] - '0'), ceiling);
+        if (negative) exponent = -exponent;
+    }
+    return (whole_digits > 0 ? whole_digits - 1 : -(zeros_after_point + 1)) + exponent;
+}
+
 template <class T>
-bool read_number(const std::string& text, T& out) {
+number_read read_number(const std::string& text, T& out) {
     const std::string_view v = number_part(text);
-    if (v.empty()) return false;
+    if (v.empty()) return number_read::not_a_number;
     T value{};
     const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
-    if (ec != std::errc() || end != v.data() + v.size() || !std::isfinite(value)) return false;
+    if (end != v.data() + v.size()) return number_read::not_a_number;
+    if (ec == std::errc::result_out_of_range) {
+        // A number all the same: told by where it lies, never taken as another.
+        const bool negative = v.front() == '-';
+        if (leading_power(v) >= 0) {
+            out =
+                negative ? -std::numeric_limits<T>::infinity() : std::numeric_limits<T>::infinity();
+            return number_read::too_large;
+        }
+        out = negative ? -T(0) : T(0);
+        return number_read::too_small;
+    }
+    if (ec != std::errc() || !std::isfinite(value)) return number_read::not_a_number;
     out = value;
-    return true;
+    return number_read::ok;
 }
 
 std::string fixed(double value, int decimals) {
@@ -86,24 +133,51 @@ std::string lower_case(const std::string& text) {
     return l;
 }
 
-bool read_float(const std::string& text, float& out) {
+std::string text_refusal(const std::string& text, const text_kind& kind) {
+    if (kind.size_limit != 0 && text.size() > kind.size_limit)
+        return "too large for " + std::string(kind.name) + " (" + std::to_string(text.size()) +
+               " bytes)";
+    if (std::memchr(text.data(), '\0', text.size()) != nullptr)
+        return std::string("not a text file (is it a data file? ") + kind.form + ")";
+    return "";
+}
+
+number_read read_float_value(const std::string& text, float& out) {
     return read_number(text, out);
 }
 
-bool read_double(const std::string& text, double& out) {
+number_read read_double_value(const std::string& text, double& out) {
     return read_number(text, out);
+}
+
+bool read_float(const std::string& text, float& out) {
+    float v = 0.0f;
+    if (read_float_value(text, v) != number_read::ok) return false;
+    out = v;
+    return true;
+}
+
+bool read_double(const std::string& text, double& out) {
+    double v = 0.0;
+    if (read_double_value(text, v) != number_read::ok) return false;
+    out = v;
+    return true;
 }
 
 whole_read read_whole(const std::string& text, long& out) {
     const std::string_view v = number_part(text);
     long value = 0;
     const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
-    if (!v.empty() && ec == std::errc() && end == v.data() + v.size()) {
-        out = value;
-        return whole_read::ok;
+    if (!v.empty() && end == v.data() + v.size()) {
+        if (ec == std::errc()) {
+            out = value;
+            return whole_read::ok;
+        }
+        if (ec == std::errc::result_out_of_range) return whole_read::out_of_range;
     }
     double any = 0.0;
-    return read_double(text, any) ? whole_read::not_whole : whole_read::not_a_number;
+    return read_double_value(text, any) == number_read::not_a_number ? whole_read::not_a_number
+                                                                     : whole_read::not_whole;
 }
 
 std::string frequency_text(float mhz, bool receive) {

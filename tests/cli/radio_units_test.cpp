@@ -86,7 +86,7 @@ TEST(RadioUnits, HeaderMistakesAreRefused) {
         {"unit,ltr_id,ltr_id\n1,2,3\n", "u.csv:1:3: column \"ltr_id\" is there twice"},
         {"unit,ltr_id\n", "u.csv: no units below the header row"},
         {"", "u.csv: empty; the first row names the columns unit,ltr_id"},
-        {"unit,ltr_id\n\"1,2\n", "u.csv:2: not CSV"},
+        {"unit,ltr_id\n\"1,2\n", "u.csv:2:1: not CSV: a quoted field is never closed"},
         {"unit,ltr_id\n\x1b[2J,2\n", "u.csv:2:1: unit: holds a control character"},
     };
     for (const header_case& c : cases) {
@@ -94,6 +94,56 @@ TEST(RadioUnits, HeaderMistakesAreRefused) {
         ASSERT_FALSE(t.errors.empty()) << c.text;
         const std::string first = error_lines(t)[0];
         EXPECT_EQ(first.substr(0, std::strlen(c.error)), c.error) << c.text;
+    }
+}
+
+// What is no CSV text is told in the plans' own words, at its line and
+// column, and nothing the file holds reaches the terminal as it stands.
+TEST(RadioUnits, FilesThatAreNoCsvAreToldInTheirOwnWords) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {"a NUL byte",
+         std::string("unit,ltr_id\n1\0,2\n", 17),
+         {"u.csv: not a text file (is it a data file? a units file is CSV text)"}},
+        {"a quote out of place",
+         "unit,ltr_id\n1,2\"3\n",
+         {"u.csv:2:2: not CSV: a quote out of place (quote a field whole, and write a quote "
+          "inside it as two)"}},
+        {"a quote never closed",
+         "unit,ltr_id\n1,2\n3,\"4\n",
+         {"u.csv:3:2: not CSV: a quoted field is never closed"}},
+        {"lines ending in CR alone",
+         "unit,ltr_id\r101,1\r102,250\r",
+         {"u.csv:3:2: ltr_id \"250\": outside 0 to 249"}},
+        {"a header with control characters",
+         "unit,ltr_id,\x1b]0;owned\x07\n1,2,3\n",
+         {"u.csv:1:3: unknown column \"\\x1B]0;owned\\x07\" (the columns are unit, ltr_id and "
+          "chN_ltr_id for channel N, 1 to 50)"}},
+        {"a header named as written",
+         "Unit,LTR_ID,Colour,LTR_id\n1,2,3,4\n",
+         {"u.csv:1:3: unknown column \"Colour\" (the columns are unit, ltr_id and chN_ltr_id for "
+          "channel N, 1 to 50)",
+          "u.csv:1:4: column \"LTR_id\" is there twice"}},
+        {"a value with control characters",
+         "unit,ltr_id\n1,\x1b[2J\n",
+         {"u.csv:2:2: ltr_id \"\\x1B[2J\": not a whole number; an LTR ID is 0 to 249"}},
+        {"bytes no UTF-8 text holds",
+         "unit,ltr_id\nvan,\xff\xfe\n",
+         {"u.csv:2:2: ltr_id \"\\xFF\\xFE\": not a whole number; an LTR ID is 0 to 249"}},
+        {"a unit name with a C1 control",
+         "unit,ltr_id\nvan\xc2\x9b"
+         "2J,1\n",
+         {"u.csv:2:1: unit: holds a control character"}},
+        {"a unit named twice, quoted",
+         "unit,ltr_id\n\"a\"\"b\",1\n\"a\"\"b\",2\n",
+         {"u.csv:3:1: unit \"a\\\"b\" is also on line 2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(error_lines(parse_units("u.csv", c.text)), c.errors);
     }
 }
 

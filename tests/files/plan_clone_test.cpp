@@ -130,6 +130,41 @@ TEST(PlanClone, MissingColumnsAndRepeatedLocations) {
               "scan group, time-out timer, RF power (low) and call light are 0, as on a new "
               "channel\n"
               "note: plan.csv: columns this radio has no use for, ignored: Name\n");
+    // A column this radio reads, given twice, whatever its case.
+    const struct {
+        std::string header;
+        const char* message;
+    } twice[] = {
+        {head.substr(0, head.size() - 1) + ",Frequency\n",
+         "plan.csv:1:14: column \"Frequency\" repeated"},
+        {head.substr(0, head.size() - 1) + ",skip\n", "plan.csv:1:14: column \"skip\" repeated"},
+    };
+    for (const auto& t : twice) {
+        SCOPED_TRACE(t.header);
+        personality_clear();
+        plan_report report;
+        EXPECT_FALSE(plan_import(
+            csv_plan(t.header + "1" + row.substr(0, row.size() - 1) + ",451.0\n"), report));
+        EXPECT_EQ(messages(report).substr(0, messages(report).find('\n')), t.message)
+            << messages(report);
+    }
+    // Rows beyond the radio's 50 channels are told as that, at the first
+    // one, never by a Location the file does not hold.
+    std::string many = head;
+    for (int location = 100; location <= 151; ++location) many += std::to_string(location) + row;
+    personality_clear();
+    plan_report beyond;
+    EXPECT_FALSE(plan_import(csv_plan(many), beyond));
+    EXPECT_EQ(beyond.errors, 1) << messages(beyond);
+    EXPECT_NE(messages(beyond).find("\nplan.csv:52:1: more than 50 channels (the radio has 50)\n"),
+              std::string::npos)
+        << messages(beyond);
+    // An offset nearer to zero than any double leaves the receive frequency.
+    personality_clear();
+    plan_report tiny;
+    const std::string tiny_row = "1,x,462.5625,+,1e-400,,88.5,88.5,023,NN,023,Tone->Tone,\n";
+    EXPECT_TRUE(plan_import(csv_plan(head + tiny_row), tiny)) << messages(tiny);
+    EXPECT_EQ(chan[1].convent.tx_freq, chan[1].convent.rx_freq);
     plan_report missing;
     const std::string no_skip = head.substr(0, head.rfind(',')) + "\n";
     EXPECT_FALSE(plan_import(csv_plan(no_skip + "1" + row), missing));
