@@ -45,6 +45,11 @@ constexpr const char* exit_statuses =
     "  2    trouble: bad usage, a file that cannot be read or written\n"
     "  130  cancelled with Ctrl-C\n"
     "\n"
+    "Before anything is opened, every output is compared with every input and\n"
+    "every other output, through links; a clash, standard input named twice or\n"
+    "an empty file name is bad usage (2). Devices, pipes and /dev/stdout are\n"
+    "written directly; a directory, a FIFO nothing reads or /dev/full is refused.\n"
+    "\n"
     "Run 'qor COMMAND --help' for the options and an example of a command.";
 
 // Global flags that may stand before the command.

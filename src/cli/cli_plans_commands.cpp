@@ -236,7 +236,8 @@ void setup_export_command(CLI::App& sub, int& status) {
     cli_names_file(sub.add_option("--systems", o.systems, "the systems CSV of a CSV plan"));
     sub.footer(
         "The channels go out in channel order; with --format json the radio-wide\n"
-        "settings and the systems go with them. The formats: formats.md.");
+        "settings and the systems go with them. The plan and its systems file change\n"
+        "together or not at all. The formats: formats.md.");
     cli_example(sub, "qor export radio.rad -o plan.csv --systems systems.csv");
     sub.callback([&status] { status = run_export(export_opts); });
 }

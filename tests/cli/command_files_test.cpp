@@ -18,6 +18,7 @@
 #include "cli/file_commands_fixture.h"
 #include "cli/radio_fixture.h"
 #include "link/radio_on_pty.h"
+#include "support/ordinary_user.h"
 
 namespace {
 
@@ -270,6 +271,36 @@ TEST_F(command_files_test, OutputsThatAreNoRegularFile) {
         through.append(buffer, static_cast<std::size_t>(n));
     close(reader);
     EXPECT_EQ(through, dump);
+}
+
+// A directory that cannot take an output's file is told before any port
+// opens, for the read's data file as for the trace.
+TEST_F(command_files_test, ADirectoryThatCannotTakeTheOutputIsToldFirst) {
+    fs::permissions(dir.path(), fs::perms(0755));
+    fs::create_directory(dir / "ro");
+    fs::permissions(dir / "ro", fs::perms(0555));
+    struct row {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const row rows[] = {
+        {{"read", "-p", port, "--yes", "-o", "ro/new.rad"},
+         "qor: ro/new.rad: cannot write in ro: Permission denied\n"},
+        {{"program", "radio.rad", "-p", port, "--yes", "--trace", "ro/trace.txt"},
+         "qor: ro/trace.txt: cannot write in ro: Permission denied\n"},
+        {{"report", "radio.rad", "-o", "ro/report.txt"},
+         "qor: ro/report.txt: cannot write in ro: Permission denied\n"},
+    };
+    for (const row& r : rows) {
+        qor_run got;
+        const bool ran = as_ordinary_user([&] {
+            got = qor_here(r.args);
+            return got.status == 2 && got.err == r.err;
+        });
+        EXPECT_TRUE(ran) << r.err;
+    }
+    fs::permissions(dir / "ro", fs::perms(0755));
+    EXPECT_TRUE(fs::is_empty(dir / "ro"));
 }
 
 // Export's plan and systems change together: an output that cannot be
