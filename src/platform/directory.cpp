@@ -188,6 +188,7 @@ bool final_link_target(const std::string& path, std::string& out,
         const std::size_t slash = p.rfind('/');
         p = link[0] == '/' || slash == std::string::npos ? link : p.substr(0, slash + 1) + link;
     }
+    errno = ELOOP;
     return false;
 }
 

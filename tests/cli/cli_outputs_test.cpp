@@ -1,4 +1,4 @@
-#include "cli/cli_io.h"
+#include "cli/cli_outputs.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
