@@ -4,8 +4,10 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string>
 
 #include "cli/cli_io.h"
@@ -42,6 +44,11 @@ constexpr const char* exit_statuses =
     "  1    the answer is no: files differ, a radio failed, a file or plan has errors\n"
     "  2    trouble: bad usage, a file that cannot be read or written\n"
     "  130  cancelled with Ctrl-C\n"
+    "\n"
+    "Before anything is opened, every output is compared with every input and\n"
+    "every other output, through links; a clash, standard input named twice or\n"
+    "an empty file name is bad usage (2). Devices, pipes and /dev/stdout are\n"
+    "written directly; a directory, a FIFO nothing reads or /dev/full is refused.\n"
     "\n"
     "Run 'qor COMMAND --help' for the options and an example of a command.";
 
@@ -151,7 +158,26 @@ std::vector<std::string> arguments_of(int argc, char** argv) {
     return args;
 }
 
+// The help or the version, once on standard output: written whole, or
+// trouble told (errno was cleared before it was written).
+int help_written() {
+    std::cout.flush();
+    if (std::cout) return cli_ok;
+    const int error = errno;
+    cli_error("", error != 0 ? "cannot write standard output: " + std::string(std::strerror(error))
+                             : std::string("cannot write standard output"));
+    return cli_trouble;
+}
+
 }  // namespace
+
+CLI::Option* cli_names_file(CLI::Option* option) {
+    return option->check(CLI::Validator(
+        [](std::string& name) {
+            return name.empty() ? std::string("an empty name is no file name") : std::string();
+        },
+        "", "file name"));
+}
 
 void cli_example(CLI::App& sub, const std::string& example) {
     const std::string before = sub.get_footer();
@@ -198,13 +224,15 @@ int cli_main(int argc, char** argv) {
         std::reverse(args.begin(), args.end());  // the parser takes them from the back
         app.parse(args);
     } catch (const CLI::CallForHelp& e) {
+        errno = 0;
         app.exit(e);  // the help of the command asked about, under its full name
-        return cli_ok;
+        return help_written();
     } catch (const CLI::ParseError& e) {
         // The command the trouble is in tells it, and points at its help.
         const auto chosen = app.get_subcommands();
+        errno = 0;
         const int code = (chosen.empty() ? &app : chosen.front())->exit(e);
-        return code == 0 ? cli_ok : cli_trouble;
+        return code == 0 ? help_written() : cli_trouble;
     }
     return status;
 }

@@ -8,7 +8,8 @@
 
 namespace CLI {
 class App;
-}
+class Option;
+}  // namespace CLI
 
 enum cli_status : int {
     cli_ok = 0,           // done; for diff and verify: the same; for check: all good
@@ -32,6 +33,11 @@ struct cli_command {
 // Sets the example that `qor COMMAND --help` shows under the options; every
 // command's setup gives one ("qor report radio.rad -o radio.txt").
 void cli_example(CLI::App& sub, const std::string& example);
+
+// Marks an option or argument that names a file (or a directory): an empty
+// name is a usage error naming it, never taken for "not given" or for
+// standard output. Gives the option back.
+CLI::Option* cli_names_file(CLI::Option* option);
 
 // The commands, each defined in the file of its group.
 void setup_report_command(CLI::App& sub, int& status);

@@ -22,14 +22,25 @@ struct file_arguments {
 };
 
 void add_file_and_output(CLI::App& sub, file_arguments& args, const char* output_help) {
-    sub.add_option("FILE", args.file, "the data file ('-' standard input)")
+    cli_names_file(sub.add_option("FILE", args.file, "the data file ('-' standard input)"))
         ->required()
         ->type_name("");
-    sub.add_option("-o,--output", args.output, output_help)->type_name("OUT");
+    cli_names_file(sub.add_option("-o,--output", args.output, output_help))->type_name("OUT");
+}
+
+// The output of report or dump: OUT, or standard output when none is named.
+std::unique_ptr<cli_output> output_of(const file_arguments& args, const char* role) {
+    if (args.output.empty()) return std::make_unique<cli_output>("", "-", role);
+    return std::make_unique<cli_output>("-o", args.output, role);
+}
+
+int check_files(const file_arguments& args, cli_output& out) {
+    return cli_check_files({{"FILE", args.file, "the data file"}}, {&out});
 }
 
 int run_report(const file_arguments& args) {
-    if (cli_output_is_input(args.output, {args.file})) return cli_trouble;
+    const auto out = output_of(args, "the report");
+    if (check_files(args, *out) != cli_ok) return cli_trouble;
     unsigned char image[e2_size];
     const int status = cli_load_personality(args.file, image);
     if (status != cli_ok) return status;
@@ -39,11 +50,12 @@ int run_report(const file_arguments& args) {
         cli_error(cli_file_name(args.file), "the report could not be made");
         return cli_trouble;
     }
-    return cli_write_output(args.output, text);
+    return out->write(text);
 }
 
 int run_dump(const file_arguments& args) {
-    if (cli_output_is_input(args.output, {args.file})) return cli_trouble;
+    const auto out = output_of(args, "the dump");
+    if (check_files(args, *out) != cli_ok) return cli_trouble;
     unsigned char image[e2_size];
     const int status = cli_read_image(args.file, image);
     if (status != cli_ok) return status;
@@ -51,7 +63,7 @@ int run_dump(const file_arguments& args) {
     // its bytes are looked at.
     for (const std::string& why : data_file_refusals(image))
         cli_warning(cli_file_name(args.file), why + "; dumped as it stands");
-    return cli_write_output(args.output, eeprom_dump_text(image));
+    return out->write(eeprom_dump_text(image));
 }
 
 // The worse of two statuses: trouble over a no over done.
@@ -67,8 +79,7 @@ int check_one(const std::string& path, std::string& out) {
         out += name + ": unreadable\n";
         return cli_trouble;
     }
-    const data_file_findings f =
-        check_data_file(reinterpret_cast<const unsigned char*>(bytes.data()), size);
+    const data_file_findings f = cli_check_data_file(bytes, size);
     for (const std::string& why : f.refusals) cli_error(name, why);
     if (!f.save_back.empty()) cli_warning(name, f.save_back);
     out += check_line(name, f);
@@ -76,7 +87,9 @@ int check_one(const std::string& path, std::string& out) {
 }
 
 int run_check(const std::vector<std::string>& files) {
-    if (cli_stdin_named_twice(files)) return cli_trouble;
+    std::vector<cli_file> inputs;
+    for (const std::string& path : files) inputs.push_back({"FILE", path, "a data file"});
+    if (cli_check_files(inputs, {}) != cli_ok) return cli_trouble;
     int status = cli_ok;
     for (const std::string& path : files) {
         std::string line;
@@ -101,7 +114,10 @@ bool load_for_diff(const std::string& path, unsigned char (&image)[e2_size],
 }
 
 int run_diff(const diff_arguments& args) {
-    if (cli_stdin_named_twice({args.a, args.b})) return cli_trouble;
+    if (cli_check_files(
+            {{"A", args.a, "the first data file"}, {"B", args.b, "the second data file"}}, {}) !=
+        cli_ok)
+        return cli_trouble;
     unsigned char image_a[e2_size], image_b[e2_size];
     // Two personalities are big; they live on the heap.
     auto a = std::make_unique<personality_copy>();
@@ -132,7 +148,9 @@ void setup_dump_command(CLI::App& sub, int& status) {
 
 void setup_check_command(CLI::App& sub, int& status) {
     auto files = std::make_shared<std::vector<std::string>>();
-    sub.add_option("FILE", *files, "data files ('-' standard input)")->required()->type_name("");
+    cli_names_file(sub.add_option("FILE", *files, "data files ('-' standard input)"))
+        ->required()
+        ->type_name("");
     sub.footer(
         "One line per file on standard output, the reasons on standard error:\n"
         "  NAME: ok, N channels (N conventional, N trunked), N systems, N of 2048 bytes\n"
@@ -145,10 +163,10 @@ void setup_check_command(CLI::App& sub, int& status) {
 
 void setup_diff_command(CLI::App& sub, int& status) {
     auto args = std::make_shared<diff_arguments>();
-    sub.add_option("A", args->a, "the first data file ('-' standard input)")
+    cli_names_file(sub.add_option("A", args->a, "the first data file ('-' standard input)"))
         ->required()
         ->type_name("");
-    sub.add_option("B", args->b, "the second data file ('-' standard input)")
+    cli_names_file(sub.add_option("B", args->b, "the second data file ('-' standard input)"))
         ->required()
         ->type_name("");
     sub.add_flag("--bytes", args->bytes,

@@ -1,7 +1,6 @@
 #include "cli/cli_io.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,8 +13,6 @@
 #include "cli/cli.h"
 #include "encoding/eeprom_image.h"
 #include "files/data_file_check.h"
-#include "platform/directory.h"
-#include "platform/safe_write.h"
 #include "platform/text_format.h"
 
 int cli_verbosity = 1;
@@ -32,6 +29,10 @@ void put_message(const std::string& prefix, const std::string& thing, const std:
 
 constexpr std::size_t largest_input = 64u << 20;  // no plan or data file comes near
 
+// The size cli_read_data_file gives a stream that ran past the largest
+// input: how far it reached says nothing.
+constexpr std::size_t beyond_largest_input = static_cast<std::size_t>(-1);
+
 // An open input, closed on every way out.
 class input_file {
   public:
@@ -40,9 +41,21 @@ class input_file {
             fd_ = STDIN_FILENO;
             return;
         }
-        do fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Opened without waiting: a FIFO nothing writes to would hold the
+        // open for ever, and a serial device its carrier. Reads then wait
+        // as usual, and a FIFO with no writer reads as empty.
+        do fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         while (fd_ < 0 && errno == EINTR);
-        if (fd_ < 0) cli_error(path, text_format("cannot open: %s", std::strerror(errno)));
+        if (fd_ < 0) {
+            cli_error(path, text_format("cannot open: %s", std::strerror(errno)));
+            return;
+        }
+        const int flags = fcntl(fd_, F_GETFL);
+        if (flags == -1 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+            cli_error(path, text_format("cannot read: %s", std::strerror(errno)));
+            close(fd_);
+            fd_ = -1;
+        }
     }
     ~input_file() {
         if (fd_ > STDIN_FILENO) close(fd_);
@@ -88,24 +101,6 @@ class input_file {
     int fd_ = -1;
 };
 
-// The signals that end a command from outside, held while a file is being
-// replaced.
-class signals_held {
-  public:
-    signals_held() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, s);
-        sigprocmask(SIG_BLOCK, &held, &old_);
-    }
-    ~signals_held() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-    signals_held(const signals_held&) = delete;
-    signals_held& operator=(const signals_held&) = delete;
-
-  private:
-    sigset_t old_;
-};
-
 }  // namespace
 
 void cli_error(const std::string& thing, const std::string& text) {
@@ -148,7 +143,18 @@ bool cli_read_data_file(const std::string& path, std::string& bytes, std::size_t
     // A file that says less than it holds (as some system files do) is as
     // long as what was read.
     if (!regular || total <= keep || size <= keep) size = total;
+    if (!regular && total > largest_input) size = beyond_largest_input;
     return true;
+}
+
+data_file_findings cli_check_data_file(const std::string& bytes, std::size_t size) {
+    if (size == beyond_largest_input) {
+        data_file_findings f;
+        f.refusals.push_back(
+            text_format("not a data file (more than 64 MiB, a data file has %d)", e2_size));
+        return f;
+    }
+    return check_data_file(reinterpret_cast<const unsigned char*>(bytes.data()), size);
 }
 
 int cli_read_image(const std::string& path, unsigned char (&image)[e2_size]) {
@@ -156,7 +162,7 @@ int cli_read_image(const std::string& path, unsigned char (&image)[e2_size]) {
     std::size_t size = 0;
     if (!cli_read_data_file(path, bytes, size)) return cli_trouble;
     if (size != static_cast<std::size_t>(e2_size)) {
-        cli_error(cli_file_name(path), check_data_file(nullptr, size).refusals.front());
+        cli_error(cli_file_name(path), cli_check_data_file(bytes, size).refusals.front());
         return cli_negative;
     }
     std::memcpy(image, bytes.data(), e2_size);
@@ -172,59 +178,4 @@ int cli_load_personality(const std::string& path, unsigned char (&image)[e2_size
     personality_clear();
     image_decode(image);
     return cli_ok;
-}
-
-bool cli_stdin_named_twice(const std::vector<std::string>& paths) {
-    int n = 0;
-    for (const std::string& p : paths) n += p == "-";
-    if (n < 2) return false;
-    cli_error("", "standard input ('-') can be read only once");
-    return true;
-}
-
-bool cli_output_is_input(const std::string& output, const std::vector<std::string>& inputs) {
-    if (output.empty() || output == "-") return false;
-    for (const std::string& in : inputs) {
-        if (in == "-") continue;
-        if (in == output || same_file(in.c_str(), output.c_str())) {
-            cli_error(output,
-                      "is an input of this command; it is left as it is and nothing was "
-                      "written (name another output file)");
-            return true;
-        }
-    }
-    return false;
-}
-
-int cli_write_output(const std::string& path, const std::string& data) {
-    if (path.empty() || path == "-") {
-        if (std::fwrite(data.data(), 1, data.size(), stdout) != data.size() ||
-            std::fflush(stdout) != 0) {
-            cli_error("", text_format("cannot write standard output: %s", std::strerror(errno)));
-            return cli_trouble;
-        }
-        return cli_ok;
-    }
-    save_result result;
-    int error = 0;
-    {
-        signals_held held;
-        errno = 0;
-        result = replace_file(path.c_str(), reinterpret_cast<const unsigned char*>(data.data()),
-                              data.size());
-        error = errno;
-    }
-    switch (result) {
-        case save_result::saved:
-            return cli_ok;
-        case save_result::cannot_create:
-            cli_error(path, error != 0 ? text_format("cannot create: %s", std::strerror(error))
-                                       : std::string("cannot create"));
-            return cli_trouble;
-        case save_result::write_failed:
-            cli_error(path, error != 0 ? text_format("cannot write: %s", std::strerror(error))
-                                       : std::string("cannot write"));
-            return cli_trouble;
-    }
-    return cli_trouble;
 }

@@ -1,12 +1,15 @@
 // What every command shares: its messages on standard error, reading a data
-// file, writing an output file safely.
+// file; and (cli_outputs.h) the check of its files and the writing of its
+// outputs.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "cli/cli_outputs.h"
 #include "encoding/personality.h"
+#include "files/data_file_check.h"
 #include "platform/text_format.h"
 
 // -q silences all but errors; each -v adds detail.
@@ -44,18 +47,7 @@ int cli_read_image(const std::string& path, unsigned char (&image)[e2_size]);
 // read, told).
 int cli_load_personality(const std::string& path, unsigned char (&image)[e2_size]);
 
-// Standard input can be read once: true, with the usage error told, when
-// more than one of the paths is "-".
-bool cli_stdin_named_twice(const std::vector<std::string>& paths);
-
-// True, with the message told, when the output path names one of the
-// input files (the same name, or one file through links): an input is
-// never touched.
-bool cli_output_is_input(const std::string& output, const std::vector<std::string>& inputs);
-
-// Writes data to the named file the way a data file is saved (temporary
-// file, sync, rename; the old file untouched on any failure), or to
-// standard output when the name is empty or "-". Ctrl-C while the file is
-// being replaced takes effect once it is whole, so no temporary file is
-// ever left behind. cli_ok, or cli_trouble with the message told.
-int cli_write_output(const std::string& path, const std::string& data);
+// A data file's findings as `qor check` tells them, for bytes read by
+// cli_read_data_file: a stream that ran past the largest input is "more
+// than 64 MiB", not the count where the reading stopped.
+data_file_findings cli_check_data_file(const std::string& bytes, std::size_t size);

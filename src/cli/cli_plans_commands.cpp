@@ -15,7 +15,6 @@
 #include "files/plan_import.h"
 #include "files/plan_json.h"
 #include "files/plan_report.h"
-#include "platform/directory.h"
 
 namespace {
 
@@ -36,17 +35,6 @@ struct import_options {
 
 export_options export_opts;
 import_options import_opts;
-
-bool is_stream(const std::string& path) {
-    return path.empty() || path == "-";
-}
-
-// Whether two names are one file: one existing file, or one name not yet a
-// file (a name for standard input or output is never the same as a file).
-bool one_file(const std::string& a, const std::string& b) {
-    if (is_stream(a) || is_stream(b)) return false;
-    return a == b || same_file(a.c_str(), b.c_str());
-}
 
 void print_report(const plan_report& report) {
     for (const plan_message& m : plan_messages_in_order(report)) {
@@ -120,15 +108,13 @@ int run_export(const export_options& o) {
         cli_error("export", "--systems goes with a CSV plan; a JSON plan holds its systems");
         return cli_trouble;
     }
-    if (one_file(o.output, o.file) || one_file(o.systems, o.file) ||
-        (!o.systems.empty() && one_file(o.output, o.systems)) ||
-        (!o.systems.empty() && o.systems == o.output) ||
-        (o.systems == "-" && is_stream(o.output))) {
-        cli_error("export",
-                  "the plan and its systems each need a file of their own, other than "
-                  "the data file");
+    // Without -o the plan goes to standard output.
+    cli_output plan_output(o.output.empty() ? "" : "-o", o.output.empty() ? "-" : o.output,
+                           "the plan");
+    cli_output systems_output("--systems", o.systems, "the systems file");
+    if (cli_check_files({{"FILE", o.file, "the data file"}}, {&plan_output, &systems_output}) !=
+        cli_ok)
         return cli_trouble;
-    }
     unsigned char image[e2_size];
     const int loaded = cli_load_personality(o.file, image);
     if (loaded != cli_ok) return loaded;
@@ -153,11 +139,11 @@ int run_export(const export_options& o) {
                              o.file + " to keep them, or export JSON");
     check_round_trip(o.file, image, in);
 
-    if (!o.systems.empty()) {
-        const int written = cli_write_output(o.systems, systems_text);
-        if (written != cli_ok) return written;
-    }
-    return cli_write_output(o.output, in.text);
+    // Both or neither: the systems that go with a plan never change alone.
+    std::vector<std::pair<const cli_output*, std::string>> outputs;
+    if (systems_output.named()) outputs.push_back({&systems_output, systems_text});
+    outputs.push_back({&plan_output, in.text});
+    return cli_write_outputs(outputs);
 }
 
 plan_format format_named(const std::string& name) {
@@ -176,16 +162,6 @@ int count_channels(char mode) {
 // The plan and its systems read in, after the checks of the usage; a
 // status other than cli_ok when the command must stop.
 int read_import_input(const import_options& o, plan_input& in) {
-    if (one_file(o.output, o.plan) || (!o.systems.empty() && one_file(o.output, o.systems))) {
-        cli_error("import",
-                  "the data file would replace the plan it is built from; name "
-                  "another output file");
-        return cli_trouble;
-    }
-    if (o.plan == "-" && o.systems == "-") {
-        cli_error("import", "the plan and its systems cannot both come from standard input");
-        return cli_trouble;
-    }
     in.file = o.plan == "-" ? "<stdin>" : o.plan;
     if (!cli_read_file(o.plan, in.text)) return cli_trouble;
     in.format = format_named(o.format);
@@ -207,6 +183,12 @@ int read_import_input(const import_options& o, plan_input& in) {
 }
 
 int run_import(const import_options& o) {
+    cli_output output("-o", o.output, "the data file");
+    if (cli_check_files({{"PLAN", o.plan, "the plan"},
+                         {"--systems", o.systems, "the systems file"},
+                         {"--base", o.base, "the base data file"}},
+                        {&output}) != cli_ok)
+        return cli_trouble;
     plan_input in;
     const int read = read_import_input(o, in);
     if (read != cli_ok) return read;
@@ -230,7 +212,7 @@ int run_import(const import_options& o) {
     if (out.had_settings && !o.base.empty())
         cli_warning(in.file, "the plan's own radio-wide settings are used, not those of " + o.base);
     const int written =
-        cli_write_output(o.output, std::string(reinterpret_cast<const char*>(out.image), e2_size));
+        output.write(std::string(reinterpret_cast<const char*>(out.image), e2_size));
     if (written == cli_ok && cli_verbosity > 1)
         cli_note(o.output,
                  text_format("%d channels (%d conventional, %d trunked), %d systems",
@@ -243,29 +225,40 @@ int run_import(const import_options& o) {
 
 void setup_export_command(CLI::App& sub, int& status) {
     export_options& o = export_opts;
-    sub.add_option("file", o.file, "the data file")->required();
+    cli_names_file(sub.add_option("FILE", o.file, "the data file ('-' standard input)"))
+        ->required()
+        ->type_name("");
     sub.add_option("--format", o.format,
                    "csv (the default, or json when the output name ends in .json)")
         ->check(CLI::IsMember({"csv", "json"}));
-    sub.add_option("-o,--output", o.output, "the plan file (default: standard output)");
-    sub.add_option("--systems", o.systems, "the systems CSV of a CSV plan");
+    cli_names_file(
+        sub.add_option("-o,--output", o.output, "the plan file ('-' or none: standard output)"));
+    cli_names_file(sub.add_option("--systems", o.systems, "the systems CSV of a CSV plan"));
     sub.footer(
         "The channels go out in channel order; with --format json the radio-wide\n"
-        "settings and the systems go with them. The formats: formats.md.");
+        "settings and the systems go with them. The plan and its systems file change\n"
+        "together or not at all. The formats: formats.md.");
     cli_example(sub, "qor export radio.rad -o plan.csv --systems systems.csv");
     sub.callback([&status] { status = run_export(export_opts); });
 }
 
 void setup_import_command(CLI::App& sub, int& status) {
     import_options& o = import_opts;
-    sub.add_option("plan", o.plan, "the plan: CSV, JSON or the CHIRP CSV layout")->required();
+    cli_names_file(sub.add_option("PLAN", o.plan,
+                                  "the plan: CSV, JSON or the CHIRP CSV layout ('-' standard "
+                                  "input)"))
+        ->required()
+        ->type_name("");
     sub.add_option("--format", o.format, "csv, json or chirp (default: told by the content)")
         ->check(CLI::IsMember({"csv", "json", "chirp"}));
-    sub.add_option("--systems", o.systems, "the systems CSV of a CSV plan");
-    sub.add_option("--base", o.base,
-                   "a data file whose radio-wide settings the new one takes (default: the "
-                   "start-up settings)");
-    sub.add_option("-o,--output", o.output, "the data file to write")->required();
+    cli_names_file(sub.add_option("--systems", o.systems, "the systems CSV of a CSV plan"));
+    cli_names_file(sub.add_option("--base", o.base,
+                                  "a data file whose radio-wide settings the new one takes "
+                                  "(default: the start-up settings)"));
+    cli_names_file(sub.add_option("-o,--output", o.output,
+                                  "the data file to write ('-' standard "
+                                  "output)"))
+        ->required();
     sub.footer(
         "Every value goes through the forms' checks; every error is told as\n"
         "FILE:LINE:COLUMN (a CSV field's number, a JSON character's) with the value\n"

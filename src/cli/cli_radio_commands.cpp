@@ -24,11 +24,12 @@ CLI::Option* add_ports(CLI::App& sub, std::vector<std::string>& ports, const cha
 }
 
 void add_shared(CLI::App& sub, radio_request& r) {
-    sub.add_option("--trace", r.trace_path,
-                   "write every character sent and received, with its time, to FILE ('-' "
-                   "standard output)")
+    cli_names_file(sub.add_option("--trace", r.trace_path,
+                                  "write every character sent and received, with its time, to "
+                                  "FILE ('-' standard output)"))
         ->type_name("FILE");
-    sub.add_option("--log", r.log_path, "append one JSON line per radio and attempt to FILE")
+    cli_names_file(
+        sub.add_option("--log", r.log_path, "append one JSON line per radio and attempt to FILE"))
         ->type_name("FILE");
     sub.add_flag("-y,--yes", r.yes,
                  "start without asking; needed when standard input is not a terminal");
@@ -38,16 +39,16 @@ void add_shared(CLI::App& sub, radio_request& r) {
 
 void setup_program_command(CLI::App& sub, int& status) {
     auto r = std::make_shared<program_request>();
-    sub.add_option("FILE", r->file, "the data file to program ('-' standard input)")
+    cli_names_file(sub.add_option("FILE", r->file, "the data file to program ('-' standard input)"))
         ->required()
         ->type_name("");
     add_ports(sub, r->ports, "a port: COM1 to COM4 or a device path; repeat it for more radios");
     sub.add_flag(
         "--no-verify", [r](std::int64_t) { r->verify = false; },
         "do not read each radio back and compare");
-    sub.add_option("--backup", r->backup_dir,
-                   "read each radio first into DIR/<time>-<port>.rad; a radio whose backup "
-                   "fails is not written")
+    cli_names_file(sub.add_option("--backup", r->backup_dir,
+                                  "read each radio first into DIR/<time>-<port>.rad; a radio "
+                                  "whose backup fails is not written"))
         ->type_name("DIR");
     add_shared(sub, *r);
     sub.add_option("--pace", r->pace_ms,
@@ -55,11 +56,12 @@ void setup_program_command(CLI::App& sub, int& status) {
                    "below 30 needs --force")
         ->type_name("MS");
     sub.add_flag("--force", r->force, "allow a --pace below 30 ms");
-    sub.add_option(
-           "--units", r->units_path,
-           "CSV of unit,ltr_id[,chN_ltr_id...]: each radio gets the next unit's LTR "
-           "IDs, a round of ports at a time (with --yes: one round, then the units left are "
-           "listed)")
+    cli_names_file(
+        sub.add_option(
+            "--units", r->units_path,
+            "CSV of unit,ltr_id[,chN_ltr_id...]: each radio gets the next unit's LTR "
+            "IDs, a round of ports at a time (with --yes: one round, then the units left are "
+            "listed)"))
         ->type_name("UNITS.csv");
     sub.footer(
         "Exit status: 0 every radio verified (or written, with --no-verify), 1 a radio "
@@ -73,8 +75,9 @@ void setup_program_command(CLI::App& sub, int& status) {
 void setup_read_command(CLI::App& sub, int& status) {
     auto r = std::make_shared<read_request>();
     add_ports(sub, r->ports, "the port: COM1 to COM4 or a device path");
-    sub.add_option("-o,--output", r->output,
-                   "the data file to write ('-' standard output, when it is not a terminal)")
+    cli_names_file(sub.add_option("-o,--output", r->output,
+                                  "the data file to write ('-' standard output, when it is not a "
+                                  "terminal)"))
         ->required()
         ->type_name("FILE.rad");
     add_shared(sub, *r);
@@ -89,7 +92,8 @@ void setup_read_command(CLI::App& sub, int& status) {
 
 void setup_verify_command(CLI::App& sub, int& status) {
     auto r = std::make_shared<verify_request>();
-    sub.add_option("FILE", r->file, "the data file to compare with ('-' standard input)")
+    cli_names_file(
+        sub.add_option("FILE", r->file, "the data file to compare with ('-' standard input)"))
         ->required()
         ->type_name("");
     add_ports(sub, r->ports, "a port: COM1 to COM4 or a device path; repeat it for more radios");

@@ -234,9 +234,10 @@ bool radio_run::read(serial_port* port) {
              "the radio's image is not one this program reads: " + why + "; nothing was written");
         return false;
     }
-    std::string why;
-    if (!save_output(s_.output, image, why)) {
-        fail(radio_result::not_saved, "read", why);
+    std::string thing, why;
+    if (!s_.output ||
+        !s_.output->write(std::string(reinterpret_cast<const char*>(image), e2_size), thing, why)) {
+        fail(radio_result::not_saved, "read", thing.empty() ? why : thing + ": " + why);
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_io.h"
 #include "cli/radio_log.h"
 #include "cli/radio_progress.h"
 #include "cli/radio_trace.h"
@@ -34,7 +35,7 @@ struct fleet_settings {
     bool write = true;
     bool verify = true;  // read back and compare (for the verify command: only this)
     bool read = false;   // the read command: only a read, its image written to output
-    std::string output;  // the read's data file ("-" standard output)
+    const cli_output* output = nullptr;  // the read's data file, checked and made ready
     int pace_ms = 30;
     std::string file;  // the data file's name, for the log and the messages
     int round = 1;

@@ -137,13 +137,18 @@ int run_program(const program_request& r) {
     if (check_pace(r) != cli_ok) return cli_trouble;
     std::vector<fleet_port> ports;
     if (resolve_ports("program", r.ports, ports) != cli_ok) return cli_trouble;
+    session_files files;
+    if (check_session_files(
+            r, ports,
+            {{"FILE", r.file, "the data file"}, {"--units", r.units_path, "the units file"}},
+            nullptr, r.backup_dir, files) != cli_ok)
+        return cli_trouble;
     unsigned char image[e2_size];
     if (cli_load_personality(r.file, image) != cli_ok) return cli_trouble;
     units_table units;
     const bool with_units = !r.units_path.empty();
     if (with_units && load_units(r, image, units) != cli_ok) return cli_trouble;
-    session_files files;
-    if (open_session_files(r, r.backup_dir, files) != cli_ok) return cli_trouble;
+    if (open_session_files(files) != cli_ok) return cli_trouble;
 
     radio_cancel_guard guard;
     if (const int s = confirm_start("program", r.yes); s != cli_ok) return s;

@@ -31,10 +31,13 @@ int finish_round(const std::vector<fleet_outcome>& outcomes, session_files& file
 int run_verify(const verify_request& r) {
     std::vector<fleet_port> ports;
     if (resolve_ports("verify", r.ports, ports) != cli_ok) return cli_trouble;
+    session_files files;
+    if (check_session_files(r, ports, {{"FILE", r.file, "the data file"}}, nullptr, "", files) !=
+        cli_ok)
+        return cli_trouble;
     unsigned char image[e2_size];
     if (cli_load_personality(r.file, image) != cli_ok) return cli_trouble;
-    session_files files;
-    if (open_session_files(r, "", files) != cli_ok) return cli_trouble;
+    if (open_session_files(files) != cli_ok) return cli_trouble;
 
     radio_cancel_guard guard;
     if (const int s = confirm_start("verify", r.yes); s != cli_ok) return s;
@@ -51,24 +54,24 @@ int run_read(const read_request& r) {
         cli_error("read", "one --port: a read fills one data file");
         return cli_trouble;
     }
-    if ((r.output.empty() || r.output == "-") && r.trace_path == "-") {
-        cli_error("read", "the image and the trace cannot both go to standard output");
-        return cli_trouble;
-    }
-    if ((r.output.empty() || r.output == "-") && isatty(STDOUT_FILENO)) {
+    if (r.output == "-" && isatty(STDOUT_FILENO)) {
         cli_error("read", "standard output is a terminal; name the data file with -o FILE.rad");
         return cli_trouble;
     }
     std::vector<fleet_port> ports;
     if (resolve_ports("read", r.ports, ports) != cli_ok) return cli_trouble;
+    // The data file is checked with the other outputs, so a read that
+    // could not be kept never starts.
+    cli_output output("-o", r.output, "the image");
     session_files files;
-    if (open_session_files(r, "", files) != cli_ok) return cli_trouble;
+    if (check_session_files(r, ports, {}, &output, "", files) != cli_ok) return cli_trouble;
+    if (open_session_files(files) != cli_ok) return cli_trouble;
 
     radio_cancel_guard guard;
     if (const int s = confirm_start("read", r.yes); s != cli_ok) return s;
     fleet_settings s = session_settings("read", r.output, files);
     s.read = true;  // a read alone: neither write nor verify
-    s.output = r.output.empty() ? "-" : r.output;
+    s.output = &output;
     std::vector<fleet_job> jobs{{0, "", nullptr, 0}};
     return finish_round(run_fleet_round(ports, jobs, s), files);
 }

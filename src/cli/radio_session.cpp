@@ -109,8 +109,31 @@ radio_progress::mode progress_mode() {
     return isatty(STDERR_FILENO) ? radio_progress::mode::table : radio_progress::mode::plain;
 }
 
-int open_session_files(const radio_request& r, const std::string& backup_dir,
-                       session_files& files) {
+namespace {
+
+// The directory backups go into: there, a directory, and writable.
+int check_backup_dir(const std::string& dir) {
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0) {
+        cli_error(dir, std::strerror(errno));
+        return cli_trouble;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        cli_error(dir, "not a directory; --backup names the directory backups go into");
+        return cli_trouble;
+    }
+    if (access(dir.c_str(), W_OK | X_OK) != 0) {
+        cli_error(dir, text_format("cannot write there: %s", std::strerror(errno)));
+        return cli_trouble;
+    }
+    return cli_ok;
+}
+
+}  // namespace
+
+int check_session_files(const radio_request& r, const std::vector<fleet_port>& ports,
+                        const std::vector<cli_file>& inputs, cli_output* output,
+                        const std::string& backup_dir, session_files& files) {
     files.log_path = r.log_path;
     files.trace_path = r.trace_path;
     files.backup_dir = backup_dir;
@@ -120,37 +143,24 @@ int open_session_files(const radio_request& r, const std::string& backup_dir,
         cli_error("--log", "names the file the log is appended to; '-' is not one");
         return cli_trouble;
     }
-    if (!files.backup_dir.empty()) {
-        struct stat st {};
-        if (stat(files.backup_dir.c_str(), &st) != 0) {
-            cli_error(files.backup_dir, std::strerror(errno));
-            return cli_trouble;
-        }
-        if (!S_ISDIR(st.st_mode)) {
-            cli_error(files.backup_dir,
-                      "not a directory; --backup names the directory backups "
-                      "go into");
-            return cli_trouble;
-        }
-        if (access(files.backup_dir.c_str(), W_OK | X_OK) != 0) {
-            cli_error(files.backup_dir,
-                      text_format("cannot write there: %s", std::strerror(errno)));
-            return cli_trouble;
-        }
-    }
-    if (!files.trace_path.empty() && files.trace_path != "-") {
-        struct stat st {};
-        const std::string dir = directory_of(files.trace_path);
-        if (stat(files.trace_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            cli_error(files.trace_path, "a directory; --trace names a file");
-            return cli_trouble;
-        }
-        if (access(dir.c_str(), W_OK | X_OK) != 0) {
-            cli_error(files.trace_path,
-                      text_format("cannot write in %s: %s", dir.c_str(), std::strerror(errno)));
-            return cli_trouble;
-        }
-    }
+    // Nothing but the radio's records goes to a port.
+    std::vector<cli_file> given = inputs;
+    for (const fleet_port& p : ports)
+        given.push_back({"--port", p.device, "the device of --port " + p.name});
+    files.log_output =
+        std::make_unique<cli_output>("--log", r.log_path, "the log", cli_output_way::append);
+    files.trace_output = std::make_unique<cli_output>("--trace", r.trace_path, "the trace");
+    std::vector<cli_output*> outputs;
+    if (output) outputs.push_back(output);
+    outputs.push_back(files.trace_output.get());
+    outputs.push_back(files.log_output.get());
+    if (cli_check_files(given, outputs) != cli_ok) return cli_trouble;
+    if (!files.backup_dir.empty() && check_backup_dir(files.backup_dir) != cli_ok)
+        return cli_trouble;
+    return cli_ok;
+}
+
+int open_session_files(session_files& files) {
     if (!files.trace_path.empty())
         files.trace = std::make_unique<radio_trace>(log_time_now(), trace_clock_us());
     if (!files.log_path.empty()) {
@@ -174,6 +184,6 @@ fleet_settings session_settings(const std::string& command, const std::string& f
 }
 
 int save_trace(session_files& files) {
-    if (!files.trace) return cli_ok;
-    return cli_write_output(files.trace_path, files.trace->text());
+    if (!files.trace || !files.trace_output) return cli_ok;
+    return files.trace_output->write(files.trace->text());
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_io.h"
 #include "cli/radio_commands.h"
 #include "cli/radio_fleet.h"
 #include "cli/radio_log.h"
@@ -37,16 +38,26 @@ struct session_files {
     std::string log_path;
     std::string trace_path;
     std::string backup_dir;
+    std::unique_ptr<cli_output> log_output;
+    std::unique_ptr<cli_output> trace_output;
     radio_log log;
     std::unique_ptr<radio_trace> trace;
 };
 
-// Checks and opens a request's files (its log and trace, and the backup
-// directory when not empty) before any port opens: the backup directory is
-// a directory that can be written, the log opens for appending, the
-// trace's directory can be written. cli_ok, or cli_trouble with the
-// message told.
-int open_session_files(const radio_request& r, const std::string& backup_dir, session_files& files);
+// Checks a request's files before anything is opened or read: its inputs
+// (the data file, the units; given as cli_check_files takes them), the
+// ports, its log and trace and the command's own output (the read's data
+// file, or null), as cli_check_files checks them, and the backup
+// directory when not empty (a directory that can be written). cli_ok, or
+// cli_trouble with the message told.
+int check_session_files(const radio_request& r, const std::vector<fleet_port>& ports,
+                        const std::vector<cli_file>& inputs, cli_output* output,
+                        const std::string& backup_dir, session_files& files);
+
+// Opens the checked files, still before any port opens: the log for
+// appending, the trace in memory. cli_ok, or cli_trouble with the message
+// told.
+int open_session_files(session_files& files);
 
 // The settings every round of a command starts from: its name and data file
 // for the log and the messages, the session's log and trace, and how

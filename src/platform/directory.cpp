@@ -24,6 +24,47 @@ bool is_hidden_name(const char* name) {
     return name[0] == '.';
 }
 
+// Links followed before a name counts as a loop.
+constexpr int max_links = 40;
+
+bool read_link(const std::string& path, std::string& target) {
+    std::string buf(256, '\0');
+    for (;;) {
+        const ssize_t n = readlink(path.c_str(), buf.data(), buf.size());
+        if (n < 0) return false;
+        if (static_cast<std::size_t>(n) < buf.size()) {
+            target.assign(buf.data(), static_cast<std::size_t>(n));
+            return true;
+        }
+        buf.resize(buf.size() * 2);
+    }
+}
+
+file_identity identity_from(const struct stat& st) {
+    file_identity id;
+    id.what = file_identity::kind::file;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    id.mode = st.st_mode;
+    id.rdev = st.st_rdev;
+    return id;
+}
+
+// N when name is one of the ways /proc gives this process's descriptor N.
+int descriptor_in(const std::string& name) {
+    const std::string prefixes[] = {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/",
+                                    "/proc/" + std::to_string(getpid()) + "/fd/"};
+    for (const std::string& prefix : prefixes) {
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string number = name.substr(prefix.size());
+        if (number.empty() || number.size() > 9 ||
+            number.find_first_not_of("0123456789") != std::string::npos)
+            return -1;
+        return std::stoi(number);
+    }
+    return -1;
+}
+
 }  // namespace
 
 unsigned short dos_date(const std::tm& local) {
@@ -125,4 +166,70 @@ bool same_file(const char* a, const char* b) {
     struct stat sa, sb;
     if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool final_link_target(const std::string& path, std::string& out,
+                       std::vector<std::string>* passed) {
+    std::string p = path;
+    for (int i = 0; i < max_links; ++i) {
+        if (passed) passed->push_back(p);
+        struct stat st;
+        if (lstat(p.c_str(), &st) != 0) {
+            if (errno != ENOENT) return false;
+            out = p;
+            return true;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            out = p;
+            return true;
+        }
+        std::string link;
+        if (!read_link(p, link) || link.empty()) return false;
+        const std::size_t slash = p.rfind('/');
+        p = link[0] == '/' || slash == std::string::npos ? link : p.substr(0, slash + 1) + link;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+file_identity identity_of(const std::string& path) {
+    struct stat st;
+    if (path.empty()) return {};
+    // stat sees through every kind of link, /proc's own included.
+    if (stat(path.c_str(), &st) == 0) return identity_from(st);
+    if (errno != ENOENT) return {};
+    std::string target;
+    if (!final_link_target(path, target)) return {};
+    if (stat(target.c_str(), &st) == 0) return identity_from(st);
+    const std::size_t slash = target.rfind('/');
+    const std::string last = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (last.empty() || stat(directory_of(target).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    file_identity id;
+    id.what = file_identity::kind::new_name;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    id.last = last;
+    return id;
+}
+
+file_identity identity_of_descriptor(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return {};
+    return identity_from(st);
+}
+
+bool same_identity(const file_identity& a, const file_identity& b) {
+    if (a.what == file_identity::kind::unknown || a.what != b.what) return false;
+    return a.dev == b.dev && a.ino == b.ino && a.last == b.last;
+}
+
+int descriptor_named_by(const std::string& path) {
+    std::vector<std::string> passed;
+    std::string target;
+    final_link_target(path, target, &passed);
+    if (passed.empty()) passed.push_back(path);
+    for (const std::string& name : passed)
+        if (const int fd = descriptor_in(name); fd >= 0) return fd;
+    return -1;
 }

@@ -1,7 +1,10 @@
 // The directory services the file screens need: a search over the ordinary
 // files of a directory with DOS-style date and time stamps, the ordinary
-// file test, and the current directory.
+// file test, and the current directory; and what a name stands for once
+// its links are followed, to tell two names of one file.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <ctime>
@@ -61,3 +64,40 @@ std::string current_directory();
 // True when both paths name one existing file (the same name, or two names
 // of one file through links).
 bool same_file(const char* a, const char* b);
+
+// The name a path finally stands for once its symbolic links are followed,
+// whether a file is there yet or not (a dangling link names the file a
+// write through it would make). With passed, every name on the way, the
+// path first. False for a loop of links or a link that cannot be read.
+bool final_link_target(const std::string& path, std::string& out,
+                       std::vector<std::string>* passed = nullptr);
+
+// What a name stands for, so that two names of one file are told as one
+// whatever the way they name it: a file that is there (through links,
+// hard links and /proc/self/fd/N alike), or for a name not yet a file, the
+// directory that would hold it and its last part.
+struct file_identity {
+    enum class kind { unknown, file, new_name } what = kind::unknown;
+    dev_t dev = 0;  // of the file, or of the directory of a new name
+    ino_t ino = 0;
+    mode_t mode = 0;   // the file's type and permissions
+    dev_t rdev = 0;    // the device a device file stands for
+    std::string last;  // a new name's last part
+};
+
+// The identity of the file path names; unknown when neither the file nor
+// the directory it would be in can be told.
+file_identity identity_of(const std::string& path);
+
+// The identity of the file an open descriptor refers to.
+file_identity identity_of_descriptor(int fd);
+
+// True when both identities are known and stand for one file (or one name
+// not yet a file).
+bool same_identity(const file_identity& a, const file_identity& b);
+
+// The descriptor a name stands for: N for /dev/fd/N, /proc/self/fd/N or
+// this process's /proc/PID/fd/N (and /dev/stdout, /dev/stderr and
+// /dev/stdin, links to them), whether named outright or through links;
+// -1 for any other name.
+int descriptor_named_by(const std::string& path);

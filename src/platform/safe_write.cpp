@@ -1,6 +1,7 @@
 #include "platform/safe_write.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,50 +9,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "platform/directory.h"
 
 namespace {
-
-// Links followed before a name counts as a loop.
-constexpr int max_links = 40;
-
-bool read_link(const std::string& path, std::string& target) {
-    std::string buf(256, '\0');
-    for (;;) {
-        ssize_t n = readlink(path.c_str(), buf.data(), buf.size());
-        if (n < 0) return false;
-        if (static_cast<std::size_t>(n) < buf.size()) {
-            target.assign(buf.data(), static_cast<std::size_t>(n));
-            return true;
-        }
-        buf.resize(buf.size() * 2);
-    }
-}
-
-// The file a name finally stands for once its links are followed; it need
-// not exist yet (a link may name a file still to be made).
-bool final_target(const char* path, std::string& out) {
-    std::string p = path;
-    for (int i = 0; i < max_links; ++i) {
-        struct stat st;
-        if (lstat(p.c_str(), &st) != 0) {
-            if (errno != ENOENT) return false;
-            out = p;
-            return true;
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            out = p;
-            return true;
-        }
-        std::string link;
-        if (!read_link(p, link)) return false;
-        auto slash = p.rfind('/');
-        p = link[0] == '/' || slash == std::string::npos ? link : p.substr(0, slash + 1) + link;
-    }
-    return false;
-}
 
 mode_t new_file_mode() {
     mode_t mask = umask(0);
@@ -59,35 +22,45 @@ mode_t new_file_mode() {
     return 0666 & ~mask;
 }
 
-// The temporary file being written, for the signal path: a fixed buffer
-// and a flag, since a signal may come at any moment.
-char pending_temp[4096];
-volatile std::sig_atomic_t pending_set = 0;
+// The temporary files being written, for the signal path: fixed buffers
+// and flags, since a signal may come at any moment. A command may hold a
+// few at once (outputs that change together).
+constexpr int temp_slots = 4;
+char pending_temp[temp_slots][4096];
+volatile std::sig_atomic_t pending_set[temp_slots] = {};
 
 // Makes the temporary file in dir and publishes its name to the signal
-// path. No signal is taken between the file's creation and the
-// publication, so a kill can never leave an unnamed temporary file.
-int make_temp(const std::string& dir, std::string& tmp) {
+// path in a free slot, which is given back (-1 when none was free). No
+// signal is taken between the file's creation and the publication, so a
+// kill can never leave an unnamed temporary file.
+int make_temp(const std::string& dir, std::string& tmp, int& slot) {
     tmp = dir + "/.qor_save_XXXXXX";
+    slot = -1;
     sigset_t all, old;
     sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &old);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
     const int fd = mkstemp(tmp.data());
     const int err = errno;
-    if (fd >= 0 && tmp.size() < sizeof pending_temp) {
-        std::memcpy(pending_temp, tmp.c_str(), tmp.size() + 1);
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        pending_set = 1;
+    if (fd >= 0 && tmp.size() < sizeof pending_temp[0]) {
+        static std::mutex slots_mutex;  // threads of one program may save at once
+        std::lock_guard<std::mutex> l(slots_mutex);
+        for (int i = 0; i < temp_slots && slot < 0; ++i)
+            if (pending_set[i] == 0) slot = i;
+        if (slot >= 0) {
+            std::memcpy(pending_temp[slot], tmp.c_str(), tmp.size() + 1);
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            pending_set[slot] = 1;
+        }
     }
-    sigprocmask(SIG_SETMASK, &old, nullptr);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
     errno = err;
     return fd;
 }
 
 // Once the temporary file is renamed or removed. A signal just before this
 // removes a name that no longer exists, which does no harm.
-void forget_temp() {
-    pending_set = 0;
+void forget_temp(int slot) {
+    if (slot >= 0) pending_set[slot] = 0;
 }
 
 bool write_all(int fd, const unsigned char* data, std::size_t size) {
@@ -122,7 +95,7 @@ struct destination {
 bool find_destination(const char* path, link_handling links, destination& d) {
     if (path[0] == '\0') return false;
     if (links == link_handling::replace_target) {
-        if (!final_target(path, d.target)) return false;
+        if (!final_link_target(path, d.target)) return false;
         d.exists = stat(d.target.c_str(), &d.st) == 0;
         return true;
     }
@@ -140,15 +113,21 @@ bool file_refused(const destination& d) {
 
 }  // namespace
 
-save_result replace_file(const char* path, const unsigned char* data, std::size_t size,
-                         link_handling links) {
+file_replacement::~file_replacement() {
+    abandon();
+}
+
+save_result file_replacement::prepare(const char* path, const unsigned char* data, std::size_t size,
+                                      link_handling links) {
+    abandon();
     destination d;
     if (!find_destination(path, links, d) || file_refused(d)) return save_result::cannot_create;
     const mode_t mode = d.exists ? (d.st.st_mode & 07777) : new_file_mode();
 
     const std::string dir = directory_of(d.target);
     std::string tmp;
-    const int fd = make_temp(dir, tmp);
+    int slot = -1;
+    const int fd = make_temp(dir, tmp, slot);
     if (fd < 0) return save_result::cannot_create;
 
     bool ok = fchmod(fd, mode) == 0;
@@ -157,16 +136,47 @@ save_result replace_file(const char* path, const unsigned char* data, std::size_
         // permissions above are what matters for the technician.
     }
     ok = ok && write_all(fd, data, size) && fsync(fd) == 0;
+    const int err = errno;
     ok = close(fd) == 0 && ok;
-    ok = ok && rename(tmp.c_str(), d.target.c_str()) == 0;
     if (!ok) {
         unlink(tmp.c_str());
-        forget_temp();
+        forget_temp(slot);
+        errno = err;
         return save_result::write_failed;
     }
-    forget_temp();
-    sync_directory(dir);
+    target_ = d.target;
+    directory_ = dir;
+    temp_ = tmp;
+    slot_ = slot;
     return save_result::saved;
+}
+
+save_result file_replacement::commit() {
+    if (temp_.empty()) return save_result::write_failed;
+    if (rename(temp_.c_str(), target_.c_str()) != 0) {
+        const int err = errno;
+        abandon();
+        errno = err;
+        return save_result::write_failed;
+    }
+    forget_temp(slot_);
+    temp_.clear();
+    sync_directory(directory_);
+    return save_result::saved;
+}
+
+void file_replacement::abandon() {
+    if (temp_.empty()) return;
+    unlink(temp_.c_str());
+    forget_temp(slot_);
+    temp_.clear();
+}
+
+save_result replace_file(const char* path, const unsigned char* data, std::size_t size,
+                         link_handling links) {
+    file_replacement r;
+    const save_result prepared = r.prepare(path, data, size, links);
+    return prepared == save_result::saved ? r.commit() : prepared;
 }
 
 bool directory_not_writable(const char* path, link_handling links) {
@@ -177,7 +187,9 @@ bool directory_not_writable(const char* path, link_handling links) {
 }
 
 void safe_write_remove_on_signal() {
-    if (pending_set == 0) return;
-    pending_set = 0;
-    unlink(pending_temp);
+    for (int i = 0; i < temp_slots; ++i) {
+        if (pending_set[i] == 0) continue;
+        pending_set[i] = 0;
+        unlink(pending_temp[i]);
+    }
 }

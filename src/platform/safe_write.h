@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 enum class save_result {
     saved,          // the file holds the bytes, on disk
@@ -25,6 +26,32 @@ enum class link_handling {
 // not write is refused as cannot_create.
 save_result replace_file(const char* path, const unsigned char* data, std::size_t size,
                          link_handling links = link_handling::replace_target);
+
+// A replacement in two steps, for outputs that must change together or not
+// at all: prepare writes the bytes to a synced temporary file beside the
+// file they are for (refusing as replace_file refuses), commit puts it in
+// that file's place. One neither committed nor abandoned is abandoned when
+// it goes, leaving everything as it was.
+class file_replacement {
+  public:
+    file_replacement() = default;
+    ~file_replacement();
+    file_replacement(const file_replacement&) = delete;
+    file_replacement& operator=(const file_replacement&) = delete;
+
+    // saved when the temporary file holds the bytes, on disk; the errno
+    // of a failure is kept.
+    save_result prepare(const char* path, const unsigned char* data, std::size_t size,
+                        link_handling links = link_handling::replace_target);
+    // saved, or write_failed with the errno kept and the old file as it was.
+    save_result commit();
+    // Removes the temporary file, if one is held.
+    void abandon();
+
+  private:
+    std::string target_, directory_, temp_;
+    int slot_ = -1;
+};
 
 // Why a replace_file of path was refused as cannot_create: true when the
 // file itself could be replaced but the directory that is to hold it may

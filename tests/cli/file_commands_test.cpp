@@ -126,9 +126,7 @@ TEST_F(file_commands_test, OutputsGoOnlyWhereTheyAreNamedAndWhole) {
     // An input is never the output.
     qor_run r = qor({"report", "../radio.rad", "-o", "../radio.rad"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err,
-              "qor: ../radio.rad: is an input of this command; it is left as it is and nothing "
-              "was written (name another output file)\n");
+    EXPECT_EQ(r.err, "qor: -o ../radio.rad: is also the data file (FILE); nothing was written\n");
     EXPECT_EQ(dir.read("radio.rad"), original);
     // A directory that is not there: nothing is made.
     r = qor({"dump", "../radio.rad", "-o", "../nowhere/radio.dum"});

@@ -1,6 +1,7 @@
 // Runs the built program as a shell would: its arguments, a directory to
-// run in, bytes for standard input; back come the exit status and what it
-// wrote on standard output and standard error.
+// run in, bytes for standard input, and where standard output goes when
+// not to a pipe (a file opened for appending, as ">>" opens it); back come
+// the exit status and what it wrote on standard output and standard error.
 #pragma once
 
 #include <fcntl.h>
@@ -24,7 +25,7 @@ struct qor_run {
 };
 
 inline qor_run run_qor(const std::vector<std::string>& args, const std::string& dir,
-                       const std::string& input = "") {
+                       const std::string& input = "", const std::string& stdout_path = "") {
     qor_run r;
     // A program that ends without reading its input must not end the test.
     signal(SIGPIPE, SIG_IGN);
@@ -38,6 +39,11 @@ inline qor_run run_qor(const std::vector<std::string>& args, const std::string& 
         dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
         if (chdir(dir.c_str()) != 0) _exit(125);
+        if (!stdout_path.empty()) {
+            const int fd = open(stdout_path.c_str(), O_WRONLY | O_APPEND);
+            if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(125);
+            close(fd);
+        }
         std::vector<char*> argv;
         std::string program = QOR_BINARY;
         argv.push_back(program.data());

@@ -164,4 +164,78 @@ TEST(directory_of, TheDirectoryPartOfAPath) {
     for (const auto& c : cases) EXPECT_EQ(directory_of(c.path), c.dir) << c.path;
 }
 
+// Two names are one file whatever the way they name it; a name that is no
+// file yet is the one another such name would make.
+TEST(identity_of, TwoNamesOfOneFileAreOne) {
+    scratch_dir dir;
+    dir.write("radio.rad", "x");
+    dir.write("other.rad", "y");
+    std::filesystem::create_directory(dir / "sub");
+    ASSERT_EQ(link((dir / "radio.rad").c_str(), (dir / "hard.rad").c_str()), 0);
+    std::filesystem::create_symlink("radio.rad", dir / "link.rad");
+    std::filesystem::create_symlink("new.rad", dir / "dangling.rad");
+    std::filesystem::create_symlink("sub", dir / "sub-link");
+    std::filesystem::create_symlink("loop.rad", dir / "loop.rad");
+    const int fd = open((dir / "radio.rad").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct row {
+        std::string a, b;
+        bool same;
+    };
+    const row rows[] = {
+        {dir / "radio.rad", dir / "radio.rad", true},
+        {dir / "radio.rad", dir / "./radio.rad", true},
+        {dir / "radio.rad", dir / "sub/../radio.rad", true},
+        {dir / "radio.rad", dir / "hard.rad", true},
+        {dir / "radio.rad", dir / "link.rad", true},
+        {dir / "radio.rad", "/proc/self/fd/" + std::to_string(fd), true},
+        {dir / "radio.rad", dir / "other.rad", false},
+        // Names not yet files: the same directory and last part.
+        {dir / "new.rad", dir / "./new.rad", true},
+        {dir / "new.rad", dir / "sub-link/../new.rad", true},
+        {dir / "sub/new.rad", dir / "sub-link/new.rad", true},
+        {dir / "new.rad", dir / "dangling.rad", true},
+        {dir / "new.rad", dir / "sub/new.rad", false},
+        {dir / "new.rad", dir / "newer.rad", false},
+        // Nothing can be told of these: never the same as anything.
+        {dir / "missing/new.rad", dir / "missing/new.rad", false},
+        {dir / "loop.rad", dir / "loop.rad", false},
+        {"", "", false},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(same_identity(identity_of(r.a), identity_of(r.b)), r.same) << r.a << " " << r.b;
+    EXPECT_TRUE(same_identity(identity_of(dir / "link.rad"), identity_of_descriptor(fd)));
+    close(fd);
+}
+
+// The names of this process's descriptors, outright or through links.
+TEST(descriptor_named_by, TheDescriptorsOwnNames) {
+    scratch_dir dir;
+    dir.write("radio.rad", "x");
+    std::filesystem::create_symlink("/dev/stderr", dir / "errors");
+    const int fd = open((dir / "radio.rad").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string n = std::to_string(fd);
+    struct row {
+        std::string path;
+        int fd;
+    };
+    const row rows[] = {
+        {"/dev/stdin", 0},
+        {"/dev/stdout", 1},
+        {dir / "errors", 2},
+        {"/dev/fd/" + n, fd},
+        {"/proc/self/fd/" + n, fd},
+        {"/proc/" + std::to_string(getpid()) + "/fd/" + n, fd},
+        {"/proc/1/fd/" + n, -1},  // another process's
+        {"/proc/self/fd/", -1},
+        {"/proc/self/fd/x1", -1},
+        {dir / "radio.rad", -1},
+        {"/dev/null", -1},
+        {"", -1},
+    };
+    for (const row& r : rows) EXPECT_EQ(descriptor_named_by(r.path), r.fd) << r.path;
+    close(fd);
+}
+
 }  // namespace

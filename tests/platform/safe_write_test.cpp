@@ -270,4 +270,55 @@ TEST(replace_file, KillDuringASaveLeavesNoTemporaryFile) {
     EXPECT_EQ(dir.read("radio.rad"), old_bytes);
 }
 
+// Two files replaced together: each prepared file is on disk beside its
+// old one, and only a commit puts it in its place; one abandoned, or let
+// go, leaves the old file and no temporary file.
+TEST(file_replacement, NothingChangesBeforeTheCommit) {
+    scratch_dir dir;
+    dir.write("plan.csv", old_bytes);
+    dir.write("systems.csv", old_bytes);
+    {
+        file_replacement plan, systems;
+        ASSERT_EQ(plan.prepare((dir / "plan.csv").c_str(), new_bytes.data(), new_bytes.size()),
+                  save_result::saved);
+        ASSERT_EQ(
+            systems.prepare((dir / "systems.csv").c_str(), new_bytes.data(), new_bytes.size()),
+            save_result::saved);
+        EXPECT_EQ(entries(dir).size(), 4u);  // two temporary files beside the old ones
+        EXPECT_EQ(dir.read("plan.csv"), old_bytes);
+        EXPECT_EQ(plan.commit(), save_result::saved);
+        EXPECT_EQ(dir.read("plan.csv"), new_bytes);
+        EXPECT_EQ(dir.read("systems.csv"), old_bytes);
+    }
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"plan.csv", "systems.csv"}));
+    EXPECT_EQ(dir.read("systems.csv"), old_bytes);
+
+    file_replacement r;
+    EXPECT_EQ(r.prepare((dir / "sub/x.csv").c_str(), new_bytes.data(), new_bytes.size()),
+              save_result::cannot_create);
+    EXPECT_EQ(r.commit(), save_result::write_failed);  // nothing prepared
+    ASSERT_EQ(r.prepare((dir / "systems.csv").c_str(), new_bytes.data(), new_bytes.size()),
+              save_result::saved);
+    r.abandon();
+    EXPECT_EQ(r.commit(), save_result::write_failed);
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"plan.csv", "systems.csv"}));
+    EXPECT_EQ(dir.read("systems.csv"), old_bytes);
+}
+
+// The signal path removes every temporary file being written, not only
+// the last one made.
+TEST(file_replacement, TheSignalPathRemovesEveryTemporaryFile) {
+    scratch_dir dir;
+    dir.write("plan.csv", old_bytes);
+    dir.write("systems.csv", old_bytes);
+    file_replacement plan, systems;
+    ASSERT_EQ(plan.prepare((dir / "plan.csv").c_str(), new_bytes.data(), new_bytes.size()),
+              save_result::saved);
+    ASSERT_EQ(systems.prepare((dir / "systems.csv").c_str(), new_bytes.data(), new_bytes.size()),
+              save_result::saved);
+    safe_write_remove_on_signal();
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"plan.csv", "systems.csv"}));
+    EXPECT_EQ(dir.read("plan.csv"), old_bytes);
+}
+
 }  // namespace
