@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "support/file_size_limit.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -25,18 +26,13 @@ TEST(cli_write_outputs, AFailureLeavesEveryFileAsItWas) {
     cli_output plan("-o", dir / "plan.csv", "the plan");
     ASSERT_EQ(cli_check_files({}, {&systems, &plan}), cli_ok);
 
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old_limit;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-    rlimit small = old_limit;
-    small.rlim_cur = 1000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    file_size_limit limit(1000);
+    ASSERT_TRUE(limit.holds());
     testing::internal::CaptureStderr();
     const int status =
         cli_write_outputs({{&systems, std::string(100, 's')}, {&plan, std::string(5000, 'p')}});
     const std::string said = testing::internal::GetCapturedStderr();
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
+    limit.lift();
 
     EXPECT_EQ(status, cli_trouble);
     EXPECT_EQ(said, "qor: " + dir / "plan.csv" + ": cannot write: File too large\n");

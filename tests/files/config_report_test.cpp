@@ -11,6 +11,7 @@
 #include "encoding/eeprom_image.h"
 #include "encoding/personality.h"
 #include "support/console_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -193,16 +194,11 @@ TEST_F(config_report_test, FailuresAreToldAndReturn) {
 // A report that cannot be written whole leaves the old report as it was.
 TEST_F(config_report_test, FailedReportKeepsTheOldOne) {
     dir.write("radio.txt", std::string("the old report"));
-    struct rlimit old_limit {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-    struct rlimit small = old_limit;
-    small.rlim_cur = 100;  // far less than a report
-    std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    file_size_limit limit(100);  // far less than a report
+    ASSERT_TRUE(limit.holds());
     keys({'x'});
     wrt_cfg("radio.rad");
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, SIG_DFL);
+    limit.lift();
     EXPECT_EQ(help_line(), "ERROR, CANNOT OPEN TEMP FILE radio.txt");
     EXPECT_EQ(dir.read_text("radio.txt"), "the old report");
 }

@@ -15,6 +15,7 @@
 #include "encoding/eeprom_image.h"
 #include "encoding/personality.h"
 #include "support/console_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/ordinary_user.h"
 #include "support/scratch_dir.h"
 #include "ui/keys.h"
@@ -189,16 +190,11 @@ TEST_F(data_file_test, NamesThatCannotBeSavedAreTold) {
 TEST_F(data_file_test, FailedWriteKeepsTheOldFileAndIsTold) {
     const bytes old_bytes(300, 0x5A);
     dir.write("radio.rad", old_bytes);
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old_limit;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-    rlimit small = old_limit;
-    small.rlim_cur = 1000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    file_size_limit limit(1000);
+    ASSERT_TRUE(limit.holds());
     keys({'W', 'y'});
     until_key_wait([&] { save(); });
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
+    limit.lift();
 
     EXPECT_TRUE(message_shown("    Cannot write specified file    "));
     EXPECT_EQ(help_line(), "Type any key to continue");

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "platform/terminal_backend.h"
+#include "support/file_size_limit.h"
 #include "support/ordinary_user.h"
 #include "support/scratch_dir.h"
 
@@ -98,15 +99,10 @@ TEST(replace_file, NamesThatCannotHoldAFileAreRefused) {
 TEST(replace_file, FailedWriteLeavesTheOldFile) {
     scratch_dir dir;
     dir.write("radio.rad", old_bytes);
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old_limit;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-    rlimit small = old_limit;
-    small.rlim_cur = 1000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    file_size_limit limit(1000);
+    ASSERT_TRUE(limit.holds());
     save_result r = save(dir / "radio.rad");
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
+    limit.lift();
     EXPECT_EQ(r, save_result::write_failed);
     EXPECT_EQ(dir.read("radio.rad"), old_bytes);
     EXPECT_EQ(entries(dir), std::vector<std::string>{"radio.rad"});
