@@ -11,22 +11,7 @@ set -uo pipefail
 QOR=$1
 BUILD=$2
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-STAGE=$(mktemp -d "${TMPDIR:-/tmp}/qor-completion-e2e.XXXXXX") || fail "no temporary directory"
-# The records this script's installations leave in the build directory go
-# with it; records of any other installation stay.
-forget_installs() {
-    local record=$BUILD/install_record_Unspecified.txt first
-    if [ -f "$record" ] && IFS= read -r first <"$record" && [[ $first == "DESTDIR=$STAGE/"* ]]; then
-        rm -f "$record" "$BUILD/install_manifest_Unspecified.txt"
-    fi
-    rm -rf "$STAGE"
-}
-trap forget_installs EXIT
+. "$(dirname "$0")/install_helpers.sh" completion
 
 CMAKE=$(sed -n 's/^CMAKE_COMMAND:INTERNAL=//p' "$BUILD/CMakeCache.txt")
 [ -x "$CMAKE" ] || CMAKE=cmake

@@ -1,0 +1,18 @@
+# Shared by the scripts that install into a staging directory: fail, the
+# staging directory $STAGE (named after the script, given as $1), and the
+# removal at the end of the records its installations leave in $BUILD, while
+# the records of any other installation stay.
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+STAGE=$(mktemp -d "${TMPDIR:-/tmp}/qor-$1-e2e.XXXXXX") || fail "no temporary directory"
+forget_installs() {
+    local record=$BUILD/install_record_Unspecified.txt first
+    if [ -f "$record" ] && IFS= read -r first <"$record" && [[ $first == "DESTDIR=$STAGE/"* ]]; then
+        rm -f "$record" "$BUILD/install_manifest_Unspecified.txt"
+    fi
+    rm -rf "$STAGE"
+}
+trap forget_installs EXIT
