@@ -12,6 +12,8 @@
 
 #include "cli/cli.h"
 #include "cli/cli_io.h"
+#include "cli/radio_backup.h"
+#include "cli/radio_dry_run.h"
 #include "cli/radio_signals.h"
 #include "platform/directory.h"
 #include "platform/serial_port.h"
@@ -58,8 +60,8 @@ int resolve_ports(const std::string& command, const std::vector<std::string>& na
         const char* device = serial_resolve_port(name.c_str());
         if (!device || !*device) {
             cli_error(command, "--port " + name +
-                                   ": not a port; name COM1 to COM4 or a device path such as "
-                                   "/dev/ttyUSB0");
+                                   ": not a port; name COM1 to COM4, a device path such as "
+                                   "/dev/ttyUSB0, or a device in this directory");
             return cli_trouble;
         }
         // The device itself, so the log names it whatever link led to it.
@@ -120,24 +122,8 @@ int open_session_files(const radio_request& r, const std::string& backup_dir,
         cli_error("--log", "names the file the log is appended to; '-' is not one");
         return cli_trouble;
     }
-    if (!files.backup_dir.empty()) {
-        struct stat st {};
-        if (stat(files.backup_dir.c_str(), &st) != 0) {
-            cli_error(files.backup_dir, std::strerror(errno));
-            return cli_trouble;
-        }
-        if (!S_ISDIR(st.st_mode)) {
-            cli_error(files.backup_dir,
-                      "not a directory; --backup names the directory backups "
-                      "go into");
-            return cli_trouble;
-        }
-        if (access(files.backup_dir.c_str(), W_OK | X_OK) != 0) {
-            cli_error(files.backup_dir,
-                      text_format("cannot write there: %s", std::strerror(errno)));
-            return cli_trouble;
-        }
-    }
+    if (!files.backup_dir.empty() && check_backup_dir(files.backup_dir) == backup_dir_state::refused)
+        return cli_trouble;
     if (!files.trace_path.empty() && files.trace_path != "-") {
         struct stat st {};
         const std::string dir = directory_of(files.trace_path);
@@ -153,6 +139,8 @@ int open_session_files(const radio_request& r, const std::string& backup_dir,
     }
     if (!files.trace_path.empty())
         files.trace = std::make_unique<radio_trace>(log_time_now(), trace_clock_us());
+    // A dry run leaves the log as it is, not even made.
+    if (!files.log_path.empty() && r.dry_run) return check_log_appendable(files.log_path);
     if (!files.log_path.empty()) {
         if (const int err = files.log.open(files.log_path); err != 0) {
             cli_error(files.log_path, text_format("cannot open the log: %s", std::strerror(err)));
