@@ -140,8 +140,9 @@ int open_session_files(const radio_request& r, const std::string& backup_dir,
     if (!files.trace_path.empty())
         files.trace = std::make_unique<radio_trace>(log_time_now(), trace_clock_us());
     // A dry run leaves the log as it is, not even made.
-    if (!files.log_path.empty() && r.dry_run) return check_log_appendable(files.log_path);
-    if (!files.log_path.empty()) {
+    if (!files.log_path.empty() && r.dry_run) {
+        if (check_log_appendable(files.log_path) != cli_ok) return cli_trouble;
+    } else if (!files.log_path.empty()) {
         if (const int err = files.log.open(files.log_path); err != 0) {
             cli_error(files.log_path, text_format("cannot open the log: %s", std::strerror(err)));
             return cli_trouble;

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "cli/radio_fixture.h"
 #include "cli/radio_units.h"
 #include "link/link_core.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -83,6 +85,34 @@ TEST(RadioDryRun, ThePlanHasALinePerPort) {
     EXPECT_EQ(dry_run_plan({ports[1]}, {{0, "", nullptr, 0}}, read),
               "PORT  DEVICE      UNIT  PHASES  BYTES  TIME  LTR IDS\n"
               "r2    /dev/pts/7  -     read    2048   2:02  -\n");
+}
+
+// A dry run's log is checked as the run would open it, and left as it was:
+// an old log keeps its bytes, a new one is not made.
+TEST(RadioDryRun, TheLogIsCheckedAndLeftAlone) {
+    scratch_dir dir;
+    dir.write("old.log", std::string("{\"result\":\"verified\"}\n"));
+    std::filesystem::create_directory(dir / "a directory");
+    struct log_case {
+        std::string path;
+        int status;
+        std::string said;
+    };
+    const log_case cases[] = {
+        {dir / "old.log", 0, ""},
+        {dir / "new.log", 0, ""},
+        {dir / "a directory", 2,
+         "qor: " + dir / "a directory" + ": cannot open the log: Is a directory\n"},
+        {dir / "missing/new.log", 2,
+         "qor: " + dir / "missing/new.log" + ": cannot open the log: No such file or directory\n"},
+    };
+    for (const log_case& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(check_log_appendable(c.path), c.status) << c.path;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said) << c.path;
+    }
+    EXPECT_EQ(dir.read_text("old.log"), "{\"result\":\"verified\"}\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "new.log"));
 }
 
 }  // namespace
