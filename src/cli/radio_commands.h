@@ -12,6 +12,9 @@ struct radio_request {
     std::string trace_path;
     std::string log_path;
     bool yes = false;
+    // Check everything and tell each port's plan; open each port and let
+    // it go again, send nothing, write nothing.
+    bool dry_run = false;
 };
 
 struct program_request : radio_request {
@@ -21,6 +24,9 @@ struct program_request : radio_request {
     int pace_ms = 30;
     bool force = false;
     std::string units_path;
+    // --only: the units to program, each value a unit's name or names
+    // separated by commas; empty for every unit of the file.
+    std::vector<std::string> only;
 };
 
 struct verify_request : radio_request {

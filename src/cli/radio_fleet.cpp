@@ -177,7 +177,7 @@ bool radio_run::backup(serial_port* port) {
     const link_outcome o = timed_read(port, old, radio_phase::backup, entry_.backup_s);
     if (!read_result(o, radio_phase::backup, "; the radio was not written")) return false;
     std::lock_guard<std::mutex> l(backup_mutex);
-    const std::string name = backup_name(s_.backup_dir, local_stamp(), port_.name);
+    const std::string name = backup_name(s_.backup_dir, local_stamp(), port_.name, job_.unit);
     std::string why;
     if (!save_output(name, old, why)) {
         fail(radio_result::not_saved, "backup", "backup: " + why + "; the radio was not written");
@@ -302,13 +302,16 @@ void radio_run::run() {
     finish();
 }
 
-std::vector<radio_phase> planned_phases(const fleet_settings& s) {
-    if (s.read) return {radio_phase::read};
-    std::vector<radio_phase> phases;
-    if (!s.backup_dir.empty()) phases.push_back(radio_phase::backup);
-    if (s.write) phases.push_back(radio_phase::write);
-    if (s.verify) phases.push_back(radio_phase::verify);
-    return phases;
+// A name reduced to letters, digits, '.', '-' and '_', and never hidden
+// (nor "." or ".."): it becomes part of a file's name.
+std::string plain_name(std::string name, const char* lead) {
+    for (char& c : name) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+        if (!plain) c = '_';
+    }
+    if (name.empty() || name[0] == '.') name = lead + name;
+    return name;
 }
 
 std::string reduced_port(const std::string& port) {
@@ -316,16 +319,19 @@ std::string reduced_port(const std::string& port) {
     while (!name.empty() && name.back() == '/') name.pop_back();
     const std::size_t slash = name.rfind('/');
     if (slash != std::string::npos) name = name.substr(slash + 1);
-    for (char& c : name) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                           (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
-        if (!plain) c = '_';
-    }
-    if (name.empty() || name[0] == '.') name = "port" + name;
-    return name;
+    return plain_name(name, "port");
 }
 
 }  // namespace
+
+std::vector<radio_phase> fleet_phases(const fleet_settings& s) {
+    if (s.read) return {radio_phase::read};
+    std::vector<radio_phase> phases;
+    if (!s.backup_dir.empty()) phases.push_back(radio_phase::backup);
+    if (s.write) phases.push_back(radio_phase::write);
+    if (s.verify) phases.push_back(radio_phase::verify);
+    return phases;
+}
 
 bool fleet_success(radio_result r) {
     return r == radio_result::verified || r == radio_result::written ||
@@ -336,8 +342,11 @@ bool fleet_file_trouble(const fleet_outcome& o) {
     return o.log_failed || o.result == radio_result::not_saved;
 }
 
-std::string backup_name(const std::string& dir, const std::string& stamp, const std::string& port) {
-    const std::string base = dir + "/" + stamp + "-" + reduced_port(port);
+std::string backup_name(const std::string& dir, const std::string& stamp, const std::string& port,
+                        const std::string& unit) {
+    const std::string base = dir + "/" +
+                             (unit.empty() ? stamp + "-" + reduced_port(port)
+                                           : plain_name(unit, "unit") + "-" + stamp);
     std::string name = base + ".rad";
     struct stat st {};
     for (int n = 2; lstat(name.c_str(), &st) == 0; ++n)
@@ -355,7 +364,7 @@ std::vector<fleet_outcome> run_fleet_round(const std::vector<fleet_port>& ports,
                             [] { return trace_clock_us() / 1000u; });
     for (const fleet_job& job : jobs) {
         const int row = progress.add_port(ports[static_cast<std::size_t>(job.port)].name, job.unit);
-        progress.plan(row, planned_phases(settings), job.length + 2);
+        progress.plan(row, fleet_phases(settings), job.length + 2);
     }
     {
         std::lock_guard<std::mutex> l(notice_mutex);

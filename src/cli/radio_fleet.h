@@ -61,8 +61,13 @@ bool fleet_success(radio_result r);
 // read or a backup): trouble with files, not with the radio.
 bool fleet_file_trouble(const fleet_outcome& o);
 
+// The phases every radio of a round goes through, in order.
+std::vector<radio_phase> fleet_phases(const fleet_settings& settings);
+
 // The name a backup of the port gets in dir at the local time stamp
 // ("20240501-123456"): dir/<stamp>-<port>.rad, the port reduced to its last
-// part and to letters, digits, '.', '-' and '_'; "-2", "-3" ... added while
-// a file of that name exists.
-std::string backup_name(const std::string& dir, const std::string& stamp, const std::string& port);
+// part and to letters, digits, '.', '-' and '_'; for a unit
+// dir/<unit>-<stamp>.rad, every other character of the unit's name a '_'.
+// "-2", "-3" ... added while a file of that name exists.
+std::string backup_name(const std::string& dir, const std::string& stamp, const std::string& port,
+                        const std::string& unit = "");

@@ -1,12 +1,15 @@
 // `qor program`: the data file (or each unit's image made from it) written
 // into the radio on every port at once, each read back and compared, in
 // rounds of ports while units remain.
+#include <algorithm>
 #include <array>
 #include <map>
 
 #include "cli/cli.h"
 #include "cli/cli_io.h"
+#include "cli/radio_backup.h"
 #include "cli/radio_commands.h"
+#include "cli/radio_dry_run.h"
 #include "cli/radio_fleet.h"
 #include "cli/radio_session.h"
 #include "cli/radio_signals.h"
@@ -46,6 +49,20 @@ int load_units(const program_request& r, const unsigned char* image, units_table
     if (table.errors.empty()) check_units_against(table, r.units_path, image, r.file);
     for (const units_message& m : table.errors) cli_error(m.where, m.text);
     return table.errors.empty() ? cli_ok : cli_trouble;
+}
+
+// The units --only names, or every unit of the file in its order.
+int choose_units(const program_request& r, const units_table& units,
+                 std::vector<std::size_t>& chosen) {
+    chosen.clear();
+    if (r.only.empty()) {
+        for (std::size_t u = 0; u < units.units.size(); ++u) chosen.push_back(u);
+        return cli_ok;
+    }
+    std::vector<units_message> errors;
+    chosen = select_units(units, r.units_path, r.only, errors);
+    for (const units_message& m : errors) cli_error(m.where, m.text);
+    return errors.empty() ? cli_ok : cli_trouble;
 }
 
 struct tally {
@@ -91,13 +108,15 @@ struct program_run {
     const units_table* units;  // null without units
     fleet_settings settings;
     tally t;
-    std::vector<std::size_t> pending;  // units not yet programmed, in file order
+    std::vector<std::size_t> pending;  // units not yet programmed, in the order they go
+    std::map<std::size_t, int> tries;  // unit: the radios it went to
 
-    // One round: every port, or as many as units remain. Units whose radio
-    // did not verify stay pending, at the front, for the next round.
-    void round() {
+    // The next round's jobs: every port, or as many as units remain, each
+    // unit's image made into images.
+    std::vector<fleet_job> next_jobs(
+        std::vector<std::array<unsigned char, e2_size>>& images) const {
         const std::size_t count = units ? std::min(ports.size(), pending.size()) : ports.size();
-        std::vector<std::array<unsigned char, e2_size>> images(count);
+        images.assign(count, {});
         std::vector<fleet_job> jobs;
         for (std::size_t i = 0; i < count; ++i) {
             fleet_job job{static_cast<int>(i), "", image, length};
@@ -109,14 +128,25 @@ struct program_run {
             }
             jobs.push_back(job);
         }
+        return jobs;
+    }
+
+    // One round. Units whose radio did not verify stay pending, at the
+    // front, for the next round.
+    void round() {
+        std::vector<std::array<unsigned char, e2_size>> images;
+        const std::vector<fleet_job> jobs = next_jobs(images);
         const std::vector<fleet_outcome> outcomes = run_fleet_round(ports, jobs, settings);
         std::vector<std::size_t> still;
         for (std::size_t i = 0; i < outcomes.size(); ++i) {
             t.add(outcomes[i]);
-            if (units && !fleet_success(outcomes[i].result)) still.push_back(pending[i]);
+            if (!units) continue;
+            ++tries[pending[i]];
+            if (!fleet_success(outcomes[i].result)) still.push_back(pending[i]);
         }
         if (units) {
-            still.insert(still.end(), pending.begin() + static_cast<long>(count), pending.end());
+            still.insert(still.end(), pending.begin() + static_cast<long>(jobs.size()),
+                         pending.end());
             pending = still;
         }
     }
@@ -128,6 +158,41 @@ struct program_run {
             tell_next_round(ports, *units, pending);
             if (!confirm_next_round()) return;
         }
+    }
+
+    // What became of the units, counting each unit once however many
+    // radios it took: "8 units verified (1 after a retry)", or "5 of 8
+    // units verified" while some are left.
+    std::string units_summary(std::size_t chosen) const {
+        const std::size_t done = chosen - pending.size();
+        int retried = 0;
+        for (const auto& [unit, count] : tries)
+            if (count > 1 && std::find(pending.begin(), pending.end(), unit) == pending.end())
+                ++retried;
+        std::string s = pending.empty() ? std::to_string(done)
+                                        : std::to_string(done) + " of " + std::to_string(chosen);
+        s += chosen == 1 ? " unit " : " units ";
+        s += r.verify ? "verified" : "written";
+        if (retried > 0) s += " (" + std::to_string(retried) + " after a retry)";
+        return s;
+    }
+
+    // The dry run of the first round, and what the rounds after it hold.
+    int dry_run() const {
+        std::vector<std::array<unsigned char, e2_size>> images;
+        const std::vector<fleet_job> jobs = next_jobs(images);
+        const int status = dry_run_round(ports, jobs, settings);
+        if (!r.backup_dir.empty() && check_backup_dir(r.backup_dir) == backup_dir_state::to_make)
+            cli_note(r.backup_dir, "dry run: the --backup directory is made when a run starts");
+        if (units && jobs.size() < pending.size()) {
+            const std::vector<std::size_t> later(pending.begin() + static_cast<long>(jobs.size()),
+                                                 pending.end());
+            cli_note("program", std::string("dry run: ") +
+                                    (r.yes ? "with --yes one round runs; left for later: "
+                                           : "units for later rounds: ") +
+                                    unit_list(*units, later));
+        }
+        return status;
     }
 };
 
@@ -148,24 +213,33 @@ int run_program(const program_request& r) {
     units_table units;
     const bool with_units = !r.units_path.empty();
     if (with_units && load_units(r, image, units) != cli_ok) return cli_trouble;
+    std::vector<std::size_t> chosen;
+    if (with_units && choose_units(r, units, chosen) != cli_ok) return cli_trouble;
     if (open_session_files(files) != cli_ok) return cli_trouble;
 
     radio_cancel_guard guard;
-    if (const int s = confirm_start("program", r.yes); s != cli_ok) return s;
-    program_run run{r,  ports, image, link_image_length(image), with_units ? &units : nullptr,
-                    {}, {},    {}};
+    program_run run{r,  ports,  image, link_image_length(image), with_units ? &units : nullptr, {},
+                    {}, chosen, {}};
     run.settings = session_settings("program", r.file, files);
     run.settings.backup_dir = r.backup_dir;
     run.settings.verify = r.verify;
     run.settings.pace_ms = r.pace_ms;
-    for (std::size_t u = 0; u < units.units.size(); ++u) run.pending.push_back(u);
+    if (r.dry_run) return run.dry_run();
+    if (const int s = confirm_start("program", r.yes); s != cli_ok) return s;
+    if (!r.backup_dir.empty() && make_backup_dir(r.backup_dir) != cli_ok) return cli_trouble;
     run.rounds();
 
     const int trace_status = save_trace(files);
-    if (run.t.attempts > 1) cli_note("program", run.t.text());
+    if (with_units)
+        cli_note("program", run.units_summary(chosen.size()));
+    else if (run.t.attempts > 1)
+        cli_note("program", run.t.text());
     if (with_units && !run.pending.empty())
         cli_error("program", "units not programmed: " + unit_list(units, run.pending));
     if (radio_cancel_requested()) return radio_cancel_status();
     if (trace_status != cli_ok || run.t.file_trouble) return cli_trouble;
-    return run.t.failed > 0 || (with_units && !run.pending.empty()) ? cli_negative : cli_ok;
+    // With units a radio that failed leaves its unit pending; a unit done
+    // on a later round is done.
+    if (with_units) return run.pending.empty() ? cli_ok : cli_negative;
+    return run.t.failed > 0 ? cli_negative : cli_ok;
 }

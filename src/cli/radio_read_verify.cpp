@@ -5,6 +5,7 @@
 #include "cli/cli.h"
 #include "cli/cli_io.h"
 #include "cli/radio_commands.h"
+#include "cli/radio_dry_run.h"
 #include "cli/radio_fleet.h"
 #include "cli/radio_session.h"
 #include "cli/radio_signals.h"
@@ -40,12 +41,13 @@ int run_verify(const verify_request& r) {
     if (open_session_files(files) != cli_ok) return cli_trouble;
 
     radio_cancel_guard guard;
-    if (const int s = confirm_start("verify", r.yes); s != cli_ok) return s;
     fleet_settings s = session_settings("verify", r.file, files);
     s.write = false;
     std::vector<fleet_job> jobs;
     for (std::size_t i = 0; i < ports.size(); ++i)
         jobs.push_back({static_cast<int>(i), "", image, link_image_length(image)});
+    if (r.dry_run) return dry_run_round(ports, jobs, s);
+    if (const int status = confirm_start("verify", r.yes); status != cli_ok) return status;
     return finish_round(run_fleet_round(ports, jobs, s), files);
 }
 
@@ -68,10 +70,11 @@ int run_read(const read_request& r) {
     if (open_session_files(files) != cli_ok) return cli_trouble;
 
     radio_cancel_guard guard;
-    if (const int s = confirm_start("read", r.yes); s != cli_ok) return s;
     fleet_settings s = session_settings("read", r.output, files);
     s.read = true;  // a read alone: neither write nor verify
     s.output = &output;
     std::vector<fleet_job> jobs{{0, "", nullptr, 0}};
+    if (r.dry_run) return dry_run_round(ports, jobs, s);
+    if (const int status = confirm_start("read", r.yes); status != cli_ok) return status;
     return finish_round(run_fleet_round(ports, jobs, s), files);
 }

@@ -12,6 +12,8 @@
 
 #include "cli/cli.h"
 #include "cli/cli_io.h"
+#include "cli/radio_backup.h"
+#include "cli/radio_dry_run.h"
 #include "cli/radio_signals.h"
 #include "platform/directory.h"
 #include "platform/serial_port.h"
@@ -58,8 +60,8 @@ int resolve_ports(const std::string& command, const std::vector<std::string>& na
         const char* device = serial_resolve_port(name.c_str());
         if (!device || !*device) {
             cli_error(command, "--port " + name +
-                                   ": not a port; name COM1 to COM4 or a device path such as "
-                                   "/dev/ttyUSB0");
+                                   ": not a port; name COM1 to COM4, a device path such as "
+                                   "/dev/ttyUSB0, or a device in this directory");
             return cli_trouble;
         }
         // The device itself, so the log names it whatever link led to it.
@@ -109,34 +111,13 @@ radio_progress::mode progress_mode() {
     return isatty(STDERR_FILENO) ? radio_progress::mode::table : radio_progress::mode::plain;
 }
 
-namespace {
-
-// The directory backups go into: there, a directory, and writable.
-int check_backup_dir(const std::string& dir) {
-    struct stat st {};
-    if (stat(dir.c_str(), &st) != 0) {
-        cli_error(dir, std::strerror(errno));
-        return cli_trouble;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        cli_error(dir, "not a directory; --backup names the directory backups go into");
-        return cli_trouble;
-    }
-    if (access(dir.c_str(), W_OK | X_OK) != 0) {
-        cli_error(dir, text_format("cannot write there: %s", std::strerror(errno)));
-        return cli_trouble;
-    }
-    return cli_ok;
-}
-
-}  // namespace
-
 int check_session_files(const radio_request& r, const std::vector<fleet_port>& ports,
                         const std::vector<cli_file>& inputs, cli_output* output,
                         const std::string& backup_dir, session_files& files) {
     files.log_path = r.log_path;
     files.trace_path = r.trace_path;
     files.backup_dir = backup_dir;
+    files.dry_run = r.dry_run;
     // A log grows line by line in its file; '-' would name a file of that
     // name, not standard output.
     if (files.log_path == "-") {
@@ -155,7 +136,8 @@ int check_session_files(const radio_request& r, const std::vector<fleet_port>& p
     outputs.push_back(files.trace_output.get());
     outputs.push_back(files.log_output.get());
     if (cli_check_files(given, outputs) != cli_ok) return cli_trouble;
-    if (!files.backup_dir.empty() && check_backup_dir(files.backup_dir) != cli_ok)
+    if (!files.backup_dir.empty() &&
+        check_backup_dir(files.backup_dir) == backup_dir_state::refused)
         return cli_trouble;
     return cli_ok;
 }
@@ -163,7 +145,10 @@ int check_session_files(const radio_request& r, const std::vector<fleet_port>& p
 int open_session_files(session_files& files) {
     if (!files.trace_path.empty())
         files.trace = std::make_unique<radio_trace>(log_time_now(), trace_clock_us());
-    if (!files.log_path.empty()) {
+    // A dry run leaves the log as it is, not even made.
+    if (!files.log_path.empty() && files.dry_run) {
+        if (check_log_appendable(files.log_path) != cli_ok) return cli_trouble;
+    } else if (!files.log_path.empty()) {
         if (const int err = files.log.open(files.log_path); err != 0) {
             cli_error(files.log_path, text_format("cannot open the log: %s", std::strerror(err)));
             return cli_trouble;

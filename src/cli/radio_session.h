@@ -38,6 +38,7 @@ struct session_files {
     std::string log_path;
     std::string trace_path;
     std::string backup_dir;
+    bool dry_run = false;  // the log is checked, not opened
     std::unique_ptr<cli_output> log_output;
     std::unique_ptr<cli_output> trace_output;
     radio_log log;

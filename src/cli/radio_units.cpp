@@ -1,5 +1,6 @@
 #include "cli/radio_units.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -190,6 +191,44 @@ units_table parse_units(const std::string& name, const std::string& text) {
     return table;
 }
 
+std::vector<std::size_t> select_units(const units_table& table, const std::string& name,
+                                      const std::vector<std::string>& only,
+                                      std::vector<units_message>& errors) {
+    auto find = [&table](const std::string& unit) {
+        for (std::size_t u = 0; u < table.units.size(); ++u)
+            if (table.units[u].name == unit) return static_cast<long>(u);
+        return -1L;
+    };
+    std::vector<std::size_t> chosen;
+    auto take = [&](const std::string& unit) {
+        const long u = find(unit);
+        if (unit.empty()) {
+            errors.push_back({"--only", "an empty unit name (names are separated by commas)"});
+        } else if (u < 0) {
+            errors.push_back({"--only", "unit " + plan_quoted(unit) + " is not in " + name});
+        } else if (std::find(chosen.begin(), chosen.end(), static_cast<std::size_t>(u)) !=
+                   chosen.end()) {
+            errors.push_back({"--only", "unit " + plan_quoted(unit) + " is named twice"});
+        } else {
+            chosen.push_back(static_cast<std::size_t>(u));
+        }
+    };
+    for (const std::string& value : only) {
+        if (find(value) >= 0) {
+            take(value);
+            continue;
+        }
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t comma = value.find(',', start);
+            take(value.substr(start, comma == std::string::npos ? comma : comma - start));
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+    }
+    return chosen;
+}
+
 std::vector<int> image_trunked_channels(const unsigned char* image) {
     std::vector<int> channels;
     const int num_ch = image[channel_count_address];
@@ -215,6 +254,28 @@ void check_units_against(units_table& table, const std::string& name, const unsi
                                         std::to_string(ch) + " of " + image_name +
                                         " is not a trunked channel"});
     }
+}
+
+std::string image_ltr_ids(const unsigned char* image) {
+    std::vector<std::pair<int, std::vector<int>>> ids;  // ID: its channels
+    for (int ch : image_trunked_channels(image)) {
+        ltr_type t{};
+        for (const auto& f : ltr_bits)
+            if (f.field == &ltr_type::ltr_id) get_bits(image + record_address(ch), f, t);
+        auto same = std::find_if(ids.begin(), ids.end(),
+                                 [&t](const auto& id) { return id.first == t.ltr_id; });
+        if (same == ids.end()) same = ids.insert(ids.end(), {t.ltr_id, {}});
+        same->second.push_back(ch);
+    }
+    std::string text;
+    for (const auto& [id, channels] : ids) {
+        text += (text.empty() ? "" : ", ") + std::to_string(id) +
+                (channels.size() == 1 ? " (channel " : " (channels ");
+        for (std::size_t i = 0; i < channels.size(); ++i)
+            text += (i ? ", " : "") + std::to_string(channels[i]);
+        text += ")";
+    }
+    return text;
 }
 
 void unit_image(const unsigned char* template_image, const radio_unit& unit, unsigned char* out) {

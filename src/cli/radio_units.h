@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,15 @@ struct units_table {
 // messages). Every error of every row is collected.
 units_table parse_units(const std::string& name, const std::string& text);
 
+// The units --only picks, as indexes into table.units in the order they
+// are named. Each value is a unit's whole name (a name may hold commas) or
+// names separated by commas. A name that is no unit of the file, an empty
+// one, or one named twice is an error in errors (where "--only"); name is
+// the units file's, for the messages.
+std::vector<std::size_t> select_units(const units_table& table, const std::string& name,
+                                      const std::vector<std::string>& only,
+                                      std::vector<units_message>& errors);
+
 // The trunked channels of an image: those among the channels its header
 // counts whose records are trunked ones, in channel order.
 std::vector<int> image_trunked_channels(const unsigned char* image);
@@ -46,6 +56,11 @@ std::vector<int> image_trunked_channels(const unsigned char* image);
 // channel at all, or an override for a channel that is not trunked.
 void check_units_against(units_table& table, const std::string& name, const unsigned char* image,
                          const std::string& image_name);
+
+// The LTR IDs an image gives its trunked channels, each with its channels,
+// in the order of their first channel: "101 (channels 2, 5), 33 (channel
+// 3)"; empty without a trunked channel.
+std::string image_ltr_ids(const unsigned char* image);
 
 // The unit's image: the template with the LTR ID of every trunked channel
 // set from the unit's row; every other byte is the template's. Both hold

@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -133,7 +134,12 @@ int serial_port_number(const char* name) {
 const char* serial_resolve_port(const char* name) {
     int number = serial_port_number(name);
     if (number >= 0) return serial_device_path(number);
-    return name && std::strchr(name, '/') ? name : nullptr;
+    if (!name || !*name) return nullptr;
+    if (std::strchr(name, '/')) return name;
+    // A bare name is a path only when it names a device here (a link the
+    // simulator made, say), so a typing slip is never taken for a port.
+    struct stat st {};
+    return stat(name, &st) == 0 && S_ISCHR(st.st_mode) ? name : nullptr;
 }
 
 serial_port* serial_open(int port, long rx_queue_size, long tx_queue_size, int options,

@@ -87,7 +87,9 @@ std::string serial_open_failure(const char* path, const serial_open_info& info);
 // "COM1".."COM4" (any case) as port numbers 0..3; -1 for any other name.
 int serial_port_number(const char* name);
 // The device a port name stands for: COM1..COM4 through
-// serial_device_path, a name holding a '/' as itself. Null otherwise.
+// serial_device_path, a name holding a '/' as itself, a bare name as
+// itself when it names a character device (following links) in the
+// current directory. Null otherwise.
 const char* serial_resolve_port(const char* name);
 
 // An extra descriptor every wait of this port watches: when it becomes

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The radio commands of the real binary against simulated radios: a fleet
 # with one worn radio, a radio pulled mid-write, units over two ports in
-# rounds on a terminal, backup, trace, log, read and verify, Ctrl-C,
-# signals ignored from the start, a closed pipe on standard error, and the
-# refusals that come before any port is opened.
+# rounds on a terminal, a retry of units by name, backup, trace, log, read
+# and verify, a dry run, Ctrl-C, signals ignored from the start, a closed
+# pipe on standard error, and the refusals that come before any port is
+# opened.
 QOR=$1
 BUILD=$2
 SIM=$BUILD/qor-radio-sim
@@ -257,6 +258,38 @@ for u in A1 A2 A3 A4 A5; do
     grep -qF "\"unit\":\"$u\"" "$D/units.log" || fail "the log does not name unit $u"
 done
 grep -F '"unit":"A5"' "$D/units.log" | grep -qF '"round":3' || fail "unit A5 was not in round 3"
+
+# ---- A retry of the units left, by name, on ports named by their bare names
+# in the current directory; the backups named after the units, in a
+# directory made for them ----
+(cd "$D" && run_qor retry program fleet.rad --port r1 --port r2 --units units.csv \
+    --only A5,A3 --backup ub/new --log "$D/retry.log" "${FAST[@]}")
+expect_status retry 0
+expect_stderr retry "program: 2 units verified"
+cmp -s "$D/r1.mem" <(unit_image 105) || fail "--only: r1 does not hold unit A5's image"
+cmp -s "$D/r2.mem" <(unit_image 103) || fail "--only: r2 does not hold unit A3's image"
+ls "$D/ub/new"/A5-*.rad >/dev/null 2>&1 || fail "no backup named after unit A5: $(ls -R "$D/ub")"
+ls "$D/ub/new"/A3-*.rad >/dev/null 2>&1 || fail "no backup named after unit A3: $(ls -R "$D/ub")"
+grep -F '"unit":"A5"' "$D/retry.log" | grep -qF '"port":"r1"' || fail "the log does not name port r1"
+run_qor only_unknown program "$D/fleet.rad" --port "$D/r1" --units "$D/units.csv" --only A6 \
+    "${FAST[@]}"
+expect_status only_unknown 2
+expect_stderr only_unknown "--only: unit \"A6\" is not in $D/units.csv"
+
+# ---- A dry run: the plan on standard output, nothing sent, nothing made ----
+before=$(stat -c %s "$D/r1.rx")
+(cd "$D" && run_qor dry program fleet.rad --port r1 --port r2 --units units.csv \
+    --backup dry/old --log dry.log --dry-run)
+expect_status dry 0
+grep -qE "^r1 +/dev/pts/[0-9]+ +A1 +backup,write,verify +272 +5:18 +101 \(channels 2, 3, 5\)$" \
+    "$D/dry.stdout" || fail "dry run: no plan for r1: $(cat "$D/dry.stdout")"
+grep -qE "^r2 .* A2 .* 102 \(channels 2, 5\), 33 \(channel 3\)$" "$D/dry.stdout" ||
+    fail "dry run: no plan for r2: $(cat "$D/dry.stdout")"
+expect_stderr dry "units for later rounds: A3, A4, A5"
+sleep 0.2
+[ "$(stat -c %s "$D/r1.rx")" = "$before" ] || fail "a dry run sent something to the radio"
+[ -e "$D/dry" ] || [ -e "$D/dry.log" ] && fail "a dry run made a file"
+[ -z "$(ls "$QOR_LOCK_DIR")" ] || fail "a dry run left lock files: $(ls "$QOR_LOCK_DIR")"
 
 # ---- ports: the COM names and who holds what ----
 QOR_COM2="$D/r1" run_qor ports ports
