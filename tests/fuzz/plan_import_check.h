@@ -1,9 +1,12 @@
 // What every plan fuzzer asks of an import, whatever the bytes: the import
 // runs as `qor import` runs it (from the start-up personality), every
 // message it gives stands at a place in one of the files it read, and a
-// plan that imports gives a data file the reader takes back byte for byte,
-// whose plan, exported as `qor export` writes it, imports to the same file
-// again. Anything else aborts, and the fuzzer keeps the input.
+// plan that imports gives a data file the reader takes back, byte for byte
+// in what the image holds, whose plan, exported as `qor export` writes it,
+// imports to the same bytes again. (Systems that no channel names are
+// written past what the image holds, as the import warns: the radio is
+// never sent them and a load does not keep them.) Anything else aborts,
+// and the fuzzer keeps the input.
 #pragma once
 
 #include <cstdlib>
@@ -16,6 +19,7 @@
 #include "files/plan_import.h"
 #include "files/plan_json.h"
 #include "files/plan_report.h"
+#include "link/link_core.h"
 
 namespace plan_fuzz {
 
@@ -27,6 +31,14 @@ inline void check_messages(const plan_input& in, const plan_report& report) {
     }
 }
 
+// Whether two images hold the same bytes: as far as each says it reaches
+// (what a write sends), and byte for byte there.
+inline bool same_held_bytes(const unsigned char* a, const unsigned char* b) {
+    const int length = link_image_length(a);
+    return length == link_image_length(b) &&
+           std::memcmp(a, b, static_cast<std::size_t>(length)) == 0;
+}
+
 // The image decodes and builds back to itself; the personality is then
 // the image's.
 inline void check_image_reads_back(const unsigned char (&image)[e2_size]) {
@@ -36,7 +48,7 @@ inline void check_image_reads_back(const unsigned char (&image)[e2_size]) {
     personality_clear();
     image_decode(copy);
     unsigned char again[e2_size];
-    if (image_build(again) != 0 || std::memcmp(again, image, e2_size) != 0) std::abort();
+    if (image_build(again) != 0 || !same_held_bytes(again, image)) std::abort();
 }
 
 // The import of the plan export writes for the personality (the image's)
@@ -55,7 +67,7 @@ inline void check_export_imports_back(const unsigned char (&image)[e2_size], boo
     plan_report report;
     plan_output out;
     if (!plan_import(in, report, &out)) std::abort();
-    if (std::memcmp(out.image, image, e2_size) != 0) std::abort();
+    if (!same_held_bytes(out.image, image)) std::abort();
 }
 
 inline void run(const plan_input& in) {
