@@ -50,17 +50,35 @@ bench:
 	@cmake --build $(BUILD)
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
-# Fuzzes the image reader for FUZZ_SECONDS under ASan and UBSan, from a
-# corpus of valid images. Needs clang.
+# Fuzzes every parser of outside input for FUZZ_SECONDS each, one after
+# the other, under ASan and UBSan, each from a seed corpus made from the
+# test fixtures (the image reader's: valid images). Needs clang.
+# FUZZ_TARGETS picks some (`make fuzz FUZZ_TARGETS=plan_json`); what each
+# run finds is kept in $(FUZZ_BUILD)/corpus/TARGET, the input of a crash in
+# $(FUZZ_BUILD)/crash-*.
+FUZZ_TARGETS ?= image_read plan_csv plan_json clone_csv units_csv link_records lock_file
+# The longest input of each: a data file, small plans (a plan's cost grows
+# with its length), the radio's whole memory as records, a lock file.
+FUZZ_MAX_LEN_image_read   := 2048
+FUZZ_MAX_LEN_plan_csv     := 1024
+FUZZ_MAX_LEN_plan_json    := 4096
+FUZZ_MAX_LEN_clone_csv    := 1024
+FUZZ_MAX_LEN_units_csv    := 1024
+FUZZ_MAX_LEN_link_records := 16384
+FUZZ_MAX_LEN_lock_file    := 64
 fuzz:
 	@$(DEPS) fuzz
 	@cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQOR_SANITIZE=ON -DQOR_FUZZ=ON >/dev/null
-	@cmake --build $(FUZZ_BUILD) --target fuzz_image_read make_image_seeds
-	@rm -rf $(FUZZ_BUILD)/corpus && mkdir -p $(FUZZ_BUILD)/corpus
-	@$(FUZZ_BUILD)/tests/fuzz/make_image_seeds $(FUZZ_BUILD)/corpus 24
-	ASAN_OPTIONS=detect_leaks=0 $(FUZZ_BUILD)/tests/fuzz/fuzz_image_read -max_total_time=$(FUZZ_SECONDS) \
-	    -max_len=2048 -print_final_stats=1 $(abspath $(FUZZ_BUILD))/corpus
+	@cmake --build $(FUZZ_BUILD) --target $(addprefix fuzz_,$(FUZZ_TARGETS)) make_image_seeds make_fuzz_seeds
+	@rm -rf $(FUZZ_BUILD)/corpus && mkdir -p $(FUZZ_BUILD)/corpus/image_read
+	@$(FUZZ_BUILD)/tests/fuzz/make_image_seeds $(FUZZ_BUILD)/corpus/image_read 24
+	@$(FUZZ_BUILD)/tests/fuzz/make_fuzz_seeds $(FUZZ_BUILD)/corpus tests
+	@set -e; $(foreach t,$(FUZZ_TARGETS), \
+	    echo "fuzz_$(t): $(FUZZ_SECONDS) s"; \
+	    ASAN_OPTIONS=detect_leaks=0 $(FUZZ_BUILD)/tests/fuzz/fuzz_$(t) -max_total_time=$(FUZZ_SECONDS) \
+	        -max_len=$(FUZZ_MAX_LEN_$(t)) -timeout=20 -print_final_stats=1 \
+	        -artifact_prefix=$(abspath $(FUZZ_BUILD))/ $(abspath $(FUZZ_BUILD))/corpus/$(t);)
 
 # Programming without a radio: the simulated radio on a pseudo-terminal
 # linked at $(BUILD)/radio-com1, the program on COM1 pointing at it (run in

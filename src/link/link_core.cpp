@@ -100,55 +100,23 @@ int hex_field(const unsigned char* s, int len) {
     return value;
 }
 
-// What a read has taken so far.
-struct read_state {
-    unsigned char* image;
-    bool arrived[e2_size] = {};
-    unsigned char record[record_length] = {};
-    int position = 0;
-};
-
-// Stores one complete record; false for a record that is not one: no CR in
-// seventh place, a character that is not a hex digit, or an address beyond
-// the image.
-bool store_record(read_state& r) {
-    if (r.record[6] != '\r') return false;
-    int addr = hex_field(r.record, 4);
-    int data = hex_field(r.record + 4, 2);
-    if (addr < 0 || data < 0 || addr >= e2_size) return false;
-    r.image[addr] = static_cast<unsigned char>(data);
-    r.arrived[addr] = true;
-    return true;
-}
-
-// The end of a read: what the image holds of what it says it holds.
-link_outcome finish_read(link_outcome out, link_result result, const read_state& r) {
-    const image_extent e = image_extent_of(r.image, r.arrived);
-    out.bytes = e.arrived;
-    out.expected = e.held;
-    out.expected_exact = e.exact;
-    out.result = result;
-    if (result == link_result::done && e.arrived < e.held) out.result = link_result::incomplete;
-    return out;
-}
-
 // Takes records until the radio falls silent.
-link_outcome collect_records(serial_port* port, read_state& r, const link_options& o,
+link_outcome collect_records(serial_port* port, link_record_collector& r, const link_options& o,
                              link_outcome out) {
     const int silence_ms = static_cast<int>(silence_ticks * serial_tick_ms + 0.5);
     auto abort = [&o] { return cancel_asked(o); };
     for (;;) {
         int c = serial_wait_for_char(port, silence_ticks, abort);
-        if (c == serial_aborted) return finish_read(out, link_result::cancelled, r);
-        if (c == serial_line_lost) return finish_read(out, link_result::line_lost, r);
+        if (c == serial_aborted) return r.finish(out, link_result::cancelled);
+        if (c == serial_line_lost) return r.finish(out, link_result::line_lost);
         if (c == serial_timed_out) {
             trace(o, link_event::timed_out, silence_ms);
             // Silence before a single record is a radio that did not answer.
-            if (out.records == 0) return finish_read(out, link_result::no_answer, r);
-            return finish_read(out, link_result::done, r);
+            if (r.records() == 0) return r.finish(out, link_result::no_answer);
+            return r.finish(out, link_result::done);
         }
         trace(o, link_event::received, c);
-        r.record[r.position++] = static_cast<unsigned char>(c);
+        const link_record_collector::taken t = r.take(static_cast<unsigned char>(c));
         // The radio sends its records back to back: once a record's first
         // character is here and little else is, the next few records are a
         // known time away. Sleeping for them wakes the program once for
@@ -156,17 +124,45 @@ link_outcome collect_records(serial_port* port, read_state& r, const link_option
         // fleet be read for almost no processor time; the queues hold far
         // more than that, and the silence that ends a read is still timed
         // from the last character.
-        if (r.position == 1 && serial_rx_waiting(port) < record_length - 1)
+        if (r.pending() == 1 && serial_rx_waiting(port) < record_length - 1)
             timing::delay_ms(record_gather_ms);
-        if (r.position < record_length) continue;
-        r.position = 0;
-        ++out.records;
-        if (o.progress) o.progress({out.records, std::max(out.records, e2_size)});
-        if (!store_record(r)) return finish_read(out, link_result::read_error, r);
+        if (t == link_record_collector::taken::part) continue;
+        if (o.progress) o.progress({r.records(), std::max(r.records(), e2_size)});
+        if (t == link_record_collector::taken::bad_record)
+            return r.finish(out, link_result::read_error);
     }
 }
 
 }  // namespace
+
+link_record_collector::link_record_collector(unsigned char (&image)[e2_size]) : image_(image) {
+    std::memset(image, 0xFF, e2_size);
+}
+
+link_record_collector::taken link_record_collector::take(unsigned char c) {
+    record_[position_++] = c;
+    if (position_ < record_length) return taken::part;
+    position_ = 0;
+    ++records_;
+    if (record_[6] != '\r') return taken::bad_record;
+    const int addr = hex_field(record_, 4);
+    const int data = hex_field(record_ + 4, 2);
+    if (addr < 0 || data < 0 || addr >= e2_size) return taken::bad_record;
+    image_[addr] = static_cast<unsigned char>(data);
+    arrived_[addr] = true;
+    return taken::record;
+}
+
+link_outcome link_record_collector::finish(link_outcome out, link_result result) const {
+    const image_extent e = image_extent_of(image_, arrived_);
+    out.records = records_;
+    out.bytes = e.arrived;
+    out.expected = e.held;
+    out.expected_exact = e.exact;
+    out.result = result;
+    if (result == link_result::done && e.arrived < e.held) out.result = link_result::incomplete;
+    return out;
+}
 
 int link_image_length(const unsigned char* image) {
     return image_extent_of(image, nullptr).end;
@@ -206,22 +202,21 @@ link_outcome link_write(serial_port* port, const unsigned char* image, int lengt
 
 link_outcome link_read(serial_port* port, unsigned char (&image)[e2_size],
                        const link_options& options) {
-    std::memset(image, 0xFF, e2_size);
-    read_state r{image};
+    link_record_collector r(image);
     link_outcome out;
     enter(options, out, link_step::wake);
     link_result sent = send_and_drain(port, "\r", 1, options);
-    if (sent != link_result::done) return finish_read(out, sent, r);
+    if (sent != link_result::done) return r.finish(out, sent);
     pause(options, wake_pause_ms);
     for (;;) {
         int c = serial_take_char(port);
         if (c == serial_nothing_waiting) break;
-        if (c == serial_line_lost) return finish_read(out, link_result::line_lost, r);
+        if (c == serial_line_lost) return r.finish(out, link_result::line_lost);
         trace(options, link_event::received, c);
     }
     enter(options, out, link_step::command);
     sent = send_and_drain(port, read_command, record_length, options);
-    if (sent != link_result::done) return finish_read(out, sent, r);
+    if (sent != link_result::done) return r.finish(out, sent);
     enter(options, out, link_step::records);
     return collect_records(port, r, options, out);
 }

@@ -117,6 +117,43 @@ int link_image_length(const unsigned char* image);
 link_outcome link_write(serial_port* port, const unsigned char* image, int length,
                         const link_options& options);
 
+// The part of a read that needs no port and no clock: the characters the
+// radio sends once the read command is out, gathered into records of
+// "AAAADD\r" and stored in the image, and what the image then holds of what
+// its own header says it holds. link_read feeds it every character as it
+// comes, so whatever fills an image here fills it in a read.
+class link_record_collector {
+  public:
+    // Erases image to 0xFF, as an erased radio's memory reads.
+    explicit link_record_collector(unsigned char (&image)[e2_size]);
+    link_record_collector(const link_record_collector&) = delete;
+    link_record_collector& operator=(const link_record_collector&) = delete;
+
+    enum class taken {
+        part,        // the character is part of a record still on its way
+        record,      // it ended a record, now stored in the image
+        bad_record,  // it ended one that is no record: no CR in seventh place, a
+                     // character that is not a hex digit, or an address beyond the
+                     // image. The read ends there; nothing of it was stored.
+    };
+    taken take(unsigned char c);
+
+    int records() const { return records_; }  // whole records taken, a bad one included
+    int pending() const { return position_; }  // characters of the record on its way
+
+    // The read's outcome once it ends with result: records, the bytes the
+    // header says the image holds and those of them that came; done turns
+    // into incomplete while any is missing.
+    link_outcome finish(link_outcome out, link_result result) const;
+
+  private:
+    unsigned char* image_;
+    bool arrived_[e2_size] = {};
+    unsigned char record_[link_wire::record_length] = {};
+    int position_ = 0;
+    int records_ = 0;
+};
+
 // Wakes the radio, asks for its memory and fills image (first erased to
 // 0xFF) with what comes until the radio falls silent; done only when the
 // header and every byte it says the image holds have arrived. The cancel

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,33 +27,59 @@ std::atomic<void (*)(const char*)> notice_function{nullptr};
 std::atomic<bool> notice_given{false};
 std::atomic<unsigned> temp_counter{0};
 
+// The highest process number Linux can give (one below PID_MAX_LIMIT on
+// 64-bit machines): a binary number above it is no process's.
+constexpr long highest_pid = 4 * 1024 * 1024 - 1;
+
+// A lock file longer than this is no lock file of any serial program.
+constexpr std::size_t longest_lock = 4096;
+
+// The number of the text form, or -1 when the bytes are not that form.
+long text_pid(const char* bytes, std::size_t size) {
+    std::size_t i = 0;
+    while (i < size && bytes[i] == ' ') ++i;
+    const std::size_t digits = i;
+    long pid = 0;
+    for (; i < size && bytes[i] >= '0' && bytes[i] <= '9'; ++i) {
+        if (pid > (INT_MAX - (bytes[i] - '0')) / 10) return -1;  // no process has it
+        pid = pid * 10 + (bytes[i] - '0');
+    }
+    if (i == digits) return -1;
+    for (; i < size; ++i)
+        if (bytes[i] != '\n' && bytes[i] != '\r' && bytes[i] != ' ') return -1;
+    return pid > 0 ? pid : -1;
+}
+
+// Whether the bytes are text at all: the binary form is tried only on
+// bytes that are not.
+bool looks_like_text(const char* bytes, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i)
+        if (!(bytes[i] == ' ' || bytes[i] == '\n' || bytes[i] == '\r' ||
+              (bytes[i] >= '0' && bytes[i] <= '9')))
+            return false;
+    return true;
+}
+
 // What a lock file says: the process number it holds for (> 0), 0 when
-// there is no such file, -1 when it names no process. The usual form is
-// ten ASCII characters and a newline; some old programs wrote the number
-// as a 4-byte binary integer.
+// there is no such file, -1 when it names no process.
 int lock_file_pid(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
-    char buf[32];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf - 1)) < 0 && errno == EINTR) {
+    char buf[longest_lock + 1];
+    std::size_t size = 0;
+    for (;;) {
+        const ssize_t n = read(fd, buf + size, sizeof buf - size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n < 0) size = 0;  // unreadable: names nobody this program can see
+            break;
+        }
+        size += static_cast<std::size_t>(n);
+        if (size == sizeof buf) break;
     }
     close(fd);
-    if (n <= 0) return -1;
-    if (n == 4 && (buf[0] < ' ' || buf[3] < ' ')) {
-        int pid = 0;
-        std::memcpy(&pid, buf, sizeof pid);
-        return pid > 0 ? pid : -1;
-    }
-    buf[n] = '\0';
-    char* p = buf;
-    while (*p == ' ') ++p;
-    char* end = nullptr;
-    errno = 0;
-    long pid = std::strtol(p, &end, 10);
-    if (errno != 0 || end == p || pid <= 0 || pid > INT_MAX) return -1;
-    while (*end == ' ' || *end == '\n' || *end == '\r') ++end;
-    return *end == '\0' ? static_cast<int>(pid) : -1;
+    if (size > longest_lock) return -1;
+    return serial_lock_owner(buf, size);
 }
 
 bool alive(int pid) {
@@ -120,6 +147,16 @@ int create_in_place(const std::string& lock_path) {
 }
 
 }  // namespace
+
+int serial_lock_owner(const char* bytes, std::size_t size) {
+    if (size == 0) return -1;
+    const long text = text_pid(bytes, size);
+    if (text > 0) return static_cast<int>(text);
+    if (size != sizeof(std::int32_t) || looks_like_text(bytes, size)) return -1;
+    std::int32_t pid = 0;
+    std::memcpy(&pid, bytes, sizeof pid);
+    return pid > 0 && pid <= highest_pid ? static_cast<int>(pid) : -1;
+}
 
 std::string serial_lock_dir() {
     {

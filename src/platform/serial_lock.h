@@ -2,13 +2,15 @@
 // terminal program never talk over each other on one adapter: a file
 // "LCK..<device>" in the lock directory holding the owner's process number
 // as ten ASCII characters and a newline ("      1234\n"). A lock whose
-// process is gone is stale and is taken over.
+// process is gone is stale and is taken over; a lock whose bytes name no
+// process is left for a person to remove.
 //
 // The lock directory is /var/lock unless QOR_LOCK_DIR names another (set
 // and not empty), or serial_lock_set_dir did; tests point it at a
 // temporary directory.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The directory lock files are looked for and made in.
@@ -23,6 +25,16 @@ void serial_lock_set_dir(const char* dir);
 // outside /dev gives its own file name). Empty when the device does not
 // exist.
 std::string serial_lock_path(const char* device_path);
+
+// What the bytes of a lock file say: the process number they hold for
+// (> 0), or -1 when they name no process. Text is ASCII digits, after the
+// spaces of the ten-character form and before a newline (blanks and a CR
+// there too), whatever its length: "      1234\n", "110\n", "42". Some
+// old programs wrote the number as a 4-byte binary integer of this
+// machine's order; four bytes that are not text are read so, when they
+// hold a number a process can have. Anything else (an empty file, one
+// being written, words, a number no process can have) names no process.
+int serial_lock_owner(const char* bytes, std::size_t size);
 
 // The process number of the live process whose lock file holds the
 // device: another process's, or this one's while it has the port open.

@@ -193,7 +193,9 @@ std::string serial_open_failure(const char* path, const serial_open_info& info) 
     if (info.error == EBUSY && info.lock_holder != 0) {
         std::string lock = serial_lock_path(path);
         if (info.lock_holder < 0)
-            return where + " is locked by " + lock + ", which names no process";
+            return where + " is locked by " + lock +
+                   ", which names no process; if no program is using the port, remove that "
+                   "file by hand";
         return where + " is in use by process " + std::to_string(info.lock_holder) +
                " (lock file " + lock + ")";
     }

@@ -126,7 +126,8 @@ done
 "$ROOT/bin/qor-radio-sim" --no-such-option >/dev/null 2>"$STAGE/sim.usage"
 [ $? -eq 2 ] || fail "qor-radio-sim with a bad option: not status 2"
 grep -q "usage: qor-radio-sim" "$STAGE/sim.usage" || fail "qor-radio-sim prints no usage"
-for o in $(grep -oE -- '--[a-z][a-z0-9-]*' "$STAGE/sim.usage" | sort -u); do
+# The usage follows the line that names the bad option.
+for o in $(sed -n '/^usage: qor-radio-sim/,$p' "$STAGE/sim.usage" | grep -oE -- '--[a-z][a-z0-9-]*' | sort -u); do
     grep -qF -- "$o" "$STAGE/sim.txt" || fail "qor-radio-sim(1) does not give the option $o"
 done
 

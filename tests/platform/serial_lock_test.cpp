@@ -6,6 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -40,6 +42,21 @@ std::string lock_text(int pid) {
     char text[16];
     std::snprintf(text, sizeof text, "%10d\n", pid);
     return text;
+}
+
+// Bytes as a message shows them, control characters escaped.
+std::string shown(const std::string& bytes) {
+    std::string out = "\"";
+    for (unsigned char c : bytes) {
+        char hex[8];
+        if (c < 0x20 || c >= 0x7F) {
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
 }
 
 bool exists(const std::string& path) {
@@ -167,16 +184,105 @@ TEST(serial_lock, StaleLockIsTakenOver) {
 }
 
 TEST(serial_lock, LockNamingNoProcessIsLeftAndRefusesThePort) {
+    const std::string contents[] = {"", "port in use\n", "-12\n", "12ab",
+                                    std::string("\0\0\0\0", 4)};
+    for (const std::string& text : contents) {
+        radio_on_pty radio;
+        const std::string lock = serial_lock_path(radio.path().c_str());
+        write_all(lock, text);
+        serial_open_info info;
+        EXPECT_EQ(serial_open_path(radio.path().c_str(), 300, 300, 0, &info), nullptr) << text;
+        EXPECT_EQ(info.error, EBUSY) << text;
+        EXPECT_EQ(info.lock_holder, -1) << text;
+        EXPECT_EQ(serial_open_failure(radio.path().c_str(), info),
+                  radio.path() + " is locked by " + lock +
+                      ", which names no process; if no program is using the port, remove that "
+                      "file by hand")
+            << text;
+        EXPECT_EQ(serial_lock_holder(radio.path().c_str()), -1) << text;
+        EXPECT_EQ(read_all(lock), text);
+        unlink(lock.c_str());  // the next pseudo-terminal may get the same number
+    }
+}
+
+// Every way a lock file's bytes are written, and bytes that name nobody.
+struct owner_case {
+    std::string bytes;
+    int owner;
+};
+
+std::string binary_pid(std::int32_t pid) {
+    return std::string(reinterpret_cast<const char*>(&pid), sizeof pid);
+}
+
+TEST(serial_lock, BytesOfALockFileSayWhoOwnsIt) {
+    const owner_case cases[] = {
+        {"      1234\n", 1234},  // the ten-character form
+        {"110\n", 110},          // four bytes, yet text: a three-digit number and a newline
+        {"1234", 1234},          // four digits, no newline
+        {"42", 42},
+        {"0000000110\n", 110},
+        {"  77 \r\n", 77},
+        {"4194303\n", 4194303},
+        {"99999999\n", 99999999},  // text names a number, gone or not, whatever it is
+        {binary_pid(110), 110},    // the old binary form
+        {binary_pid(4194303), 4194303},
+        {binary_pid(4194304), -1},  // no process can have it
+        {binary_pid(0), -1},
+        {binary_pid(-5), -1},
+        {"", -1},
+        {"\n", -1},
+        {"    ", -1},
+        {"0\n", -1},
+        {"-12\n", -1},
+        {"+12", -1},
+        {"12ab", -1},
+        {"1 2\n", -1},
+        {"12\n3", -1},
+        {std::string("12\0\n", 4), -1},
+        {"abc\n", -1},
+        {"99999999999999999999\n", -1},
+        {"\t123\n", -1},
+    };
+    for (const owner_case& c : cases)
+        EXPECT_EQ(serial_lock_owner(c.bytes.data(), c.bytes.size()), c.owner)
+            << shown(c.bytes);
+}
+
+// A live process's lock in any of its forms refuses the port and is kept.
+TEST(serial_lock, LiveLockInEveryFormIsKept) {
+    child_process holder(true);
+    const std::string forms[] = {lock_text(holder.pid), std::to_string(holder.pid) + "\n",
+                                 std::to_string(holder.pid), binary_pid(holder.pid)};
+    for (const std::string& text : forms) {
+        radio_on_pty radio;
+        const std::string lock = serial_lock_path(radio.path().c_str());
+        write_all(lock, text);
+        serial_open_info info;
+        EXPECT_EQ(serial_open_path(radio.path().c_str(), 300, 300, 0, &info), nullptr);
+        EXPECT_EQ(info.lock_holder, holder.pid) << shown(text);
+        EXPECT_EQ(read_all(lock), text);
+        unlink(lock.c_str());
+    }
+}
+
+// A live process with a three-digit number writes "%d\n": four bytes, the
+// size of the binary form, and still its lock.
+TEST(serial_lock, FourByteTextLockOfALiveProcessIsKept) {
+    int live = 0;
+    for (int pid = 100; pid <= 999 && live == 0; ++pid)
+        if (kill(pid, 0) == 0 || errno == EPERM) live = pid;
+    if (live == 0) GTEST_SKIP() << "no live process with a three-digit number here";
     radio_on_pty radio;
     const std::string lock = serial_lock_path(radio.path().c_str());
-    write_all(lock, "");
+    const std::string text = std::to_string(live) + "\n";
+    write_all(lock, text);
     serial_open_info info;
     EXPECT_EQ(serial_open_path(radio.path().c_str(), 300, 300, 0, &info), nullptr);
-    EXPECT_EQ(info.error, EBUSY);
-    EXPECT_EQ(info.lock_holder, -1);
-    EXPECT_EQ(serial_lock_holder(radio.path().c_str()), -1);
-    EXPECT_TRUE(exists(lock));
-    unlink(lock.c_str());  // the next pseudo-terminal may get the same number
+    EXPECT_EQ(info.lock_holder, live);
+    EXPECT_EQ(serial_lock_holder(radio.path().c_str()), live);
+    EXPECT_EQ(read_all(lock), text);
+    unlink(lock.c_str());
 }
 
 TEST(serial_lock, UnwritableLockDirectoryIsToldOnceAndThePortStillOpens) {

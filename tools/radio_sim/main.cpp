@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/safe_write.h"
 #include "sim_options.h"
 #include "sim_radio.h"
 
@@ -41,14 +42,12 @@ bool load_image(const std::string& path, unsigned char* memory) {
     return exact;
 }
 
-// Written whole under a temporary name first, so a reader never sees half.
+// Through the data file's own safe replace: a new temporary file of its
+// own beside the file (never a name something else may stand at), synced,
+// then renamed over it, so a reader never sees half and a link planted
+// next to it is never followed.
 bool save_image(const std::string& path, const unsigned char* memory) {
-    std::string tmp = path + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(memory, 1, sim::memory_size, f) == sim::memory_size;
-    ok = std::fclose(f) == 0 && ok;
-    return ok && std::rename(tmp.c_str(), path.c_str()) == 0;
+    return replace_file(path.c_str(), memory, sim::memory_size) == save_result::saved;
 }
 
 // The link points at the pseudo-terminal; an old link from an earlier run is
@@ -238,13 +237,15 @@ int run(std::vector<std::unique_ptr<simulator>>& radios, const sigset_t& wait_ma
 
 int main(int argc, char** argv) {
     sim::options o;
-    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::fputs(sim::usage, stdout);
-        return 0;
-    }
-    if (!sim::parse(argc, argv, o)) {
+    std::string error;
+    if (!sim::parse(argc, argv, o, error)) {
+        std::fprintf(stderr, "qor-radio-sim: %s\n\n", error.c_str());
         std::fputs(sim::usage, stderr);
         return 2;
+    }
+    if (o.help) {
+        std::fputs(sim::usage, stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
     }
     std::vector<std::unique_ptr<simulator>> radios;
     for (int i = 0; i < o.radio_count(); ++i) {

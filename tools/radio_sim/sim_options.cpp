@@ -1,8 +1,10 @@
 #include "sim_options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <utility>
 
 namespace sim {
@@ -43,10 +45,16 @@ bool number(const char* s, long* out, bool hex_allowed = false) {
     char* end = nullptr;
     errno = 0;
     const bool hex = hex_allowed && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    const unsigned char first = static_cast<unsigned char>(hex ? s[2] : s[0]);
+    if (!(hex ? std::isxdigit(first) : std::isdigit(first))) return false;  // no sign, no blank
     long v = std::strtol(hex ? s + 2 : s, &end, hex ? 16 : 10);
-    if (errno != 0 || end == s || *end != '\0' || v < 0 || (hex && end == s + 2)) return false;
+    if (errno != 0 || *end != '\0' || v < 0) return false;
     *out = v;
     return true;
+}
+
+std::string quoted(const char* s) {
+    return std::string("\"") + s + "\"";
 }
 
 using radio_action = std::function<void(radio_settings&)>;
@@ -64,35 +72,68 @@ constexpr flag_option flags[] = {
     {"--no-read-answer", &faults::no_read_answer},
 };
 
-// A radio option at argv[i] as an action (i moved past its value); false
-// when argv[i] is none or its value is bad. *known tells which.
-bool radio_option(int argc, char** argv, int& i, radio_action* action, bool* known) {
-    const std::string a = argv[i];
-    *known = true;
+// The options that take a value, and what the value must be.
+struct valued_option {
+    const char* name;
+    const char* wants;  // for the message when the value is missing or bad
+};
+constexpr valued_option valued[] = {
+    {"--image", "a 2048-byte image file"},
+    {"--stop-after", "a number of records (0 or more)"},
+    {"--corrupt", "an address from 0 to 2047 (decimal or 0x hex)"},
+    {"--vanish-after", "a number of characters (0 or more)"},
+    {"--link", "a path"},
+    {"--save", "a file"},
+    {"--log", "a file"},
+    {"--baud", "a speed in baud (1 or more)"},
+    {"--count", "a number of radios from 1 to 64"},
+    {"--radio", "a radio number (1 or more)"},
+};
+
+const valued_option* valued_named(const std::string& a) {
+    for (const auto& v : valued)
+        if (a == v.name) return &v;
+    return nullptr;
+}
+
+// "--baud: "x" is not a speed in baud (1 or more)".
+std::string bad_value(const valued_option& v, const char* value) {
+    return std::string(v.name) + ": " + quoted(value) + " is not " + v.wants;
+}
+
+// A radio option with its value as an action; false (with the message)
+// when the value is bad. Null action: a must be an option of the whole
+// simulator.
+bool radio_option(const std::string& a, const char* value, radio_action* action,
+                  std::string& error) {
     for (const auto& f : flags)
         if (a == f.name) {
             *action = [flag = f.flag](radio_settings& r) { r.fault.*flag = true; };
             return true;
         }
-    long v = 0;
-    if (a == "--image" || a == "--stop-after" || a == "--corrupt" || a == "--vanish-after") {
-        if (i + 1 >= argc) return false;
-        const char* value = argv[++i];
-        if (a == "--image") {
-            *action = [path = std::string(value)](radio_settings& r) { r.image = path; };
-            return true;
-        }
-        if (!number(value, &v, a == "--corrupt")) return false;
-        if (a == "--stop-after")
-            *action = [v](radio_settings& r) { r.fault.stop_after = v; };
-        else if (a == "--corrupt")
-            *action = [v](radio_settings& r) { r.fault.corrupt = v; };
-        else
-            *action = [v](radio_settings& r) { r.vanish_after = v; };
-        return a != "--corrupt" || v < memory_size;
+    if (a == "--image") {
+        *action = [path = std::string(value)](radio_settings& r) { r.image = path; };
+        return true;
     }
-    *known = false;
-    return false;
+    if (a != "--stop-after" && a != "--corrupt" && a != "--vanish-after") return true;
+    long v = 0;
+    if (!number(value, &v, a == "--corrupt") || (a == "--corrupt" && v >= memory_size)) {
+        error = bad_value(*valued_named(a), value);
+        return false;
+    }
+    if (a == "--stop-after")
+        *action = [v](radio_settings& r) { r.fault.stop_after = v; };
+    else if (a == "--corrupt")
+        *action = [v](radio_settings& r) { r.fault.corrupt = v; };
+    else
+        *action = [v](radio_settings& r) { r.vanish_after = v; };
+    return true;
+}
+
+bool is_flag(const std::string& a) {
+    for (const auto& f : flags)
+        if (a == f.name) return true;
+    return a == "--fast" || a == "--help" || a == "-h";
 }
 
 }  // namespace
@@ -102,45 +143,78 @@ std::string options::name_for(const std::string& given, int i) const {
     return given + std::to_string(i + 1);
 }
 
-bool parse(int argc, char** argv, options& o) {
+bool parse(int argc, char** argv, options& o, std::string& error) {
     // Radio options are kept with the radio they are for (0: every one)
     // and applied once the count is known.
-    std::vector<std::pair<long, radio_action>> actions;
+    struct radio_actions {
+        long radio;
+        radio_action action;
+    };
+    std::vector<radio_actions> actions;
     long target = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+            return true;
+        }
+        const valued_option* v = valued_named(a);
+        if (!v && !is_flag(a)) {
+            error = a.starts_with("-") ? a + ": no such option"
+                                       : quoted(argv[i]) + ": not an option (the simulator "
+                                                           "takes options only)";
+            return false;
+        }
+        const char* value = nullptr;
+        if (v) {
+            if (i + 1 >= argc) {
+                error = a + ": needs " + v->wants;
+                return false;
+            }
+            value = argv[++i];
+        }
         radio_action action;
-        bool known = false;
-        if (radio_option(argc, argv, i, &action, &known)) {
-            actions.emplace_back(target, std::move(action));
+        if (!radio_option(a, value, &action, error)) return false;
+        if (action) {
+            actions.push_back({target, std::move(action)});
             continue;
         }
-        if (known) return false;
-        long v = 0;
+        long n = 0;
         if (a == "--fast") {
             o.fast = true;
-        } else if (i + 1 >= argc) {
-            return false;
         } else if (a == "--link") {
-            o.link = argv[++i];
+            o.link = value;
         } else if (a == "--save") {
-            o.save = argv[++i];
+            o.save = value;
         } else if (a == "--log") {
-            o.log = argv[++i];
+            o.log = value;
         } else if (a == "--baud") {
-            if (!number(argv[++i], &o.baud) || o.baud == 0) return false;
+            if (!number(value, &n) || n == 0) {
+                error = bad_value(*v, value);
+                return false;
+            }
+            o.baud = n;
         } else if (a == "--count") {
-            if (!number(argv[++i], &v) || v < 1 || v > max_radios) return false;
-            o.count = static_cast<int>(v);
+            if (!number(value, &n) || n < 1 || n > max_radios) {
+                error = bad_value(*v, value);
+                return false;
+            }
+            o.count = static_cast<int>(n);
         } else if (a == "--radio") {
-            if (!number(argv[++i], &target) || target < 1) return false;
-        } else {
-            return false;
+            if (!number(value, &target) || target < 1) {
+                error = bad_value(*v, value);
+                return false;
+            }
         }
     }
     o.radios.assign(static_cast<std::size_t>(o.radio_count()), radio_settings{});
     for (auto& [radio, action] : actions) {
-        if (radio > o.radio_count()) return false;
+        if (radio > o.radio_count()) {
+            error = "--radio " + std::to_string(radio) + ": " +
+                    (o.count == 0 ? std::string("there is one radio without --count")
+                                  : "there are " + std::to_string(o.count) + " radios");
+            return false;
+        }
         for (int k = 0; k < o.radio_count(); ++k)
             if (radio == 0 || radio == k + 1) action(o.radios[static_cast<std::size_t>(k)]);
     }

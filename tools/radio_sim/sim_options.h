@@ -23,6 +23,7 @@ struct options {
     std::string log;   // likewise for the log of received characters
     long baud = 1200;
     bool fast = false;
+    bool help = false;  // --help (or -h) came: the usage is all that is due
     std::vector<radio_settings> radios;  // one per radio
 
     int radio_count() const { return count > 0 ? count : 1; }
@@ -36,8 +37,10 @@ constexpr int max_radios = 64;
 
 extern const char* const usage;
 
-// Parses argv into o; false for anything it does not know (the usage is
-// then due).
-bool parse(int argc, char** argv, options& o);
+// Parses argv into o; false for anything it does not know or a bad value,
+// with error naming the option ("--baud: \"x\" is not a speed in baud
+// (1 or more)"); the usage is then due. Everything after --help is left
+// unread.
+bool parse(int argc, char** argv, options& o, std::string& error);
 
 }  // namespace sim

@@ -1,0 +1,86 @@
+// What every plan fuzzer asks of an import, whatever the bytes: the import
+// runs as `qor import` runs it (from the start-up personality), every
+// message it gives stands at a place in one of the files it read, and a
+// plan that imports gives a data file the reader takes back, byte for byte
+// in what the image holds, whose plan, exported as `qor export` writes it,
+// imports to the same bytes again. (Systems that no channel names are
+// written past what the image holds, as the import warns: the radio is
+// never sent them and a load does not keep them.) Anything else aborts,
+// and the fuzzer keeps the input.
+#pragma once
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "encoding/eeprom_image.h"
+#include "encoding/personality.h"
+#include "files/plan_csv.h"
+#include "files/plan_import.h"
+#include "files/plan_json.h"
+#include "files/plan_report.h"
+#include "link/link_core.h"
+
+namespace plan_fuzz {
+
+inline void check_messages(const plan_input& in, const plan_report& report) {
+    for (const plan_message& m : plan_messages_in_order(report)) {
+        if (m.line < 0 || m.column < 0 || m.text.empty()) std::abort();
+        if (m.file != in.file && !(in.with_systems && m.file == in.systems_file)) std::abort();
+        if (plan_message_place(m).rfind(m.file, 0) != 0) std::abort();
+    }
+}
+
+// Whether two images hold the same bytes: as far as each says it reaches
+// (what a write sends), and byte for byte there.
+inline bool same_held_bytes(const unsigned char* a, const unsigned char* b) {
+    const int length = link_image_length(a);
+    return length == link_image_length(b) &&
+           std::memcmp(a, b, static_cast<std::size_t>(length)) == 0;
+}
+
+// The image decodes and builds back to itself; the personality is then
+// the image's.
+inline void check_image_reads_back(const unsigned char (&image)[e2_size]) {
+    unsigned char copy[e2_size];
+    std::memcpy(copy, image, e2_size);
+    if (image_refusal(copy) != nullptr) std::abort();
+    personality_clear();
+    image_decode(copy);
+    unsigned char again[e2_size];
+    if (image_build(again) != 0 || !same_held_bytes(again, image)) std::abort();
+}
+
+// The import of the plan export writes for the personality (the image's)
+// gives the image again.
+inline void check_export_imports_back(const unsigned char (&image)[e2_size], bool json) {
+    plan_input in;
+    in.file = "exported";
+    in.format = json ? plan_format::json : plan_format::csv;
+    in.text = json ? plan_json_text() : plan_csv_text();
+    if (!json && used_system_run() > 0) {
+        in.with_systems = true;
+        in.systems_file = "exported-systems";
+        in.systems_text = systems_csv_text();
+    }
+    personality_clear();
+    plan_report report;
+    plan_output out;
+    if (!plan_import(in, report, &out)) std::abort();
+    if (!same_held_bytes(out.image, image)) std::abort();
+}
+
+inline void run(const plan_input& in) {
+    personality_clear();
+    plan_report report;
+    plan_output out;
+    const bool imported = plan_import(in, report, &out);
+    check_messages(in, report);
+    if (!imported) return;
+    check_image_reads_back(out.image);
+    // A JSON plan carries the radio-wide settings; a CSV plan leaves the
+    // start-up ones, which the CSV export leaves out as well.
+    check_export_imports_back(out.image, in.format == plan_format::json);
+}
+
+}  // namespace plan_fuzz
