@@ -43,17 +43,10 @@ std::string local_stamp() {
     return text;
 }
 
-// Writes the image as a data file is written (temporary file, sync,
-// rename), or to standard output for "-".
-bool save_output(const std::string& path, const unsigned char* image, std::string& why) {
+// Writes a backup as a data file is written (temporary file, sync,
+// rename).
+bool save_backup(const std::string& path, const unsigned char* image, std::string& why) {
     errno = 0;
-    if (path == "-") {
-        if (std::fwrite(image, 1, e2_size, stdout) == static_cast<std::size_t>(e2_size) &&
-            std::fflush(stdout) == 0)
-            return true;
-        why = text_format("cannot write standard output: %s", std::strerror(errno));
-        return false;
-    }
     if (replace_file(path.c_str(), image, e2_size) == save_result::saved) return true;
     why = path + ": " + (errno != 0 ? std::strerror(errno) : "cannot write");
     return false;
@@ -179,7 +172,7 @@ bool radio_run::backup(serial_port* port) {
     std::lock_guard<std::mutex> l(backup_mutex);
     const std::string name = backup_name(s_.backup_dir, local_stamp(), port_.name, job_.unit);
     std::string why;
-    if (!save_output(name, old, why)) {
+    if (!save_backup(name, old, why)) {
         fail(radio_result::not_saved, "backup", "backup: " + why + "; the radio was not written");
         return false;
     }
