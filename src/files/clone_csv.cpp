@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "encoding/synth_frequency.h"
+#include "encoding/personality.h"
+#include "files/plan_build.h"
 #include "files/plan_fields.h"
 #include "files/plan_values.h"
 
@@ -36,6 +38,7 @@ struct clone_row {
     const csv_record* rec;
     long location;
     csv_field fields[num_clone_columns];
+    std::string name;  // the Name column's text, when the file has one
 };
 
 struct row_reader {
@@ -44,6 +47,10 @@ struct row_reader {
 
     void error(const csv_field& f, const std::string& text) const {
         report.error(file, f.line, f.column, text);
+    }
+    void unfit(const csv_field& f, const std::string& text, plan_unfit kind,
+               const std::string& reason) const {
+        report.unfit(file, f.line, f.column, text, kind, reason);
     }
 };
 
@@ -70,7 +77,8 @@ bool transmit_cell(const row_reader& rr, const clone_row& r, plan_cell& tx) {
         return true;
     }
     if (mode == "off") {
-        rr.error(d, "Duplex \"off\": this radio cannot keep a channel from transmitting");
+        rr.unfit(d, "Duplex \"off\": this radio cannot keep a channel from transmitting",
+                 plan_unfit::duplex_off, "Duplex off: this radio cannot keep a channel from transmitting");
         return false;
     }
     if (mode != "" && mode != "+" && mode != "-") {
@@ -100,9 +108,11 @@ bool transmit_cell(const row_reader& rr, const clone_row& r, plan_cell& tx) {
     // beyond it, leaves the band.
     const double t = mode == "+" ? f + o : f - o;
     if (read == number_read::too_large || !std::isfinite(t)) {
-        rr.error(off, "Offset " + plan_quoted(trimmed(off.text)) +
-                          ": the transmit frequency (Frequency " + mode +
-                          " Offset) would be outside 350.0000 to 550.0000");
+        rr.unfit(off,
+                 "Offset " + plan_quoted(trimmed(off.text)) +
+                     ": the transmit frequency (Frequency " + mode +
+                     " Offset) would be outside 350.0000 to 550.0000",
+                 plan_unfit::band, "the transmit frequency is outside 350.0000 to 550.0000");
         return false;
     }
     tx = cell_of(off, decimal_text(t, 6),
@@ -135,8 +145,10 @@ bool polarity_ok(const row_reader& rr, const clone_row& r, const direction& tx,
         return false;
     }
     if ((tx.kind == direction::dpl && p[0] == 'R') || (rx.kind == direction::dpl && p[1] == 'R')) {
-        rr.error(pol, "DtcsPolarity " + plan_quoted(pol.text) +
-                          ": reversed; this radio sends and decodes DPL with normal polarity only");
+        rr.unfit(pol,
+                 "DtcsPolarity " + plan_quoted(pol.text) +
+                     ": reversed; this radio sends and decodes DPL with normal polarity only",
+                 plan_unfit::tone, "DtcsPolarity " + p + ": this radio has normal polarity only");
         return false;
     }
     return true;
@@ -173,13 +185,18 @@ bool tone_cells(const row_reader& rr, const clone_row& r, plan_cell& rx_tone, pl
     } else if (mode == "cross") {
         const csv_field& cm = r.fields[cross_mode];
         if (!cross_directions(lower_case(trimmed(cm.text)), tx, rx)) {
-            rr.error(cm, "CrossMode " + plan_quoted(cm.text) +
-                             ": Tone->Tone, Tone->DTCS, DTCS->Tone, DTCS->DTCS, ->Tone, ->DTCS, "
-                             "Tone-> or DTCS->");
+            rr.unfit(cm,
+                     "CrossMode " + plan_quoted(cm.text) +
+                         ": Tone->Tone, Tone->DTCS, DTCS->Tone, DTCS->DTCS, ->Tone, ->DTCS, "
+                         "Tone-> or DTCS->",
+                     plan_unfit::tone,
+                     "CrossMode " + plan_quoted(trimmed(cm.text)) + " is not one this radio does");
             return false;
         }
     } else if (!mode.empty()) {
-        rr.error(t, "Tone " + plan_quoted(t.text) + ": Tone, TSQL, DTCS, Cross or empty");
+        rr.unfit(t, "Tone " + plan_quoted(t.text) + ": Tone, TSQL, DTCS, Cross or empty",
+                 plan_unfit::tone,
+                 "tone mode " + plan_quoted(trimmed(t.text)) + " is not one this radio does");
         return false;
     }
     tx_tone = tone_cell(r, tx);
@@ -271,12 +288,15 @@ bool map_clone_header(const csv_record& header, int (&index)[num_clone_columns],
 
 // The rows with a Location, in Location order; a repeated one is told.
 std::vector<clone_row> rows_in_order(const std::vector<csv_record>& records,
-                                     const int (&index)[num_clone_columns], const row_reader& rr) {
+                                     const int (&index)[num_clone_columns], int name_index,
+                                     const row_reader& rr) {
     const std::size_t width = records[0].fields.size();
     std::vector<clone_row> rows;
     for (std::size_t i = 1; i < records.size(); ++i) {
         const csv_record& rec = records[i];
-        clone_row r{&rec, 0, {}};
+        clone_row r{&rec, 0, {}, ""};
+        if (name_index >= 0 && static_cast<std::size_t>(name_index) < rec.fields.size())
+            r.name = trimmed(rec.fields[static_cast<std::size_t>(name_index)].text);
         for (int k = 0; k < num_clone_columns; ++k) {
             const std::size_t j = static_cast<std::size_t>(index[k]);
             r.fields[k] = j < rec.fields.size() ? rec.fields[j]
@@ -312,16 +332,102 @@ std::vector<clone_row> rows_in_order(const std::vector<csv_record>& records,
     return rows;
 }
 
-std::string order_note(const std::vector<clone_row>& rows) {
-    const std::string n = std::to_string(rows.size());
+// The rows taken, in Location order; taken.size() is at most the radio's 50.
+std::string order_note(const std::vector<const clone_row*>& taken) {
+    const std::string n = std::to_string(taken.size());
     std::string text =
         "CHIRP layout: " + n + " rows in Location order become conventional channels 1 to " + n;
-    if (rows.front().location != 1 || rows.back().location != static_cast<long>(rows.size()))
-        text += " (Location " + std::to_string(rows.front().location) + " is channel 1, " +
-                "Location " + std::to_string(rows.back().location) + " is channel " + n + ")";
+    if (taken.front()->location != 1 || taken.back()->location != static_cast<long>(taken.size()))
+        text += " (Location " + std::to_string(taken.front()->location) + " is channel 1, " +
+                "Location " + std::to_string(taken.back()->location) + " is channel " + n + ")";
     return text +
            "; busy lock-out, scan group, time-out timer, RF power (low) and call light are 0, "
            "as on a new channel";
+}
+
+// "Location 31 \"PSRG\"", or the Location alone when the file has no names.
+std::string row_title(const clone_row& r) {
+    std::string t = "Location " + std::to_string(r.location);
+    if (!r.name.empty()) t += " " + plan_quoted(r.name);
+    return t;
+}
+
+// Why rows were left out, in the summary's order and words.
+enum skip_kind { skip_band, skip_duplex, skip_tone, skip_grid, skip_past, num_skip_kinds };
+constexpr const char* skip_words[num_skip_kinds] = {
+    "outside the band", "Duplex off", "with a tone this radio cannot do", "off the grid",
+    "past the 50th that fits"};
+
+skip_kind kind_of(plan_unfit u) {
+    switch (u) {
+        case plan_unfit::band:
+            return skip_band;
+        case plan_unfit::duplex_off:
+            return skip_duplex;
+        case plan_unfit::tone:
+            return skip_tone;
+        case plan_unfit::grid:
+        case plan_unfit::none:
+            break;
+    }
+    return skip_grid;
+}
+
+// Each row tried on its own: one that fits is taken while the radio has
+// room, one the radio cannot take is left out with a warning, one with a
+// fault of its writing keeps its errors.
+std::vector<const clone_row*> fitting_rows(const std::vector<clone_row>& rows, bool nearest,
+                                           const row_reader& rr) {
+    std::vector<const clone_row*> taken;
+    int skipped[num_skip_kinds] = {};
+    for (const clone_row& r : rows) {
+        plan_report trial;
+        const row_reader tr{rr.file, trial};
+        plan_check_row(rr.file, trial, nearest, channel_row(tr, r, 1));
+        const std::vector<plan_message> found = plan_messages_in_order(trial);
+        const plan_message* first_unfit = nullptr;
+        bool faults = false;
+        for (const plan_message& m : found) {
+            if (m.severity != plan_severity::error) continue;
+            if (m.unfit == plan_unfit::none)
+                faults = true;
+            else if (first_unfit == nullptr)
+                first_unfit = &m;
+        }
+        if (faults) {
+            for (const plan_message& m : trial.messages)
+                if (m.severity == plan_severity::error) {
+                    rr.report.messages.push_back(m);
+                    ++rr.report.errors;
+                }
+            continue;
+        }
+        std::string reason;
+        skip_kind kind = skip_past;
+        if (first_unfit != nullptr) {
+            kind = kind_of(first_unfit->unfit);
+            reason = first_unfit->reason;
+        } else if (taken.size() < static_cast<std::size_t>(num_channels)) {
+            taken.push_back(&r);
+            continue;
+        } else {
+            reason = "past the 50 channels the radio holds";
+        }
+        ++skipped[kind];
+        rr.report.warning(rr.file, r.rec->line, 0, row_title(r) + ": skipped: " + reason);
+    }
+    std::string summary = "took " + std::to_string(taken.size()) + " of " +
+                          std::to_string(rows.size()) + " rows";
+    std::string sep = "; skipped ";
+    for (int k = 0; k < num_skip_kinds; ++k)
+        if (skipped[k] != 0) {
+            summary += sep + std::to_string(skipped[k]) + " " + skip_words[k];
+            sep = ", ";
+        }
+    rr.report.closing_note(rr.file, summary);
+    if (taken.empty() && !rows.empty())
+        rr.report.error(rr.file, 0, 0, "no row is one this radio can take");
+    return taken;
 }
 
 }  // namespace
@@ -332,10 +438,35 @@ void read_clone_csv(const std::vector<csv_record>& records, const std::string& f
     int index[num_clone_columns];
     std::string ignored;
     if (!map_clone_header(records.at(0), index, ignored, rr)) return;
-    const std::vector<clone_row> rows = rows_in_order(records, index, rr);
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        plan.channels.push_back(channel_row(rr, rows[i], static_cast<int>(i) + 1));
-    if (!rows.empty()) report.note(file, 0, 0, order_note(rows));
+    int name_index = -1;
+    for (std::size_t j = 0; j < records[0].fields.size() && name_index < 0; ++j)
+        if (lower_case(trimmed(records[0].fields[j].text)) == "name")
+            name_index = static_cast<int>(j);
+    const std::vector<clone_row> rows = rows_in_order(records, index, name_index, rr);
+    std::vector<const clone_row*> taken;
+    if (plan.skip_unfit) {
+        taken = fitting_rows(rows, plan.nearest, rr);
+    } else {
+        for (const clone_row& r : rows) {
+            if (taken.size() < static_cast<std::size_t>(num_channels)) {
+                taken.push_back(&r);
+                continue;
+            }
+            // A row the radio has no room for is still checked on its own.
+            plan_check_row(file, report, plan.nearest, channel_row(rr, r, 1));
+        }
+        if (rows.size() > static_cast<std::size_t>(num_channels))
+            report.error(file, rows[num_channels].rec->line, 0,
+                         std::to_string(rows.size()) + " rows, this radio holds " +
+                             std::to_string(num_channels) +
+                             " channels; --skip-unfit takes the first 50 that fit");
+    }
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        plan.channels.push_back(channel_row(rr, *taken[i], static_cast<int>(i) + 1));
+        report.detail_note(file, taken[i]->rec->line,
+                           row_title(*taken[i]) + " is channel " + std::to_string(i + 1));
+    }
+    if (!taken.empty()) report.note(file, 0, 0, order_note(taken));
     if (!ignored.empty())
         report.note(file, 0, 0, "columns this radio has no use for, ignored: " + ignored);
 }
