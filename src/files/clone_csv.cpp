@@ -377,7 +377,7 @@ skip_kind kind_of(plan_unfit u) {
 // room, one the radio cannot take is left out with a warning, one with a
 // fault of its writing keeps its errors.
 std::vector<const clone_row*> fitting_rows(const std::vector<clone_row>& rows, bool nearest,
-                                           const row_reader& rr) {
+                                           const row_reader& rr, std::string& summary) {
     std::vector<const clone_row*> taken;
     int skipped[num_skip_kinds] = {};
     for (const clone_row& r : rows) {
@@ -416,17 +416,14 @@ std::vector<const clone_row*> fitting_rows(const std::vector<clone_row>& rows, b
         ++skipped[kind];
         rr.report.warning(rr.file, r.rec->line, 0, row_title(r) + ": skipped: " + reason);
     }
-    std::string summary = "took " + std::to_string(taken.size()) + " of " +
-                          std::to_string(rows.size()) + " rows";
+    summary = "took " + std::to_string(taken.size()) + " of " + std::to_string(rows.size()) +
+              " rows";
     std::string sep = "; skipped ";
     for (int k = 0; k < num_skip_kinds; ++k)
         if (skipped[k] != 0) {
             summary += sep + std::to_string(skipped[k]) + " " + skip_words[k];
             sep = ", ";
         }
-    rr.report.closing_note(rr.file, summary);
-    if (taken.empty() && !rows.empty())
-        rr.report.error(rr.file, 0, 0, "no row is one this radio can take");
     return taken;
 }
 
@@ -435,6 +432,7 @@ std::vector<const clone_row*> fitting_rows(const std::vector<clone_row>& rows, b
 void read_clone_csv(const std::vector<csv_record>& records, const std::string& file,
                     plan_source& plan, plan_report& report) {
     const row_reader rr{file, report};
+    const int errors_before = report.errors;
     int index[num_clone_columns];
     std::string ignored;
     if (!map_clone_header(records.at(0), index, ignored, rr)) return;
@@ -444,8 +442,9 @@ void read_clone_csv(const std::vector<csv_record>& records, const std::string& f
             name_index = static_cast<int>(j);
     const std::vector<clone_row> rows = rows_in_order(records, index, name_index, rr);
     std::vector<const clone_row*> taken;
+    std::string summary;
     if (plan.skip_unfit) {
-        taken = fitting_rows(rows, plan.nearest, rr);
+        taken = fitting_rows(rows, plan.nearest, rr, summary);
     } else {
         for (const clone_row& r : rows) {
             if (taken.size() < static_cast<std::size_t>(num_channels)) {
@@ -463,8 +462,19 @@ void read_clone_csv(const std::vector<csv_record>& records, const std::string& f
     }
     for (std::size_t i = 0; i < taken.size(); ++i) {
         plan.channels.push_back(channel_row(rr, *taken[i], static_cast<int>(i) + 1));
-        report.detail_note(file, taken[i]->rec->line,
-                           row_title(*taken[i]) + " is channel " + std::to_string(i + 1));
+        // The channel map, for -v, in channel order after the rows' own messages.
+        report.detail_note(file, 0,
+                           row_title(*taken[i]) + " (line " + std::to_string(taken[i]->rec->line) +
+                               ") is channel " + std::to_string(i + 1));
+        report.messages.back().closing = true;
+    }
+    if (plan.skip_unfit) {
+        report.closing_note(file, summary);
+        // Rows with faults of their own are no proof that nothing fits.
+        if (taken.empty() && !rows.empty() && report.errors == errors_before) {
+            report.error(file, 0, 0, "no row is one this radio can take; nothing to import");
+            report.messages.back().closing = true;
+        }
     }
     if (!taken.empty()) report.note(file, 0, 0, order_note(taken));
     if (!ignored.empty())

@@ -180,7 +180,7 @@ expect_err 'qor: hub.csv: took 50 of 60 rows; skipped 2 outside the band, 1 Dupl
     fail "the summary is not the last line: $(tail -n 1 err.txt)"
 [ "$(stat -c %s hub.rad 2>/dev/null)" = 2048 ] || fail "--skip-unfit wrote no data file"
 run 0 -v import --skip-unfit --nearest hub.csv -o hub.rad
-expect_err 'qor: hub.csv:8: Location 7 "CH7" is channel 6'
+expect_err 'qor: hub.csv: Location 7 "CH7" (line 8) is channel 6'
 expect_err 'qor: warning: hub.csv:8:3: Frequency 446.006250 moved to 446.0100'
 {
     echo "$chirp_head"
@@ -188,7 +188,7 @@ expect_err 'qor: warning: hub.csv:8:3: Frequency 446.006250 moved to 446.0100'
 } >vhf.csv
 run 1 import --skip-unfit vhf.csv -o vhf.rad
 expect_err 'qor: vhf.csv: took 0 of 1 rows; skipped 1 outside the band'
-expect_err 'qor: vhf.csv: no row is one this radio can take'
+expect_err 'qor: vhf.csv: no row is one this radio can take; nothing to import'
 [ -e vhf.rad ] && fail "a CHIRP file with no row that fits left a data file"
 run 2 import --skip-unfit moved.csv -o x.rad
 expect_err "qor: import: --skip-unfit goes with the CHIRP layout"

@@ -148,15 +148,20 @@ TEST(PlanClone, MissingColumnsAndRepeatedLocations) {
         EXPECT_EQ(messages(report).substr(0, messages(report).find('\n')), t.message)
             << messages(report);
     }
-    // Rows beyond the radio's 50 channels are told as that, at the first
-    // one, never by a Location the file does not hold.
+    // Rows beyond the radio's 50 channels are one error, at the first
+    // one, never by a Location the file does not hold; the note's channels
+    // stop at 50.
     std::string many = head;
     for (int location = 100; location <= 151; ++location) many += std::to_string(location) + row;
     personality_clear();
     plan_report beyond;
     EXPECT_FALSE(plan_import(csv_plan(many), beyond));
     EXPECT_EQ(beyond.errors, 1) << messages(beyond);
-    EXPECT_NE(messages(beyond).find("\nplan.csv:52:1: more than 50 channels (the radio has 50)\n"),
+    EXPECT_EQ(messages(beyond).substr(0, messages(beyond).find('\n')),
+              "plan.csv:52: 52 rows, this radio holds 50 channels; --skip-unfit takes the first "
+              "50 that fit");
+    EXPECT_NE(messages(beyond).find("become conventional channels 1 to 50 (Location 100 is "
+                                    "channel 1, Location 149 is channel 50)"),
               std::string::npos)
         << messages(beyond);
     // An offset nearer to zero than any double leaves the receive frequency.
@@ -169,6 +174,120 @@ TEST(PlanClone, MissingColumnsAndRepeatedLocations) {
     const std::string no_skip = head.substr(0, head.rfind(',')) + "\n";
     EXPECT_FALSE(plan_import(csv_plan(no_skip + "1" + row), missing));
     EXPECT_EQ(messages(missing), "plan.csv:1:1: missing column \"Skip\" of the CHIRP layout\n");
+}
+
+// Told to leave out what the radio cannot take, the import skips each such
+// row with its line, Location, Name and reason, takes the rest in Location
+// order, and ends with the count of each reason.
+TEST(PlanClone, SkipUnfitTakesTheRowsThatFit) {
+    const std::string refused = fixture("chirp_refused.csv");
+    ASSERT_FALSE(refused.empty());
+    // The first eight lines: the header and seven rows the radio cannot take.
+    std::string unfit;
+    for (std::size_t at = 0, lines = 0; lines < 8; ++lines) {
+        const std::size_t end = refused.find('\n', at);
+        unfit += refused.substr(at, end + 1 - at);
+        at = end + 1;
+    }
+    personality_clear();
+    plan_input in;
+    in.file = "chirp.csv";
+    in.skip_unfit = true;
+    in.text = unfit +
+              "10,Good,462.675000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,12.50,,High,\n"
+              "0,Zero,462.700000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,12.50,,High,\n"
+              "11,Narrow,462.681250,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,6.25,,High,\n";
+    plan_report report;
+    ASSERT_TRUE(plan_import(in, report)) << messages(report);
+    const char* told[] = {
+        "warning: chirp.csv:2: Location 1 \"Receive only\": skipped: Duplex off: this radio "
+        "cannot keep a channel from transmitting",
+        "warning: chirp.csv:3: Location 2 \"Reversed\": skipped: DtcsPolarity NR: this radio has "
+        "normal polarity only",
+        "warning: chirp.csv:4: Location 3 \"Two metres\": skipped: 146.5200 MHz is outside "
+        "350.0000 to 550.0000",
+        "warning: chirp.csv:5: Location 4 \"Too far up\": skipped: transmit 553.0000 MHz is "
+        "outside 350.0000 to 550.0000",
+        "warning: chirp.csv:6: Location 5 \"Odd tone\": skipped: tone mode \"DTCS-R\" is not one "
+        "this radio does",
+        "warning: chirp.csv:7: Location 6 \"Odd cross\": skipped: CrossMode \"DTCS->DTCS->\" is "
+        "not one this radio does",
+        "warning: chirp.csv:8: Location 7 \"Bad code\": skipped: DPL code 024 is not one the "
+        "radio has",
+        "warning: chirp.csv:11: Location 11 \"Narrow\": skipped: 462.68125 MHz is off the radio's "
+        "grid (nearest 462.6800)",
+    };
+    for (const char* t : told)
+        EXPECT_NE(messages(report).find(std::string(t) + "\n"), std::string::npos)
+            << t << "\n"
+            << messages(report);
+    const std::vector<plan_message> in_order = plan_messages_in_order(report);
+    EXPECT_EQ(in_order.back().text,
+              "took 2 of 10 rows; skipped 2 outside the band, 1 Duplex off, 4 with a tone this "
+              "radio cannot do, 1 off the grid");
+    EXPECT_NE(messages(report).find("2 rows in Location order become conventional channels 1 "
+                                    "to 2 (Location 0 is channel 1, Location 10 is channel 2)"),
+              std::string::npos);
+    // The channel map, told with -v only, in channel order.
+    EXPECT_EQ(messages(report).find(" is channel 1\n"), std::string::npos);
+    EXPECT_NE(messages(report, true).find("note: chirp.csv: Location 0 \"Zero\" (line 10) is "
+                                          "channel 1\nnote: chirp.csv: Location 10 \"Good\" (line "
+                                          "9) is channel 2\n"),
+              std::string::npos)
+        << messages(report, true);
+    ASSERT_EQ(programmed_channel_run(), 2);
+    float zero = 462.7f, good = 462.675f;
+    rx_freq_chk(&zero);
+    rx_freq_chk(&good);
+    EXPECT_EQ(chan[1].convent.rx_freq, zero);
+    EXPECT_EQ(chan[2].convent.rx_freq, good);
+
+    // With --nearest the narrow channel is taken, moved, with its warning.
+    personality_clear();
+    in.nearest = true;
+    plan_report nearest;
+    ASSERT_TRUE(plan_import(in, nearest)) << messages(nearest);
+    EXPECT_NE(messages(nearest).find("warning: chirp.csv:11:3: Frequency 462.681250 moved to "
+                                     "462.6800\n"),
+              std::string::npos)
+        << messages(nearest);
+    EXPECT_EQ(programmed_channel_run(), 3);
+}
+
+// What is wrong with a row's writing is still an error with --skip-unfit,
+// and a file with no row that fits is an error: nothing is imported.
+TEST(PlanClone, SkipUnfitKeepsTheFaultsOfTheFile) {
+    const std::string head =
+        "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,DtcsPolarity,"
+        "RxDtcsCode,CrossMode,Skip\n";
+    const struct {
+        const char* what;
+        std::string rows;
+        const char* error;
+    } cases[] = {
+        {"a Frequency that is no number",
+         "1,A,462.5625,,0,,88.5,88.5,023,NN,023,Tone->Tone,\n"
+         "2,B,abc,,0,,88.5,88.5,023,NN,023,Tone->Tone,\n",
+         "chirp.csv:3:3: Frequency \"abc\": not a number"},
+        {"a Skip no radio knows",
+         "1,A,462.5625,,0,,88.5,88.5,023,NN,023,Tone->Tone,X\n",
+         "chirp.csv:2:13: Skip \"X\": S to leave the channel out of the scan list, or empty"},
+        {"nothing fits", "1,A,146.52,,0,,88.5,88.5,023,NN,023,Tone->Tone,\n",
+         "chirp.csv: no row is one this radio can take; nothing to import"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        personality_clear();
+        plan_input in;
+        in.file = "chirp.csv";
+        in.skip_unfit = true;
+        in.text = head + c.rows;
+        plan_report report;
+        EXPECT_FALSE(plan_import(in, report));
+        EXPECT_EQ(report.errors, 1) << messages(report);
+        EXPECT_NE(messages(report).find(std::string(c.error) + "\n"), std::string::npos)
+            << messages(report);
+    }
 }
 
 }  // namespace
