@@ -77,8 +77,8 @@ TEST(PlanCheck, EachMistakeIsAnErrorAtItsPlace) {
          "point)"},
         {"not a number", csv_plan(header() + conv(1, {{"tx_mhz", "4S0.0125"}})),
          "plan.csv:2:4: tx_mhz \"4S0.0125\": not a number"},
-        {"unknown column", csv_plan(header({}, {"colour"}) + conv(1, {{"colour", "red"}})),
-         "plan.csv:1:22: unknown column \"colour\" (the columns are listed in formats.md)"},
+        {"misspelled column", csv_plan(header({"rx_mhz"}, {"rx_mzh"}) + conv(1, {}, {"rx_mhz"})),
+         "plan.csv:1:1: missing column \"rx_mhz\""},
         {"a setting the data file has no place for",
          csv_plan(header({}, {"ext_opt_a"}) + conv(1, {{"ext_opt_a", "1"}})),
          "plan.csv:1:22: column \"ext_opt_a\": the data file has no place for external option A"},
@@ -163,10 +163,8 @@ TEST(PlanCheck, EachMistakeIsAnErrorAtItsPlace) {
         {"no JSON", json_plan("{\n  \"channels\": [\n    {\"channel\": 1,,}\n  ]\n}\n"),
          "plan.json:3:19: not JSON: syntax error while parsing object key - unexpected ','; "
          "expected string literal"},
-        {"unknown JSON key",
-         json_plan("{\"channels\": [\n {\"channel\": 1, \"type\": \"T\", \"colour\": 1}]}"),
-         "plan.json:2:30: unknown key \"colour\" in a channel (the keys are listed in "
-         "formats.md)"},
+        {"misspelled JSON key", json_plan("{\"channels\": [\n {\"chanel\": 1, \"type\": \"T\"}]}"),
+         "plan.json:2:2: missing channel"},
         {"missing JSON key",
          json_plan("{\"channels\": [\n  {\"channel\": 1, \"type\": \"C\", \"rx_mhz\": 450.0125}]}"),
          "plan.json:2:3: missing tx_mhz"},
@@ -209,6 +207,44 @@ TEST(PlanCheck, EveryErrorOfThePlanIsTold) {
               "plan.csv:3:7: busy_lockout \"yes\": not 0 or 1\n"
               "plan.csv:4:5: rx_tone \"D024\": not one of the radio's 83 DPL codes (D023 to "
               "D754)\n");
+}
+
+// A customer's spreadsheet always has a column of its own: columns and
+// keys of no use to the radio are taken, named in one note.
+TEST(PlanCheck, ColumnsOfNoUseAreIgnoredWithANote) {
+    const struct {
+        const char* what;
+        plan_input in;
+        const char* note;
+    } cases[] = {
+        {"a name and notes",
+         csv_plan(header({}, {"name", "notes"}) +
+                  conv(1, {{"name", "Yard"}, {"notes", "\"east gate, by the shed\""}})),
+         "note: plan.csv: columns this plan has no use for, ignored: name, notes (the columns "
+         "are listed in formats.md)"},
+        {"the systems CSV",
+         csv_plan(header() + trunked(1),
+                  "system,repeater,tx_mhz,rx_mhz,site\n1,1,451.0,456.0,hill\n"),
+         "note: systems.csv: columns this plan has no use for, ignored: site (the columns are "
+         "listed in formats.md)"},
+        {"JSON channels, systems and repeaters",
+         json_plan("{\"channels\": [{\"channel\": 1, \"type\": \"T\", \"name\": \"Yard\", "
+                   "\"ltr_id\": 12, \"priority_id\": 0, \"home_repeater\": 1, \"system\": 1, "
+                   "\"block_low_id\": 0, \"block_high_id\": 0, \"id_transpond\": 0, "
+                   "\"interconnect\": 0, \"area\": 0, \"scan_list\": 1, \"scan_group\": 0, "
+                   "\"time_out_timer\": 0, \"rf_power\": 1, \"call_light\": 0}],"
+                   "\"systems\": [{\"system\": 1, \"site\": \"hill\", \"repeaters\": "
+                   "[{\"repeater\": 1, \"tx_mhz\": 451.0, \"rx_mhz\": 456.0, \"name\": \"A\"}]}]}"),
+         "note: plan.json: keys this plan has no use for, ignored: name, site (the keys are "
+         "listed in formats.md)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        personality_clear();
+        plan_report report;
+        EXPECT_TRUE(plan_import(c.in, report)) << messages(report);
+        EXPECT_EQ(messages(report), std::string(c.note) + "\n");
+    }
 }
 
 plan_input nearest(plan_input in) {
