@@ -89,8 +89,8 @@ bad_plan range.csv "$head
 bad_plan locale.csv "$head
 1,C,\"451,0125\",456.0125,,,0,,,,,,,,,,1,0,1,1,0" \
     'qor: locale.csv:2:3: rx_mhz "451,0125": not a number'
-bad_plan column.csv "${head},colour
-${good_row},red" 'qor: column.csv:1:22: unknown column "colour"'
+bad_plan column.csv "${head/rx_mhz/rx_mzh}
+${good_row}" 'qor: column.csv:1:1: missing column "rx_mhz"'
 bad_plan missing.csv "${head%,call_light}
 ${good_row%,0}" 'qor: missing.csv:1:1: missing column "call_light"'
 bad_plan repeat.csv "$head
@@ -117,6 +117,11 @@ expect_err 'qor: three.csv:3:7: busy_lockout "2": not 0 or 1'
 expect_err 'qor: three.csv:4:5: rx_tone "D024"'
 expect_err 'qor: three.csv: 3 errors; nothing written'
 [ -e three.rad ] && fail "a plan with errors left a data file"
+
+# A spreadsheet's own columns are taken, named in one note.
+printf '%s\n' "${head},name,notes" "${good_row},Yard,by the gate" >named.csv
+run 0 import named.csv -o named.rad
+expect_err 'qor: named.csv: columns this plan has no use for, ignored: name, notes'
 
 # A frequency 500 Hz off the grid is an error naming the nearest; with
 # --nearest it is moved, with a warning, and the data file is written.
@@ -250,7 +255,7 @@ run 0 import "$PLANS/mixed.csv" --systems "$PLANS/mixed_systems.csv" -o -
 
 # Nothing else was written: no dump, no temporary files.
 [ -e eeprom.dum ] && fail "a command left eeprom.dum"
-leftovers=$(ls -A | grep -v -E '^(a|b|c|d|settings|moved|chirp|chirp2|keep|short|odd|tones|hub)\.rad$|^(s\.csv|odd\.csv|odd_systems\.csv|p\.json|settings\.json|moved\.csv|tones\.csv|hub\.csv|vhf\.csv|three\.csv|mine\.csv|out\.txt|err\.txt)$')
+leftovers=$(ls -A | grep -v -E '^(a|b|c|d|settings|moved|chirp|chirp2|keep|short|odd|tones|hub|named)\.rad$|^(s\.csv|odd\.csv|odd_systems\.csv|p\.json|settings\.json|moved\.csv|tones\.csv|hub\.csv|named\.csv|vhf\.csv|three\.csv|mine\.csv|out\.txt|err\.txt)$')
 [ -z "$leftovers" ] || fail "files left behind: $leftovers"
 
 [ "$failures" = 0 ] || exit 1
