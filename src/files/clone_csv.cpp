@@ -39,7 +39,32 @@ struct clone_row {
     long location;
     csv_field fields[num_clone_columns];
     std::string name;  // the Name column's text, when the file has one
+    csv_field power;   // the Power column's field, when the file has one
+    bool has_power = false;
+    int power_level = 0;  // 1 high, 0 low, -1 no power this radio knows
 };
+
+// The columns the import reads beyond the twelve it needs: each -1 when
+// the header does not have it.
+struct optional_columns {
+    int name = -1, power = -1, comment = -1;
+};
+
+// How the Power column maps: "High", "Hi" and "H" are high power; "Low",
+// "Mid" and "L" low; a wattage ("5.0W", "50") is high when it is the
+// highest wattage of the file, low otherwise; empty is low, as on a new
+// channel.
+enum class power_read { high, low, watts, unknown };
+
+power_read read_power(const std::string& text, double& watts) {
+    const std::string t = lower_case(trimmed(text));
+    if (t == "high" || t == "hi" || t == "h") return power_read::high;
+    if (t == "low" || t == "mid" || t == "l") return power_read::low;
+    std::string number = t;
+    if (!number.empty() && number.back() == 'w') number.pop_back();
+    if (read_double(trimmed(number), watts) && watts >= 0.0) return power_read::watts;
+    return power_read::unknown;
+}
 
 struct row_reader {
     const std::string& file;
@@ -227,6 +252,54 @@ bool scan_cell(const row_reader& rr, const clone_row& r, plan_cell& out) {
     return true;
 }
 
+// Each row's power level by the file's Power column; the note of how the
+// texts were mapped, empty when nothing was.
+std::string map_power(std::vector<clone_row>& rows) {
+    double highest = -1.0;
+    for (const clone_row& r : rows) {
+        double w = 0.0;
+        if (r.has_power && read_power(r.power.text, w) == power_read::watts && w > highest)
+            highest = w;
+    }
+    std::vector<std::string> high, low;
+    for (clone_row& r : rows) {
+        if (!r.has_power) continue;
+        const std::string t = trimmed(r.power.text);
+        double w = 0.0;
+        const power_read p = t.empty() ? power_read::low : read_power(t, w);
+        if (p == power_read::unknown) {
+            r.power_level = -1;
+            continue;
+        }
+        r.power_level = p == power_read::high || (p == power_read::watts && w >= highest) ? 1 : 0;
+        if (t.empty()) continue;
+        std::vector<std::string>& seen = r.power_level == 1 ? high : low;
+        const std::string shown = plan_shown(t);
+        if (std::find(seen.begin(), seen.end(), shown) == seen.end()) seen.push_back(shown);
+    }
+    if (high.empty() && low.empty()) return "";
+    auto list = [](const std::vector<std::string>& v) {
+        std::string text;
+        for (const std::string& t : v) text += (text.empty() ? "" : ", ") + t;
+        return text;
+    };
+    std::string note = "Power:";
+    if (!high.empty()) note += " high power for " + list(high);
+    if (!high.empty() && !low.empty()) note += ";";
+    if (!low.empty()) note += " low power for " + list(low);
+    if (highest >= 0.0) note += " (the file's highest wattage is high power, lower ones low)";
+    return note;
+}
+
+void power_cell(const row_reader& rr, const clone_row& r, plan_cell& out) {
+    if (r.power_level < 0) {
+        rr.error(r.power, "Power " + plan_quoted(r.power.text) +
+                              ": High, Low, Mid or a wattage such as 5.0W");
+        return;
+    }
+    out = cell_of(r.power, r.power_level == 1 ? "1" : "0", "Power");
+}
+
 plan_channel_row channel_row(const row_reader& rr, const clone_row& r, int number) {
     plan_channel_row row;
     row.line = r.rec->line;
@@ -248,6 +321,7 @@ plan_channel_row channel_row(const row_reader& rr, const clone_row& r, int numbe
     for (const char* name :
          {"busy_lockout", "scan_group", "time_out_timer", "rf_power", "call_light"})
         c[channel_column_index(name)] = cell_of(loc, "0", name);
+    if (r.has_power) power_cell(rr, r, c[channel_column_index("rf_power")]);
     if (trimmed(r.fields[frequency].text).empty())
         rr.error(r.fields[frequency], "Frequency: empty");
     return row;
@@ -271,7 +345,8 @@ bool map_clone_header(const csv_record& header, int (&index)[num_clone_columns],
             rr.error(header.fields[j],
                      "column " + plan_quoted(header.fields[j].text) + " repeated");
             repeated = true;
-        } else {
+        } else if (name != "power") {
+            // Power is read when the file has it (a note says how it maps).
             ignored += (ignored.empty() ? "" : ", ") + plan_shown(trimmed(header.fields[j].text));
         }
     }
@@ -286,26 +361,47 @@ bool map_clone_header(const csv_record& header, int (&index)[num_clone_columns],
     return complete;
 }
 
+// Whether every column the import reads stands before the Comment, so
+// that a comma in the Comment moves none of them.
+bool comment_is_last_read(const int (&index)[num_clone_columns], const optional_columns& opt) {
+    if (opt.comment < 0) return false;
+    for (int k = 0; k < num_clone_columns; ++k)
+        if (index[k] > opt.comment) return false;
+    return opt.name < opt.comment && opt.power < opt.comment;
+}
+
 // The rows with a Location, in Location order; a repeated one is told.
 std::vector<clone_row> rows_in_order(const std::vector<csv_record>& records,
-                                     const int (&index)[num_clone_columns], int name_index,
-                                     const row_reader& rr) {
+                                     const int (&index)[num_clone_columns],
+                                     const optional_columns& opt, const row_reader& rr) {
     const std::size_t width = records[0].fields.size();
     std::vector<clone_row> rows;
     for (std::size_t i = 1; i < records.size(); ++i) {
         const csv_record& rec = records[i];
-        clone_row r{&rec, 0, {}, ""};
-        if (name_index >= 0 && static_cast<std::size_t>(name_index) < rec.fields.size())
-            r.name = trimmed(rec.fields[static_cast<std::size_t>(name_index)].text);
+        clone_row r{&rec, 0, {}, "", {}, false, 0};
+        if (opt.name >= 0 && static_cast<std::size_t>(opt.name) < rec.fields.size())
+            r.name = trimmed(rec.fields[static_cast<std::size_t>(opt.name)].text);
+        if (opt.power >= 0) {
+            const std::size_t j = static_cast<std::size_t>(opt.power);
+            r.has_power = true;
+            r.power = j < rec.fields.size() ? rec.fields[j]
+                                            : csv_field{"", rec.line, static_cast<int>(j) + 1};
+        }
         for (int k = 0; k < num_clone_columns; ++k) {
             const std::size_t j = static_cast<std::size_t>(index[k]);
             r.fields[k] = j < rec.fields.size() ? rec.fields[j]
                                                 : csv_field{"", rec.line, static_cast<int>(j) + 1};
         }
-        if (rec.fields.size() != width)
-            rr.report.error(rr.file, rec.line, 1,
-                            std::to_string(rec.fields.size()) + " fields where the header has " +
-                                std::to_string(width));
+        const std::string count = std::to_string(rec.fields.size()) +
+                                  " fields where the header has " + std::to_string(width);
+        if (rec.fields.size() > width && comment_is_last_read(index, opt))
+            // A comma in the Comment that nobody quoted: what it adds lies
+            // past every column read.
+            rr.report.warning(rr.file, rec.line, 1,
+                              count + "; a comma in the Comment, perhaps: the fields past the "
+                                      "header's are ignored");
+        else if (rec.fields.size() != width)
+            rr.report.error(rr.file, rec.line, 1, count);
         const whole_read read = read_whole(r.fields[location].text, r.location);
         if (read == whole_read::out_of_range) {
             rr.error(r.fields[location],
@@ -333,16 +429,17 @@ std::vector<clone_row> rows_in_order(const std::vector<csv_record>& records,
 }
 
 // The rows taken, in Location order; taken.size() is at most the radio's 50.
-std::string order_note(const std::vector<const clone_row*>& taken) {
+std::string order_note(const std::vector<const clone_row*>& taken, bool power_given) {
     const std::string n = std::to_string(taken.size());
     std::string text =
         "CHIRP layout: " + n + " rows in Location order become conventional channels 1 to " + n;
     if (taken.front()->location != 1 || taken.back()->location != static_cast<long>(taken.size()))
         text += " (Location " + std::to_string(taken.front()->location) + " is channel 1, " +
                 "Location " + std::to_string(taken.back()->location) + " is channel " + n + ")";
-    return text +
-           "; busy lock-out, scan group, time-out timer, RF power (low) and call light are 0, "
-           "as on a new channel";
+    return text + (power_given ? "; busy lock-out, scan group, time-out timer and call light are "
+                                 "0, as on a new channel"
+                               : "; busy lock-out, scan group, time-out timer, RF power (low) "
+                                 "and call light are 0, as on a new channel");
 }
 
 // "Location 31 \"PSRG\"", or the Location alone when the file has no names.
@@ -436,11 +533,17 @@ void read_clone_csv(const std::vector<csv_record>& records, const std::string& f
     int index[num_clone_columns];
     std::string ignored;
     if (!map_clone_header(records.at(0), index, ignored, rr)) return;
-    int name_index = -1;
-    for (std::size_t j = 0; j < records[0].fields.size() && name_index < 0; ++j)
-        if (lower_case(trimmed(records[0].fields[j].text)) == "name")
-            name_index = static_cast<int>(j);
-    const std::vector<clone_row> rows = rows_in_order(records, index, name_index, rr);
+    optional_columns opt;
+    for (std::size_t j = 0; j < records[0].fields.size(); ++j) {
+        const std::string name = lower_case(trimmed(records[0].fields[j].text));
+        int* at = name == "name"      ? &opt.name
+                  : name == "power"   ? &opt.power
+                  : name == "comment" ? &opt.comment
+                                      : nullptr;
+        if (at != nullptr && *at < 0) *at = static_cast<int>(j);
+    }
+    std::vector<clone_row> rows = rows_in_order(records, index, opt, rr);
+    const std::string power_note = map_power(rows);
     std::vector<const clone_row*> taken;
     std::string summary;
     if (plan.skip_unfit) {
@@ -476,7 +579,8 @@ void read_clone_csv(const std::vector<csv_record>& records, const std::string& f
             report.messages.back().closing = true;
         }
     }
-    if (!taken.empty()) report.note(file, 0, 0, order_note(taken));
+    if (!taken.empty()) report.note(file, 0, 0, order_note(taken, opt.power >= 0));
+    if (!taken.empty() && !power_note.empty()) report.note(file, 0, 0, power_note);
     if (!ignored.empty())
         report.note(file, 0, 0, "columns this radio has no use for, ignored: " + ignored);
 }

@@ -201,7 +201,8 @@ expect_err "qor: import: --skip-unfit goes with the CHIRP layout"
 # The CHIRP layout, told by its header or by --format.
 run 0 import "$PLANS/chirp_mixed.csv" -o chirp.rad
 expect_err "CHIRP layout: 6 rows in Location order become conventional channels 1 to 6"
-expect_err "columns this radio has no use for, ignored: Name, Mode, TStep, Power, Comment"
+expect_err "columns this radio has no use for, ignored: Name, Mode, TStep, Comment"
+expect_err "Power: high power for High; low power for Low"
 run 0 import --format chirp "$PLANS/chirp_mixed.csv" -o chirp2.rad
 cmp -s chirp.rad chirp2.rad || fail "--format chirp reads another data file"
 run 1 import "$PLANS/chirp_refused.csv" -o refused.rad

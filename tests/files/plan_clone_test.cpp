@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "encoding/personality.h"
 #include "encoding/synth_frequency.h"
@@ -29,6 +30,7 @@ struct expected_channel {
     int enc_type;
     float enc;
     int scan;
+    int power;
 };
 
 TEST(PlanClone, EachKindOfRowGivesItsChannel) {
@@ -43,10 +45,10 @@ TEST(PlanClone, EachKindOfRowGivesItsChannel) {
     EXPECT_EQ(messages(report),
               "note: chirp.csv: CHIRP layout: 6 rows in Location order become conventional "
               "channels 1 to 6 (Location 0 is channel 1, Location 7 is channel 6); busy "
-              "lock-out, scan group, time-out timer, RF power (low) and call light are 0, as on "
-              "a new channel\n"
+              "lock-out, scan group, time-out timer and call light are 0, as on a new channel\n"
+              "note: chirp.csv: Power: high power for High; low power for Low\n"
               "note: chirp.csv: columns this radio has no use for, ignored: Name, Mode, TStep, "
-              "Power, Comment, URCALL, RPT1CALL, RPT2CALL, DVCODE\n"
+              "Comment, URCALL, RPT1CALL, RPT2CALL, DVCODE\n"
               "warning: chirp.csv:7:8: cToneFreq 151.4 moved to 151.3\n");
 
     // The values the forms keep for what was typed.
@@ -63,12 +65,12 @@ TEST(PlanClone, EachKindOfRowGivesItsChannel) {
         return mhz;
     };
     const expected_channel expected[] = {
-        {rx(462.5625f), tx(462.5625f), 0, 0.0f, 0, 0.0f, 1},            // simplex
-        {rx(453.1f), tx(458.1f), 0, 0.0f, 1, tone(100.0f), 1},          // +, Tone
-        {rx(458.1f), tx(453.1f), 1, tone(127.3f), 1, tone(127.3f), 0},  // -, TSQL, skip
-        {rx(451.25f), tx(456.25f), 2, 754.0f, 2, 754.0f, 1},            // split, DTCS
-        {rx(460.0f), tx(460.0f), 2, 131.0f, 1, tone(103.5f), 0},        // Cross Tone->DTCS
-        {rx(460.0125f), tx(460.0125f), 1, tone(151.4f), 2, 25.0f, 1},   // Cross DTCS->Tone
+        {rx(462.5625f), tx(462.5625f), 0, 0.0f, 0, 0.0f, 1, 1},            // simplex
+        {rx(453.1f), tx(458.1f), 0, 0.0f, 1, tone(100.0f), 1, 1},          // +, Tone
+        {rx(458.1f), tx(453.1f), 1, tone(127.3f), 1, tone(127.3f), 0, 0},  // -, TSQL, skip
+        {rx(451.25f), tx(456.25f), 2, 754.0f, 2, 754.0f, 1, 1},            // split, DTCS
+        {rx(460.0f), tx(460.0f), 2, 131.0f, 1, tone(103.5f), 0, 1},        // Cross Tone->DTCS
+        {rx(460.0125f), tx(460.0125f), 1, tone(151.4f), 2, 25.0f, 1, 1},   // Cross DTCS->Tone
     };
     ASSERT_EQ(programmed_channel_run(), 6);
     for (int ch = 1; ch <= 6; ++ch) {
@@ -83,7 +85,8 @@ TEST(PlanClone, EachKindOfRowGivesItsChannel) {
         EXPECT_EQ(c.sel_call_enc, e.enc_type);
         EXPECT_EQ(c.ch_enc, e.enc);
         EXPECT_EQ(c.scan_list_enb, e.scan);
-        EXPECT_EQ(c.busy_lockout + c.scan_group_num + c.tot_status + c.rf_pwr + c.call_light, 0);
+        EXPECT_EQ(c.rf_pwr, e.power);  // Power: High, or Low
+        EXPECT_EQ(c.busy_lockout + c.scan_group_num + c.tot_status + c.call_light, 0);
     }
     EXPECT_EQ(mode_array[7], 'U');
 }
@@ -286,6 +289,85 @@ TEST(PlanClone, SkipUnfitKeepsTheFaultsOfTheFile) {
         EXPECT_FALSE(plan_import(in, report));
         EXPECT_EQ(report.errors, 1) << messages(report);
         EXPECT_NE(messages(report).find(std::string(c.error) + "\n"), std::string::npos)
+            << messages(report);
+    }
+}
+
+// What spreadsheets and other radios' exports do to the layout: a DPL code
+// that lost its leading zero, Step for TStep, a comma in a Comment nobody
+// quoted, and Power as words or wattages.
+TEST(PlanClone, TheLayoutAsSpreadsheetsLeaveIt) {
+    const std::string head =
+        "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,DtcsPolarity,"
+        "RxDtcsCode,CrossMode,Mode,Step,Skip,Power,Comment\n";
+    auto row = [](int location, const std::string& power, const std::string& code = "023",
+                  const std::string& comment = "") {
+        return std::to_string(location) + ",x,462.5625,,0,DTCS,88.5,88.5," + code +
+               ",NN,023,Tone->Tone,FM,12.50,," + power + "," + comment + "\n";
+    };
+    const struct {
+        const char* what;
+        std::string rows;
+        std::vector<int> power;  // each channel's rf_power
+        const char* told;        // a line the messages hold
+    } cases[] = {
+        {"a code written 23 is DPL 023", row(1, "High", "23"), {1},
+         "note: chirp.csv: Power: high power for High"},
+        {"Step is ignored as TStep is", row(1, "High"), {1},
+         "note: chirp.csv: columns this radio has no use for, ignored: Name, Mode, Step, "
+         "Comment"},
+        {"a comma in the Comment", row(1, "High", "023", "north gate, by the shed"), {1},
+         "warning: chirp.csv:2:1: 18 fields where the header has 17; a comma in the Comment, "
+         "perhaps: the fields past the header's are ignored"},
+        {"words", row(1, "Hi") + row(2, "H") + row(3, "Low") + row(4, "Mid") + row(5, "L") + row(6, ""),
+         {1, 1, 0, 0, 0, 0}, "note: chirp.csv: Power: high power for Hi, H; low power for Low, Mid, L"},
+        {"wattages: the highest is high", row(1, "50W") + row(2, "5.0W") + row(3, "50W"),
+         {1, 0, 1},
+         "note: chirp.csv: Power: high power for 50W; low power for 5.0W (the file's highest "
+         "wattage is high power, lower ones low)"},
+        {"one wattage is high", row(1, "5.0W") + row(2, "5.0W"), {1, 1},
+         "note: chirp.csv: Power: high power for 5.0W (the file's highest wattage is high "
+         "power, lower ones low)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        personality_clear();
+        plan_input in;
+        in.file = "chirp.csv";
+        in.text = head + c.rows;
+        plan_report report;
+        ASSERT_TRUE(plan_import(in, report)) << messages(report);
+        EXPECT_NE(messages(report).find(std::string(c.told) + "\n"), std::string::npos)
+            << messages(report);
+        ASSERT_EQ(programmed_channel_run(), static_cast<int>(c.power.size()));
+        for (std::size_t ch = 1; ch <= c.power.size(); ++ch) {
+            EXPECT_EQ(chan[ch].convent.rf_pwr, c.power[ch - 1]) << "channel " << ch;
+            EXPECT_EQ(chan[ch].convent.ch_enc, 23.0f);
+        }
+    }
+    // A Power no radio has, and a comma that moves a column the import reads.
+    const struct {
+        const char* what;
+        std::string text;
+        const char* error;
+    } refused[] = {
+        {"an unknown power", head + row(1, "Turbo"),
+         "chirp.csv:2:16: Power \"Turbo\": High, Low, Mid or a wattage such as 5.0W"},
+        {"a comma before the columns read",
+         "Location,Name,Comment,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,"
+         "DtcsPolarity,RxDtcsCode,CrossMode,Skip\n"
+         "1,x,a,b,462.5625,,0,,88.5,88.5,023,NN,023,Tone->Tone,\n",
+         "chirp.csv:2:1: 15 fields where the header has 14"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        personality_clear();
+        plan_input in;
+        in.file = "chirp.csv";
+        in.text = r.text;
+        plan_report report;
+        EXPECT_FALSE(plan_import(in, report));
+        EXPECT_NE(messages(report).find(std::string(r.error) + "\n"), std::string::npos)
             << messages(report);
     }
 }
