@@ -318,8 +318,9 @@ void setup_import_command(CLI::App& sub, int& status) {
         "cannot take (outside 350-550 MHz, Duplex off, a tone it cannot do, off\n"
         "the grid, past the 50th that fits) is left out with a warning; with no row\n"
         "that fits, nothing is written (status 1). The same warning on many rows is\n"
-        "told once with its count (-v tells each). A file holding a NUL byte is no\n"
-        "text and is refused whole.");
+        "told once with its count (-v tells each). Columns a plan has no use for\n"
+        "(a name, notes) are ignored and named in a note. A file holding a NUL\n"
+        "byte is no text and is refused whole.");
     cli_example(sub,
                 "qor import plan.csv --systems systems.csv --base radio.rad -o new.rad\n"
                 "  qor import --format chirp --skip-unfit export.csv -o new.rad");
