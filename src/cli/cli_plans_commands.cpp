@@ -5,7 +5,11 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "cli/cli.h"
 #include "cli/cli_io.h"
@@ -18,6 +22,7 @@
 #include "files/plan_json.h"
 #include "files/plan_report.h"
 #include "platform/directory.h"
+#include "platform/safe_write.h"
 
 namespace {
 
@@ -231,6 +236,26 @@ int read_import_input(const import_options& o, plan_input& in) {
     return cli_ok;
 }
 
+// For a dry run: why the data file could not be written where it is to go
+// (the reason a real run's "cannot create" gives), or empty when it could.
+std::string dry_run_output_refusal(const std::string& path) {
+    if (is_stream(path)) return "";
+    struct stat st{};
+    if (stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+        if (!S_ISREG(st.st_mode)) return "not a regular file";
+        if (access(path.c_str(), W_OK) != 0) return std::strerror(errno);
+    }
+    const std::size_t slash = path.find_last_of('/');
+    const std::string dir =
+        slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (stat(dir.c_str(), &st) != 0) return std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
+    if (access(dir.c_str(), W_OK | X_OK) != 0 || directory_not_writable(path.c_str()))
+        return std::strerror(EACCES);
+    return "";
+}
+
 int run_import(const import_options& o) {
     plan_input in;
     const int read = read_import_input(o, in);
@@ -260,6 +285,11 @@ int run_import(const import_options& o) {
                     count_channels('T') > 0 ? used_system_run() : 0);
     // A dry run: every check made, the summary told, nothing written.
     if (o.dry_run) {
+        const std::string refusal = dry_run_output_refusal(o.output);
+        if (!refusal.empty()) {
+            cli_error(o.output, "cannot create: " + refusal);
+            return cli_trouble;
+        }
         cli_note(is_stream(o.output) ? "<stdout>" : o.output,
                  summary + "; a dry run, nothing written");
         return cli_ok;

@@ -154,6 +154,11 @@ expect_err "; a dry run, nothing written"
 run 1 import --dry-run moved.csv -o dry.rad
 expect_err "not a frequency the radio makes"
 [ -e dry.rad ] && fail "a failed dry run wrote the data file"
+for out in no-such-dir/dry.rad .; do
+    run 2 import --dry-run "$PLANS/mixed.csv" --systems "$PLANS/mixed_systems.csv" -o "$out"
+    expect_err "qor: $out: cannot create"
+    run 2 import "$PLANS/mixed.csv" --systems "$PLANS/mixed_systems.csv" -o "$out"
+done
 
 # A CHIRP export with more rows than the radio holds, some of them for
 # another band, one Duplex off and one on a 6.25 kHz channel.
