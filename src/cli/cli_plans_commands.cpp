@@ -3,13 +3,11 @@
 // The plans' formats, readers and checks live in files/; this is the
 // front end: files, options, messages and exit statuses.
 #include <CLI/CLI.hpp>
-#include <string>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cli/cli.h"
 #include "cli/cli_io.h"
@@ -240,15 +238,16 @@ int read_import_input(const import_options& o, plan_input& in) {
 // (the reason a real run's "cannot create" gives), or empty when it could.
 std::string dry_run_output_refusal(const std::string& path) {
     if (is_stream(path)) return "";
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
         if (!S_ISREG(st.st_mode)) return "not a regular file";
         if (access(path.c_str(), W_OK) != 0) return std::strerror(errno);
     }
     const std::size_t slash = path.find_last_of('/');
-    const std::string dir =
-        slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : path.substr(0, slash);
     if (stat(dir.c_str(), &st) != 0) return std::strerror(errno);
     if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
     if (access(dir.c_str(), W_OK | X_OK) != 0 || directory_not_writable(path.c_str()))
@@ -279,10 +278,9 @@ int run_import(const import_options& o) {
     }
     if (out.had_settings && !o.base.empty())
         cli_warning(in.file, "the plan's own radio-wide settings are used, not those of " + o.base);
-    const std::string summary =
-        text_format("%d channels (%d conventional, %d trunked), %d systems",
-                    programmed_channel_run(), count_channels('C'), count_channels('T'),
-                    count_channels('T') > 0 ? used_system_run() : 0);
+    const std::string summary = text_format(
+        "%d channels (%d conventional, %d trunked), %d systems", programmed_channel_run(),
+        count_channels('C'), count_channels('T'), count_channels('T') > 0 ? used_system_run() : 0);
     // A dry run: every check made, the summary told, nothing written.
     if (o.dry_run) {
         const std::string refusal = dry_run_output_refusal(o.output);

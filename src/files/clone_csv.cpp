@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "encoding/synth_frequency.h"
 #include "encoding/personality.h"
+#include "encoding/synth_frequency.h"
 #include "files/plan_build.h"
 #include "files/plan_fields.h"
 #include "files/plan_values.h"
@@ -103,7 +103,8 @@ bool transmit_cell(const row_reader& rr, const clone_row& r, plan_cell& tx) {
     }
     if (mode == "off") {
         rr.unfit(d, "Duplex \"off\": this radio cannot keep a channel from transmitting",
-                 plan_unfit::duplex_off, "Duplex off: this radio cannot keep a channel from transmitting");
+                 plan_unfit::duplex_off,
+                 "Duplex off: this radio cannot keep a channel from transmitting");
         return false;
     }
     if (mode != "" && mode != "+" && mode != "-") {
@@ -398,8 +399,9 @@ std::vector<clone_row> rows_in_order(const std::vector<csv_record>& records,
             // A comma in the Comment that nobody quoted: what it adds lies
             // past every column read.
             rr.report.warning(rr.file, rec.line, 1,
-                              count + "; a comma in the Comment, perhaps: the fields past the "
-                                      "header's are ignored");
+                              count +
+                                  "; a comma in the Comment, perhaps: the fields past the "
+                                  "header's are ignored");
         else if (rec.fields.size() != width)
             rr.report.error(rr.file, rec.line, 1, count);
         const whole_read read = read_whole(r.fields[location].text, r.location);
@@ -451,9 +453,9 @@ std::string row_title(const clone_row& r) {
 
 // Why rows were left out, in the summary's order and words.
 enum skip_kind { skip_band, skip_duplex, skip_tone, skip_grid, skip_past, num_skip_kinds };
-constexpr const char* skip_words[num_skip_kinds] = {
-    "outside the band", "Duplex off", "with a tone this radio cannot do", "off the grid",
-    "past the 50th that fits"};
+constexpr const char* skip_words[num_skip_kinds] = {"outside the band", "Duplex off",
+                                                    "with a tone this radio cannot do",
+                                                    "off the grid", "past the 50th that fits"};
 
 skip_kind kind_of(plan_unfit u) {
     switch (u) {
@@ -513,8 +515,8 @@ std::vector<const clone_row*> fitting_rows(const std::vector<clone_row>& rows, b
         ++skipped[kind];
         rr.report.warning(rr.file, r.rec->line, 0, row_title(r) + ": skipped: " + reason);
     }
-    summary = "took " + std::to_string(taken.size()) + " of " + std::to_string(rows.size()) +
-              " rows";
+    summary =
+        "took " + std::to_string(taken.size()) + " of " + std::to_string(rows.size()) + " rows";
     std::string sep = "; skipped ";
     for (int k = 0; k < num_skip_kinds; ++k)
         if (skipped[k] != 0) {

@@ -151,11 +151,11 @@ bool check_frequency(const plan_checker& pc, const plan_cell& c, const char* nam
     const std::string direction = receive ? "" : "transmit ";
     if (result == 2) {
         double typed = 0.0;
-        pc.unfit(c, outside(c, name, frequency_range), plan_unfit::band,
-                 read_double(c.text, typed)
-                     ? direction + mhz_text(typed) + " MHz is outside " + frequency_range
-                     : direction + "frequency " + trimmed(c.text) + " is outside " +
-                           frequency_range);
+        pc.unfit(
+            c, outside(c, name, frequency_range), plan_unfit::band,
+            read_double(c.text, typed)
+                ? direction + mhz_text(typed) + " MHz is outside " + frequency_range
+                : direction + "frequency " + trimmed(c.text) + " is outside " + frequency_range);
         return false;
     }
     if (result == 1) {
@@ -164,13 +164,13 @@ bool check_frequency(const plan_checker& pc, const plan_cell& c, const char* nam
         read_double(c.text, typed);
         const double off_hz = std::fabs(typed - synth_nearest_mhz(v, receive)) * 1e6;
         if (off_hz > grid_tolerance_hz && !pc.nearest) {
-            pc.unfit(c,
-                     cell_name(c, name) + " " + trimmed(c.text) +
-                         ": not a frequency the radio makes; the nearest it makes is " + now +
-                         " (--nearest takes it)",
-                     plan_unfit::grid,
-                     direction + mhz_text(typed) + " MHz is off the radio's grid (nearest " + now +
-                         ")");
+            pc.unfit(
+                c,
+                cell_name(c, name) + " " + trimmed(c.text) +
+                    ": not a frequency the radio makes; the nearest it makes is " + now +
+                    " (--nearest takes it)",
+                plan_unfit::grid,
+                direction + mhz_text(typed) + " MHz is off the radio's grid (nearest " + now + ")");
             return false;
         }
         moved(pc, c, name, now);

@@ -20,7 +20,7 @@ struct plan_message {
     int column;  // 1.., 0 for the whole line
     std::string text;
     plan_unfit unfit = plan_unfit::none;
-    std::string reason;  // an unfit error's short reason ("146.9600 MHz is outside ...")
+    std::string reason;    // an unfit error's short reason ("146.9600 MHz is outside ...")
     bool closing = false;  // told after every other message of its file (a summary)
     bool detail = false;   // told only when more is asked for (-v)
 };

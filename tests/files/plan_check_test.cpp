@@ -285,8 +285,7 @@ TEST(PlanCheck, OffGridFrequenciesAreErrors) {
          "chirp.csv:2:5: transmit (Frequency + Offset) 451.00625: not a frequency the radio "
          "makes; the nearest it makes is 451.0100 (--nearest takes it)"},
         {"a repeater of the systems CSV",
-         csv_plan(header() + trunked(1),
-                  "system,repeater,tx_mhz,rx_mhz\n1,1,451.0130,456.0125\n"),
+         csv_plan(header() + trunked(1), "system,repeater,tx_mhz,rx_mhz\n1,1,451.0130,456.0125\n"),
          "systems.csv:2:3: tx_mhz 451.0130: not a frequency the radio makes; the nearest it "
          "makes is 451.0125 (--nearest takes it)"},
     };

@@ -233,9 +233,10 @@ TEST(PlanClone, SkipUnfitTakesTheRowsThatFit) {
               std::string::npos);
     // The channel map, told with -v only, in channel order.
     EXPECT_EQ(messages(report).find(" is channel 1\n"), std::string::npos);
-    EXPECT_NE(messages(report, true).find("note: chirp.csv: Location 0 \"Zero\" (line 10) is "
-                                          "channel 1\nnote: chirp.csv: Location 10 \"Good\" (line "
-                                          "9) is channel 2\n"),
+    EXPECT_NE(messages(report, true)
+                  .find("note: chirp.csv: Location 0 \"Zero\" (line 10) is "
+                        "channel 1\nnote: chirp.csv: Location 10 \"Good\" (line "
+                        "9) is channel 2\n"),
               std::string::npos)
         << messages(report, true);
     ASSERT_EQ(programmed_channel_run(), 2);
@@ -272,8 +273,7 @@ TEST(PlanClone, SkipUnfitKeepsTheFaultsOfTheFile) {
          "1,A,462.5625,,0,,88.5,88.5,023,NN,023,Tone->Tone,\n"
          "2,B,abc,,0,,88.5,88.5,023,NN,023,Tone->Tone,\n",
          "chirp.csv:3:3: Frequency \"abc\": not a number"},
-        {"a Skip no radio knows",
-         "1,A,462.5625,,0,,88.5,88.5,023,NN,023,Tone->Tone,X\n",
+        {"a Skip no radio knows", "1,A,462.5625,,0,,88.5,88.5,023,NN,023,Tone->Tone,X\n",
          "chirp.csv:2:13: Skip \"X\": S to leave the channel out of the scan list, or empty"},
         {"nothing fits", "1,A,146.52,,0,,88.5,88.5,023,NN,023,Tone->Tone,\n",
          "chirp.csv: no row is one this radio can take; nothing to import"},
@@ -311,21 +311,32 @@ TEST(PlanClone, TheLayoutAsSpreadsheetsLeaveIt) {
         std::vector<int> power;  // each channel's rf_power
         const char* told;        // a line the messages hold
     } cases[] = {
-        {"a code written 23 is DPL 023", row(1, "High", "23"), {1},
+        {"a code written 23 is DPL 023",
+         row(1, "High", "23"),
+         {1},
          "note: chirp.csv: Power: high power for High"},
-        {"Step is ignored as TStep is", row(1, "High"), {1},
+        {"Step is ignored as TStep is",
+         row(1, "High"),
+         {1},
          "note: chirp.csv: columns this radio has no use for, ignored: Name, Mode, Step, "
          "Comment"},
-        {"a comma in the Comment", row(1, "High", "023", "north gate, by the shed"), {1},
+        {"a comma in the Comment",
+         row(1, "High", "023", "north gate, by the shed"),
+         {1},
          "warning: chirp.csv:2:1: 18 fields where the header has 17; a comma in the Comment, "
          "perhaps: the fields past the header's are ignored"},
-        {"words", row(1, "Hi") + row(2, "H") + row(3, "Low") + row(4, "Mid") + row(5, "L") + row(6, ""),
-         {1, 1, 0, 0, 0, 0}, "note: chirp.csv: Power: high power for Hi, H; low power for Low, Mid, L"},
-        {"wattages: the highest is high", row(1, "50W") + row(2, "5.0W") + row(3, "50W"),
+        {"words",
+         row(1, "Hi") + row(2, "H") + row(3, "Low") + row(4, "Mid") + row(5, "L") + row(6, ""),
+         {1, 1, 0, 0, 0, 0},
+         "note: chirp.csv: Power: high power for Hi, H; low power for Low, Mid, L"},
+        {"wattages: the highest is high",
+         row(1, "50W") + row(2, "5.0W") + row(3, "50W"),
          {1, 0, 1},
          "note: chirp.csv: Power: high power for 50W; low power for 5.0W (the file's highest "
          "wattage is high power, lower ones low)"},
-        {"one wattage is high", row(1, "5.0W") + row(2, "5.0W"), {1, 1},
+        {"one wattage is high",
+         row(1, "5.0W") + row(2, "5.0W"),
+         {1, 1},
          "note: chirp.csv: Power: high power for 5.0W (the file's highest wattage is high "
          "power, lower ones low)"},
     };
