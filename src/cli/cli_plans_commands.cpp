@@ -2,12 +2,13 @@
 // with a systems CSV, or JSON), `import` builds a data file from a plan.
 // The plans' formats, readers and checks live in files/; this is the
 // front end: files, options, messages and exit statuses.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "cli/cli.h"
 #include "cli/cli_io.h"
