@@ -2,6 +2,8 @@
 // with a systems CSV, or JSON), `import` builds a data file from a plan.
 // The plans' formats, readers and checks live in files/; this is the
 // front end: files, options, messages and exit statuses.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <string>
 
@@ -31,13 +33,26 @@ struct import_options {
     std::string systems;
     std::string base;
     std::string output;
+    // What the import takes and whether it writes.
+    bool nearest = false;
+    bool skip_unfit = false;
+    bool dry_run = false;
 };
 
 export_options export_opts;
 import_options import_opts;
 
+bool is_stream(const std::string& path) {
+    return path.empty() || path == "-";
+}
+
+// The same warning on many rows is told once with its count unless -v
+// asks for each; the notes meant for -v only are told then.
 void print_report(const plan_report& report) {
-    for (const plan_message& m : plan_messages_in_order(report)) {
+    const bool each = cli_verbosity > 1;
+    for (const plan_message& m :
+         each ? plan_messages_in_order(report) : plan_messages_summarised(report)) {
+        if (m.detail && !each) continue;
         const std::string place = plan_message_place(m);
         switch (m.severity) {
             case plan_severity::error:
@@ -162,9 +177,19 @@ int count_channels(char mode) {
 // The plan and its systems read in, after the checks of the usage; a
 // status other than cli_ok when the command must stop.
 int read_import_input(const import_options& o, plan_input& in) {
+    if (o.output == "-" && !o.dry_run && isatty(STDOUT_FILENO)) {
+        cli_error("import", "standard output is a terminal; name the data file with -o FILE.rad");
+        return cli_trouble;
+    }
+    if (o.skip_unfit && !o.format.empty() && o.format != "chirp") {
+        cli_error("import", "--skip-unfit goes with the CHIRP layout");
+        return cli_trouble;
+    }
     in.file = o.plan == "-" ? "<stdin>" : o.plan;
     if (!cli_read_file(o.plan, in.text)) return cli_trouble;
     in.format = format_named(o.format);
+    in.nearest = o.nearest;
+    in.skip_unfit = o.skip_unfit;
     if (!o.systems.empty()) {
         in.with_systems = true;
         in.systems_file = o.systems == "-" ? "<stdin>" : o.systems;
@@ -172,6 +197,10 @@ int read_import_input(const import_options& o, plan_input& in) {
     }
     // Told once, here: the import takes the form as found.
     if (in.format == plan_format::detect) in.format = detect_plan_format(in.text);
+    if (o.skip_unfit && in.format != plan_format::clone) {
+        cli_error("import", "--skip-unfit goes with the CHIRP layout");
+        return cli_trouble;
+    }
     if (in.with_systems && in.format != plan_format::csv) {
         cli_error("import", in.format == plan_format::json
                                 ? "--systems goes with a CSV plan; a JSON plan holds its systems"
@@ -211,13 +240,19 @@ int run_import(const import_options& o) {
     }
     if (out.had_settings && !o.base.empty())
         cli_warning(in.file, "the plan's own radio-wide settings are used, not those of " + o.base);
+    const std::string summary = text_format(
+        "%d channels (%d conventional, %d trunked), %d systems", programmed_channel_run(),
+        count_channels('C'), count_channels('T'), count_channels('T') > 0 ? used_system_run() : 0);
+    // A dry run: every check made, the summary told, nothing written.
+    // The output was checked with the inputs, as a real run checks it.
+    if (o.dry_run) {
+        cli_note(is_stream(o.output) ? "<stdout>" : o.output,
+                 summary + "; a dry run, nothing written");
+        return cli_ok;
+    }
     const int written =
         output.write(std::string(reinterpret_cast<const char*>(out.image), e2_size));
-    if (written == cli_ok && cli_verbosity > 1)
-        cli_note(o.output,
-                 text_format("%d channels (%d conventional, %d trunked), %d systems",
-                             programmed_channel_run(), count_channels('C'), count_channels('T'),
-                             count_channels('T') > 0 ? used_system_run() : 0));
+    if (written == cli_ok && cli_verbosity > 1) cli_note(o.output, summary);
     return written;
 }
 
@@ -256,14 +291,33 @@ void setup_import_command(CLI::App& sub, int& status) {
                                   "a data file whose radio-wide settings the new one takes "
                                   "(default: the start-up settings)"));
     cli_names_file(sub.add_option("-o,--output", o.output,
-                                  "the data file to write ('-' standard "
-                                  "output)"))
+                                  "the data file to write ('-' standard output, when it is not a "
+                                  "terminal)"))
         ->required();
+    // The import's choices of what it takes, and its dry run.
+    sub.add_flag("--nearest", o.nearest,
+                 "take the nearest frequency the radio makes for one off its grid (a warning "
+                 "for each move)");
+    sub.add_flag("--skip-unfit", o.skip_unfit,
+                 "CHIRP layout: leave out the rows this radio cannot take, each with a warning, "
+                 "and take the first 50 that fit");
+    sub.add_flag("--dry-run", o.dry_run,
+                 "check everything and tell the summary, but write nothing (the status is the "
+                 "real run's)");
     sub.footer(
         "Every value goes through the forms' checks; every error is told as\n"
         "FILE:LINE:COLUMN (a CSV field's number, a JSON character's) with the value\n"
         "as the plan writes it, and with any error nothing is written (status 1).\n"
-        "A file holding a NUL byte is no text and is refused whole.");
-    cli_example(sub, "qor import plan.csv --systems systems.csv --base radio.rad -o new.rad");
+        "A frequency more than 100 Hz from one the radio makes is an error naming\n"
+        "the nearest; --nearest takes it. With --skip-unfit a CHIRP row the radio\n"
+        "cannot take (outside 350-550 MHz, Duplex off, a tone it cannot do, off\n"
+        "the grid, past the 50th that fits) is left out with a warning; with no row\n"
+        "that fits, nothing is written (status 1). The same warning on many rows is\n"
+        "told once with its count (-v tells each). Columns a plan has no use for\n"
+        "(a name, notes) are ignored and named in a note. A file holding a NUL\n"
+        "byte is no text and is refused whole.");
+    cli_example(sub,
+                "qor import plan.csv --systems systems.csv --base radio.rad -o new.rad\n"
+                "  qor import --format chirp --skip-unfit export.csv -o new.rad");
     sub.callback([&status] { status = run_import(import_opts); });
 }

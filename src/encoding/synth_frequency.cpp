@@ -91,6 +91,13 @@ double synth_word_mhz(const unsigned char* synth_bits, bool receive) {
     return f / hz_per_mhz;
 }
 
+double synth_nearest_mhz(float mhz, bool receive) {
+    float v = mhz;
+    unsigned char word[3];
+    if (quantize(&v, word, receive) == 2) return 0.0;
+    return synth_word_mhz(word, receive);
+}
+
 int tx_freq_quan(float* tx_freq, unsigned char* synth_bits) {
     return quantize(tx_freq, synth_bits, false);
 }

@@ -21,6 +21,11 @@ int rx_freq_chk(float* rx_freq);
 // a float is 64 Hz coarse above 524 MHz. No range check; 00 00 00 gives 0.0.
 double synth_word_mhz(const unsigned char* synth_bits, bool receive);
 
+// The channel frequency nearest to mhz that the synthesizer makes, in MHz
+// as synth_word_mhz gives it (the word tx_freq_quan or rx_freq_quan would
+// store, decoded); 0.0 for 0.0 and for a value outside 350..550 MHz.
+double synth_nearest_mhz(float mhz, bool receive);
+
 // Decode a word (only read); a word outside 350..550 MHz gives 0.0. Always 0.
 int tx_freq_compute(float* tx_freq, unsigned char* synth_bits);
 int rx_freq_compute(float* rx_freq, unsigned char* synth_bits);

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "encoding/personality.h"
 #include "encoding/synth_frequency.h"
+#include "files/plan_build.h"
 #include "files/plan_fields.h"
 #include "files/plan_values.h"
 
@@ -36,7 +38,33 @@ struct clone_row {
     const csv_record* rec;
     long location;
     csv_field fields[num_clone_columns];
+    std::string name;  // the Name column's text, when the file has one
+    csv_field power;   // the Power column's field, when the file has one
+    bool has_power = false;
+    int power_level = 0;  // 1 high, 0 low, -1 no power this radio knows
 };
+
+// The columns the import reads beyond the twelve it needs: each -1 when
+// the header does not have it.
+struct optional_columns {
+    int name = -1, power = -1, comment = -1;
+};
+
+// How the Power column maps: "High", "Hi" and "H" are high power; "Low",
+// "Mid" and "L" low; a wattage ("5.0W", "50") is high when it is the
+// highest wattage of the file, low otherwise; empty is low, as on a new
+// channel.
+enum class power_read { high, low, watts, unknown };
+
+power_read read_power(const std::string& text, double& watts) {
+    const std::string t = lower_case(trimmed(text));
+    if (t == "high" || t == "hi" || t == "h") return power_read::high;
+    if (t == "low" || t == "mid" || t == "l") return power_read::low;
+    std::string number = t;
+    if (!number.empty() && number.back() == 'w') number.pop_back();
+    if (read_double(trimmed(number), watts) && watts >= 0.0) return power_read::watts;
+    return power_read::unknown;
+}
 
 struct row_reader {
     const std::string& file;
@@ -44,6 +72,10 @@ struct row_reader {
 
     void error(const csv_field& f, const std::string& text) const {
         report.error(file, f.line, f.column, text);
+    }
+    void unfit(const csv_field& f, const std::string& text, plan_unfit kind,
+               const std::string& reason) const {
+        report.unfit(file, f.line, f.column, text, kind, reason);
     }
 };
 
@@ -70,7 +102,9 @@ bool transmit_cell(const row_reader& rr, const clone_row& r, plan_cell& tx) {
         return true;
     }
     if (mode == "off") {
-        rr.error(d, "Duplex \"off\": this radio cannot keep a channel from transmitting");
+        rr.unfit(d, "Duplex \"off\": this radio cannot keep a channel from transmitting",
+                 plan_unfit::duplex_off,
+                 "Duplex off: this radio cannot keep a channel from transmitting");
         return false;
     }
     if (mode != "" && mode != "+" && mode != "-") {
@@ -100,9 +134,11 @@ bool transmit_cell(const row_reader& rr, const clone_row& r, plan_cell& tx) {
     // beyond it, leaves the band.
     const double t = mode == "+" ? f + o : f - o;
     if (read == number_read::too_large || !std::isfinite(t)) {
-        rr.error(off, "Offset " + plan_quoted(trimmed(off.text)) +
-                          ": the transmit frequency (Frequency " + mode +
-                          " Offset) would be outside 350.0000 to 550.0000");
+        rr.unfit(off,
+                 "Offset " + plan_quoted(trimmed(off.text)) +
+                     ": the transmit frequency (Frequency " + mode +
+                     " Offset) would be outside 350.0000 to 550.0000",
+                 plan_unfit::band, "the transmit frequency is outside 350.0000 to 550.0000");
         return false;
     }
     tx = cell_of(off, decimal_text(t, 6),
@@ -135,8 +171,10 @@ bool polarity_ok(const row_reader& rr, const clone_row& r, const direction& tx,
         return false;
     }
     if ((tx.kind == direction::dpl && p[0] == 'R') || (rx.kind == direction::dpl && p[1] == 'R')) {
-        rr.error(pol, "DtcsPolarity " + plan_quoted(pol.text) +
-                          ": reversed; this radio sends and decodes DPL with normal polarity only");
+        rr.unfit(pol,
+                 "DtcsPolarity " + plan_quoted(pol.text) +
+                     ": reversed; this radio sends and decodes DPL with normal polarity only",
+                 plan_unfit::tone, "DtcsPolarity " + p + ": this radio has normal polarity only");
         return false;
     }
     return true;
@@ -173,13 +211,18 @@ bool tone_cells(const row_reader& rr, const clone_row& r, plan_cell& rx_tone, pl
     } else if (mode == "cross") {
         const csv_field& cm = r.fields[cross_mode];
         if (!cross_directions(lower_case(trimmed(cm.text)), tx, rx)) {
-            rr.error(cm, "CrossMode " + plan_quoted(cm.text) +
-                             ": Tone->Tone, Tone->DTCS, DTCS->Tone, DTCS->DTCS, ->Tone, ->DTCS, "
-                             "Tone-> or DTCS->");
+            rr.unfit(cm,
+                     "CrossMode " + plan_quoted(cm.text) +
+                         ": Tone->Tone, Tone->DTCS, DTCS->Tone, DTCS->DTCS, ->Tone, ->DTCS, "
+                         "Tone-> or DTCS->",
+                     plan_unfit::tone,
+                     "CrossMode " + plan_quoted(trimmed(cm.text)) + " is not one this radio does");
             return false;
         }
     } else if (!mode.empty()) {
-        rr.error(t, "Tone " + plan_quoted(t.text) + ": Tone, TSQL, DTCS, Cross or empty");
+        rr.unfit(t, "Tone " + plan_quoted(t.text) + ": Tone, TSQL, DTCS, Cross or empty",
+                 plan_unfit::tone,
+                 "tone mode " + plan_quoted(trimmed(t.text)) + " is not one this radio does");
         return false;
     }
     tx_tone = tone_cell(r, tx);
@@ -210,6 +253,54 @@ bool scan_cell(const row_reader& rr, const clone_row& r, plan_cell& out) {
     return true;
 }
 
+// Each row's power level by the file's Power column; the note of how the
+// texts were mapped, empty when nothing was.
+std::string map_power(std::vector<clone_row>& rows) {
+    double highest = -1.0;
+    for (const clone_row& r : rows) {
+        double w = 0.0;
+        if (r.has_power && read_power(r.power.text, w) == power_read::watts && w > highest)
+            highest = w;
+    }
+    std::vector<std::string> high, low;
+    for (clone_row& r : rows) {
+        if (!r.has_power) continue;
+        const std::string t = trimmed(r.power.text);
+        double w = 0.0;
+        const power_read p = t.empty() ? power_read::low : read_power(t, w);
+        if (p == power_read::unknown) {
+            r.power_level = -1;
+            continue;
+        }
+        r.power_level = p == power_read::high || (p == power_read::watts && w >= highest) ? 1 : 0;
+        if (t.empty()) continue;
+        std::vector<std::string>& seen = r.power_level == 1 ? high : low;
+        const std::string shown = plan_shown(t);
+        if (std::find(seen.begin(), seen.end(), shown) == seen.end()) seen.push_back(shown);
+    }
+    if (high.empty() && low.empty()) return "";
+    auto list = [](const std::vector<std::string>& v) {
+        std::string text;
+        for (const std::string& t : v) text += (text.empty() ? "" : ", ") + t;
+        return text;
+    };
+    std::string note = "Power:";
+    if (!high.empty()) note += " high power for " + list(high);
+    if (!high.empty() && !low.empty()) note += ";";
+    if (!low.empty()) note += " low power for " + list(low);
+    if (highest >= 0.0) note += " (the file's highest wattage is high power, lower ones low)";
+    return note;
+}
+
+void power_cell(const row_reader& rr, const clone_row& r, plan_cell& out) {
+    if (r.power_level < 0) {
+        rr.error(r.power, "Power " + plan_quoted(r.power.text) +
+                              ": High, Low, Mid or a wattage such as 5.0W");
+        return;
+    }
+    out = cell_of(r.power, r.power_level == 1 ? "1" : "0", "Power");
+}
+
 plan_channel_row channel_row(const row_reader& rr, const clone_row& r, int number) {
     plan_channel_row row;
     row.line = r.rec->line;
@@ -231,6 +322,7 @@ plan_channel_row channel_row(const row_reader& rr, const clone_row& r, int numbe
     for (const char* name :
          {"busy_lockout", "scan_group", "time_out_timer", "rf_power", "call_light"})
         c[channel_column_index(name)] = cell_of(loc, "0", name);
+    if (r.has_power) power_cell(rr, r, c[channel_column_index("rf_power")]);
     if (trimmed(r.fields[frequency].text).empty())
         rr.error(r.fields[frequency], "Frequency: empty");
     return row;
@@ -254,7 +346,8 @@ bool map_clone_header(const csv_record& header, int (&index)[num_clone_columns],
             rr.error(header.fields[j],
                      "column " + plan_quoted(header.fields[j].text) + " repeated");
             repeated = true;
-        } else {
+        } else if (name != "power") {
+            // Power is read when the file has it (a note says how it maps).
             ignored += (ignored.empty() ? "" : ", ") + plan_shown(trimmed(header.fields[j].text));
         }
     }
@@ -269,23 +362,48 @@ bool map_clone_header(const csv_record& header, int (&index)[num_clone_columns],
     return complete;
 }
 
+// Whether every column the import reads stands before the Comment, so
+// that a comma in the Comment moves none of them.
+bool comment_is_last_read(const int (&index)[num_clone_columns], const optional_columns& opt) {
+    if (opt.comment < 0) return false;
+    for (int k = 0; k < num_clone_columns; ++k)
+        if (index[k] > opt.comment) return false;
+    return opt.name < opt.comment && opt.power < opt.comment;
+}
+
 // The rows with a Location, in Location order; a repeated one is told.
 std::vector<clone_row> rows_in_order(const std::vector<csv_record>& records,
-                                     const int (&index)[num_clone_columns], const row_reader& rr) {
+                                     const int (&index)[num_clone_columns],
+                                     const optional_columns& opt, const row_reader& rr) {
     const std::size_t width = records[0].fields.size();
     std::vector<clone_row> rows;
     for (std::size_t i = 1; i < records.size(); ++i) {
         const csv_record& rec = records[i];
-        clone_row r{&rec, 0, {}};
+        clone_row r{&rec, 0, {}, "", {}, false, 0};
+        if (opt.name >= 0 && static_cast<std::size_t>(opt.name) < rec.fields.size())
+            r.name = trimmed(rec.fields[static_cast<std::size_t>(opt.name)].text);
+        if (opt.power >= 0) {
+            const std::size_t j = static_cast<std::size_t>(opt.power);
+            r.has_power = true;
+            r.power = j < rec.fields.size() ? rec.fields[j]
+                                            : csv_field{"", rec.line, static_cast<int>(j) + 1};
+        }
         for (int k = 0; k < num_clone_columns; ++k) {
             const std::size_t j = static_cast<std::size_t>(index[k]);
             r.fields[k] = j < rec.fields.size() ? rec.fields[j]
                                                 : csv_field{"", rec.line, static_cast<int>(j) + 1};
         }
-        if (rec.fields.size() != width)
-            rr.report.error(rr.file, rec.line, 1,
-                            std::to_string(rec.fields.size()) + " fields where the header has " +
-                                std::to_string(width));
+        const std::string count = std::to_string(rec.fields.size()) +
+                                  " fields where the header has " + std::to_string(width);
+        if (rec.fields.size() > width && comment_is_last_read(index, opt))
+            // A comma in the Comment that nobody quoted: what it adds lies
+            // past every column read.
+            rr.report.warning(rr.file, rec.line, 1,
+                              count +
+                                  "; a comma in the Comment, perhaps: the fields past the "
+                                  "header's are ignored");
+        else if (rec.fields.size() != width)
+            rr.report.error(rr.file, rec.line, 1, count);
         const whole_read read = read_whole(r.fields[location].text, r.location);
         if (read == whole_read::out_of_range) {
             rr.error(r.fields[location],
@@ -312,16 +430,100 @@ std::vector<clone_row> rows_in_order(const std::vector<csv_record>& records,
     return rows;
 }
 
-std::string order_note(const std::vector<clone_row>& rows) {
-    const std::string n = std::to_string(rows.size());
+// The rows taken, in Location order; taken.size() is at most the radio's 50.
+std::string order_note(const std::vector<const clone_row*>& taken, bool power_given) {
+    const std::string n = std::to_string(taken.size());
     std::string text =
         "CHIRP layout: " + n + " rows in Location order become conventional channels 1 to " + n;
-    if (rows.front().location != 1 || rows.back().location != static_cast<long>(rows.size()))
-        text += " (Location " + std::to_string(rows.front().location) + " is channel 1, " +
-                "Location " + std::to_string(rows.back().location) + " is channel " + n + ")";
-    return text +
-           "; busy lock-out, scan group, time-out timer, RF power (low) and call light are 0, "
-           "as on a new channel";
+    if (taken.front()->location != 1 || taken.back()->location != static_cast<long>(taken.size()))
+        text += " (Location " + std::to_string(taken.front()->location) + " is channel 1, " +
+                "Location " + std::to_string(taken.back()->location) + " is channel " + n + ")";
+    return text + (power_given ? "; busy lock-out, scan group, time-out timer and call light are "
+                                 "0, as on a new channel"
+                               : "; busy lock-out, scan group, time-out timer, RF power (low) "
+                                 "and call light are 0, as on a new channel");
+}
+
+// "Location 31 \"PSRG\"", or the Location alone when the file has no names.
+std::string row_title(const clone_row& r) {
+    std::string t = "Location " + std::to_string(r.location);
+    if (!r.name.empty()) t += " " + plan_quoted(r.name);
+    return t;
+}
+
+// Why rows were left out, in the summary's order and words.
+enum skip_kind { skip_band, skip_duplex, skip_tone, skip_grid, skip_past, num_skip_kinds };
+constexpr const char* skip_words[num_skip_kinds] = {"outside the band", "Duplex off",
+                                                    "with a tone this radio cannot do",
+                                                    "off the grid", "past the 50th that fits"};
+
+skip_kind kind_of(plan_unfit u) {
+    switch (u) {
+        case plan_unfit::band:
+            return skip_band;
+        case plan_unfit::duplex_off:
+            return skip_duplex;
+        case plan_unfit::tone:
+            return skip_tone;
+        case plan_unfit::grid:
+        case plan_unfit::none:
+            break;
+    }
+    return skip_grid;
+}
+
+// Each row tried on its own: one that fits is taken while the radio has
+// room, one the radio cannot take is left out with a warning, one with a
+// fault of its writing keeps its errors.
+std::vector<const clone_row*> fitting_rows(const std::vector<clone_row>& rows, bool nearest,
+                                           const row_reader& rr, std::string& summary) {
+    std::vector<const clone_row*> taken;
+    int skipped[num_skip_kinds] = {};
+    for (const clone_row& r : rows) {
+        plan_report trial;
+        const row_reader tr{rr.file, trial};
+        plan_check_row(rr.file, trial, nearest, channel_row(tr, r, 1));
+        const std::vector<plan_message> found = plan_messages_in_order(trial);
+        const plan_message* first_unfit = nullptr;
+        bool faults = false;
+        for (const plan_message& m : found) {
+            if (m.severity != plan_severity::error) continue;
+            if (m.unfit == plan_unfit::none)
+                faults = true;
+            else if (first_unfit == nullptr)
+                first_unfit = &m;
+        }
+        if (faults) {
+            for (const plan_message& m : trial.messages)
+                if (m.severity == plan_severity::error) {
+                    rr.report.messages.push_back(m);
+                    ++rr.report.errors;
+                }
+            continue;
+        }
+        std::string reason;
+        skip_kind kind = skip_past;
+        if (first_unfit != nullptr) {
+            kind = kind_of(first_unfit->unfit);
+            reason = first_unfit->reason;
+        } else if (taken.size() < static_cast<std::size_t>(num_channels)) {
+            taken.push_back(&r);
+            continue;
+        } else {
+            reason = "past the 50 channels the radio holds";
+        }
+        ++skipped[kind];
+        rr.report.warning(rr.file, r.rec->line, 0, row_title(r) + ": skipped: " + reason);
+    }
+    summary =
+        "took " + std::to_string(taken.size()) + " of " + std::to_string(rows.size()) + " rows";
+    std::string sep = "; skipped ";
+    for (int k = 0; k < num_skip_kinds; ++k)
+        if (skipped[k] != 0) {
+            summary += sep + std::to_string(skipped[k]) + " " + skip_words[k];
+            sep = ", ";
+        }
+    return taken;
 }
 
 }  // namespace
@@ -329,13 +531,58 @@ std::string order_note(const std::vector<clone_row>& rows) {
 void read_clone_csv(const std::vector<csv_record>& records, const std::string& file,
                     plan_source& plan, plan_report& report) {
     const row_reader rr{file, report};
+    const int errors_before = report.errors;
     int index[num_clone_columns];
     std::string ignored;
     if (!map_clone_header(records.at(0), index, ignored, rr)) return;
-    const std::vector<clone_row> rows = rows_in_order(records, index, rr);
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        plan.channels.push_back(channel_row(rr, rows[i], static_cast<int>(i) + 1));
-    if (!rows.empty()) report.note(file, 0, 0, order_note(rows));
+    optional_columns opt;
+    for (std::size_t j = 0; j < records[0].fields.size(); ++j) {
+        const std::string name = lower_case(trimmed(records[0].fields[j].text));
+        int* at = name == "name"      ? &opt.name
+                  : name == "power"   ? &opt.power
+                  : name == "comment" ? &opt.comment
+                                      : nullptr;
+        if (at != nullptr && *at < 0) *at = static_cast<int>(j);
+    }
+    std::vector<clone_row> rows = rows_in_order(records, index, opt, rr);
+    const std::string power_note = map_power(rows);
+    std::vector<const clone_row*> taken;
+    std::string summary;
+    if (plan.skip_unfit) {
+        taken = fitting_rows(rows, plan.nearest, rr, summary);
+    } else {
+        for (const clone_row& r : rows) {
+            if (taken.size() < static_cast<std::size_t>(num_channels)) {
+                taken.push_back(&r);
+                continue;
+            }
+            // A row the radio has no room for is still checked on its own.
+            plan_check_row(file, report, plan.nearest, channel_row(rr, r, 1));
+        }
+        if (rows.size() > static_cast<std::size_t>(num_channels))
+            report.error(file, rows[num_channels].rec->line, 0,
+                         std::to_string(rows.size()) + " rows, this radio holds " +
+                             std::to_string(num_channels) +
+                             " channels; --skip-unfit takes the first 50 that fit");
+    }
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        plan.channels.push_back(channel_row(rr, *taken[i], static_cast<int>(i) + 1));
+        // The channel map, for -v, in channel order after the rows' own messages.
+        report.detail_note(file, 0,
+                           row_title(*taken[i]) + " (line " + std::to_string(taken[i]->rec->line) +
+                               ") is channel " + std::to_string(i + 1));
+        report.messages.back().closing = true;
+    }
+    if (plan.skip_unfit) {
+        report.closing_note(file, summary);
+        // Rows with faults of their own are no proof that nothing fits.
+        if (taken.empty() && !rows.empty() && report.errors == errors_before) {
+            report.error(file, 0, 0, "no row is one this radio can take; nothing to import");
+            report.messages.back().closing = true;
+        }
+    }
+    if (!taken.empty()) report.note(file, 0, 0, order_note(taken, opt.power >= 0));
+    if (!taken.empty() && !power_note.empty()) report.note(file, 0, 0, power_note);
     if (!ignored.empty())
         report.note(file, 0, 0, "columns this radio has no use for, ignored: " + ignored);
 }

@@ -153,9 +153,17 @@ void check_numbering(const plan_checker& pc, const std::vector<checked_channel>&
 
 }  // namespace
 
+bool plan_check_row(const std::string& file, plan_report& report, bool nearest,
+                    const plan_channel_row& row) {
+    const int errors = report.errors;
+    const plan_checker pc{file, report, nearest};
+    const checked_channel ch = check_channel(pc, row);
+    return ch.ok && report.errors == errors;
+}
+
 bool plan_apply(const plan_source& plan, plan_report& report, unsigned char* image) {
     const int errors_before = report.errors;
-    const plan_checker pc{plan.file, report};
+    const plan_checker pc{plan.file, report, plan.nearest};
     for (int ch = 0; ch <= num_channels; ++ch) {
         mode_array[ch] = 'U';
         chan[ch] = ltr_or_conv{};

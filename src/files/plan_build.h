@@ -6,6 +6,8 @@
 // the 2048 bytes the writer may fill.
 #pragma once
 
+#include <string>
+
 #include "files/plan_report.h"
 #include "files/plan_source.h"
 
@@ -15,3 +17,8 @@
 // (e2_size bytes) holds the data file built from the personality; after an
 // error the personality holds what could be taken and must not be saved.
 bool plan_apply(const plan_source& plan, plan_report& report, unsigned char* image);
+
+// One channel row checked on its own, as plan_apply checks it, its
+// messages told to report; nothing is kept. True when it has no error.
+bool plan_check_row(const std::string& file, plan_report& report, bool nearest,
+                    const plan_channel_row& row);

@@ -41,6 +41,16 @@ whole_read cell_whole(const plan_cell& c, long& out) {
 }
 
 constexpr const char* frequency_range = "350.0000 to 550.0000";
+
+// "146.9600", or the decimals the value needs past four ("446.00625").
+std::string mhz_text(double mhz) {
+    std::string t = decimal_text(mhz, 6);
+    const std::size_t point = t.find('.');
+    if (point == std::string::npos) t += '.';
+    const std::size_t decimals = t.size() - t.find('.') - 1;
+    if (decimals < 4) t.append(4 - decimals, '0');
+    return t;
+}
 constexpr const char* ctcss_range = "the CTCSS tones the radio makes, 0.9537 to 1000.0 Hz";
 
 constexpr const char* tone_forms =
@@ -66,8 +76,10 @@ bool check_dpl(const plan_checker& pc, const plan_cell& c, const char* name,
         return true;
     }
     if (dpl_chk(&v) != 0) {
-        pc.error(c, cell_name(c, name) + " " + plan_quoted(c.text) +
-                        ": not one of the radio's 83 DPL codes (D023 to D754)");
+        pc.unfit(c,
+                 cell_name(c, name) + " " + plan_quoted(c.text) +
+                     ": not one of the radio's 83 DPL codes (D023 to D754)",
+                 plan_unfit::tone, "DPL code " + trimmed(c.text) + " is not one the radio has");
         return false;
     }
     value = v;
@@ -87,7 +99,8 @@ bool check_ctcss(const plan_checker& pc, const plan_cell& c, const char* name, f
     }
     // Beyond single precision either way is beyond every tone the radio makes.
     if (read != number_read::ok || pl_freq_chk(&v) == 2) {
-        pc.error(c, outside(c, name, ctcss_range));
+        pc.unfit(c, outside(c, name, ctcss_range), plan_unfit::tone,
+                 "CTCSS tone " + trimmed(c.text) + " is outside " + ctcss_range);
         return false;
     }
     if (v == 0.0f)
@@ -105,6 +118,11 @@ bool check_ctcss(const plan_checker& pc, const plan_cell& c, const char* name, f
 void plan_checker::error(const plan_cell& c, const std::string& text) const {
     // A copy's fault is told, and counted, with the cell it copies.
     if (!c.quiet) report.error(file, c.line, c.column, text);
+}
+
+void plan_checker::unfit(const plan_cell& c, const std::string& text, plan_unfit kind,
+                         const std::string& reason) const {
+    if (!c.quiet) report.unfit(file, c.line, c.column, text, kind, reason);
 }
 
 void plan_checker::warning(const plan_cell& c, const std::string& text) const {
@@ -130,11 +148,33 @@ bool check_frequency(const plan_checker& pc, const plan_cell& c, const char* nam
     // Beyond single precision either way, even near zero, is no frequency
     // of the band (and never "none", which is 0 itself).
     const int result = read != number_read::ok ? 2 : receive ? rx_freq_chk(&v) : tx_freq_chk(&v);
+    const std::string direction = receive ? "" : "transmit ";
     if (result == 2) {
-        pc.error(c, outside(c, name, frequency_range));
+        double typed = 0.0;
+        pc.unfit(
+            c, outside(c, name, frequency_range), plan_unfit::band,
+            read_double(c.text, typed)
+                ? direction + mhz_text(typed) + " MHz is outside " + frequency_range
+                : direction + "frequency " + trimmed(c.text) + " is outside " + frequency_range);
         return false;
     }
-    if (result == 1) moved(pc, c, name, frequency_text(v, receive));
+    if (result == 1) {
+        const std::string now = frequency_text(v, receive);
+        double typed = 0.0;
+        read_double(c.text, typed);
+        const double off_hz = std::fabs(typed - synth_nearest_mhz(v, receive)) * 1e6;
+        if (off_hz > grid_tolerance_hz && !pc.nearest) {
+            pc.unfit(
+                c,
+                cell_name(c, name) + " " + trimmed(c.text) +
+                    ": not a frequency the radio makes; the nearest it makes is " + now +
+                    " (--nearest takes it)",
+                plan_unfit::grid,
+                direction + mhz_text(typed) + " MHz is off the radio's grid (nearest " + now + ")");
+            return false;
+        }
+        moved(pc, c, name, now);
+    }
     out = v;
     return true;
 }

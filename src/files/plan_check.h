@@ -13,8 +13,11 @@
 struct plan_checker {
     const std::string& file;
     plan_report& report;
+    bool nearest = false;  // an off-grid frequency takes the nearest, with a warning
 
     void error(const plan_cell& c, const std::string& text) const;
+    void unfit(const plan_cell& c, const std::string& text, plan_unfit kind,
+               const std::string& reason) const;
     void warning(const plan_cell& c, const std::string& text) const;
 };
 
@@ -22,7 +25,13 @@ struct plan_checker {
 // or false with an error told; name is the field's name in messages unless
 // the cell has a label of its own.
 
-// MHz; empty or 0 is no frequency. Receive or transmit check.
+// How far a frequency may be from what the synthesizer makes and still be
+// taken as that frequency (with a warning when the plan shows the move).
+inline constexpr double grid_tolerance_hz = 100.0;
+
+// MHz; empty or 0 is no frequency. Receive or transmit check. A value
+// farther than grid_tolerance_hz from every frequency the radio makes is
+// an error naming the nearest, unless pc.nearest.
 bool check_frequency(const plan_checker& pc, const plan_cell& c, const char* name, bool receive,
                      float& out);
 // Empty: none (type 0); "67.0": CTCSS (type 1); "D023": DPL (type 2).

@@ -6,10 +6,13 @@
 namespace {
 
 // For every field of the header, the index of the name it carries in
-// names, or -1. Tells unknown, repeated and missing names.
+// names, or -1. Tells repeated and missing names; a column of no use here
+// (a customer's name or notes) is ignored, all of them named in one note,
+// and a misspelled one leaves its own column missing.
 std::vector<int> map_header(const csv_record& header, const char* const* names, int count,
                             const std::string& file, plan_report& report) {
     std::vector<int> index;
+    std::string ignored;
     std::vector<bool> seen(count, false);
     for (const csv_field& f : header.fields) {
         const std::string name = lower_case(f.text);
@@ -24,9 +27,7 @@ std::vector<int> map_header(const csv_record& header, const char* const* names, 
             else if (name.empty())
                 report.error(file, f.line, f.column, "column without a name");
             else
-                report.error(file, f.line, f.column,
-                             "unknown column " + plan_quoted(f.text) +
-                                 " (the columns are listed in formats.md)");
+                ignored += (ignored.empty() ? "" : ", ") + plan_shown(trimmed(f.text));
         } else if (seen[k]) {
             report.error(file, f.line, f.column, "column " + plan_quoted(f.text) + " repeated");
             k = -1;
@@ -38,6 +39,10 @@ std::vector<int> map_header(const csv_record& header, const char* const* names, 
     for (int i = 0; i < count; ++i)
         if (!seen[i])
             report.error(file, header.line, 1, std::string("missing column \"") + names[i] + "\"");
+    if (!ignored.empty())
+        report.note(file, 0, 0,
+                    "columns this plan has no use for, ignored: " + ignored +
+                        " (the columns are listed in formats.md)");
     return index;
 }
 

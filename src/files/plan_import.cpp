@@ -70,6 +70,8 @@ bool plan_import(const plan_input& in, plan_report& report, plan_output* out) {
     plan_source plan;
     plan.file = in.file;
     plan.systems_file = with_systems ? in.systems_file : in.file;
+    plan.nearest = in.nearest;
+    plan.skip_unfit = in.skip_unfit && format == plan_format::clone;
     bool readable = true;
     if (format == plan_format::json) {
         json_node root;

@@ -19,6 +19,12 @@ struct plan_input {
     bool with_systems = false;
     std::string systems_file;
     std::string systems_text;
+    // An off-grid frequency takes the nearest the radio makes (a warning,
+    // one per distinct move) instead of being an error.
+    bool nearest = false;
+    // The CHIRP layout's rows the radio cannot take are left out, each
+    // with a warning, instead of failing the file.
+    bool skip_unfit = false;
 };
 
 // What an import gives besides its messages.

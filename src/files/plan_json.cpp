@@ -1,6 +1,9 @@
 #include "files/plan_json.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "encoding/personality.h"
 #include "files/plan_csv.h"
@@ -14,6 +17,9 @@ using ordered = nlohmann::ordered_json;
 struct reader {
     const std::string& file;
     plan_report& report;
+    // The keys of channels, systems and repeaters of no use here, each
+    // named once in a note at the end.
+    std::vector<std::string>& ignored;
 
     void error(int line, int column, const std::string& text) const {
         report.error(file, line, column, text);
@@ -67,6 +73,20 @@ struct reader {
                       " (the keys are listed in formats.md)");
     }
 
+    // A key of an object whose keys are all known when missing: a
+    // customer's own (a name, notes) is ignored, and a misspelled one leaves
+    // its own key missing; a setting the data file has no place for is an
+    // error all the same.
+    void ignore(const json_member& m, const char* where) const {
+        if (plan_uncarried_setting(m.key) != nullptr) {
+            unknown(m, where);
+            return;
+        }
+        const std::string shown = plan_shown(m.key);
+        if (std::find(ignored.begin(), ignored.end(), shown) == ignored.end())
+            ignored.push_back(shown);
+    }
+
     // The members of an object into cells named by names; every name not
     // given is missing.
     void cells(const json_node& object, const char* const* names, int count, plan_cell* out,
@@ -76,7 +96,7 @@ struct reader {
             int k = 0;
             while (k < count && m.key != names[k]) ++k;
             if (k == count)
-                unknown(m, where);
+                ignore(m, where);
             else
                 cell(m, out[k]);
         }
@@ -116,7 +136,7 @@ void read_system(const reader& r, const json_node& item, plan_source& plan) {
         else if (m.key == "repeaters")
             r.error(m.line, m.column, "key \"repeaters\" repeated");
         else
-            r.unknown(m, "a system");
+            r.ignore(m, "a system");
     }
     plan.repeaters.push_back(head);
     if (repeaters == nullptr || !r.expect(*repeaters, json_node::kind::array, "repeaters")) return;
@@ -138,7 +158,8 @@ void read_system(const reader& r, const json_node& item, plan_source& plan) {
 
 void read_plan_json(const json_node& root, const std::string& file, plan_source& plan,
                     plan_report& report) {
-    const reader r{file, report};
+    std::vector<std::string> ignored;
+    const reader r{file, report, ignored};
     if (!r.expect(root, json_node::kind::object, "the plan")) return;
     const json_node* channels = nullptr;
     for (const json_member& m : root.members) {
@@ -166,6 +187,13 @@ void read_plan_json(const json_node& root, const std::string& file, plan_source&
     }
     if (channels == nullptr)
         r.error(root.line, root.column, "missing \"channels\" (a list, empty for none)");
+    if (!ignored.empty()) {
+        std::string names;
+        for (const std::string& n : ignored) names += (names.empty() ? "" : ", ") + n;
+        report.note(file, 0, 0,
+                    "keys this plan has no use for, ignored: " + names +
+                        " (the keys are listed in formats.md)");
+    }
 }
 
 namespace {

@@ -4,16 +4,34 @@
 #include <cstdio>
 
 void plan_report::error(const std::string& file, int line, int column, const std::string& text) {
-    messages.push_back({plan_severity::error, file, line, column, text});
+    messages.push_back({plan_severity::error, file, line, column, text, plan_unfit::none, ""});
+    ++errors;
+}
+
+void plan_report::unfit(const std::string& file, int line, int column, const std::string& text,
+                        plan_unfit kind, const std::string& reason) {
+    messages.push_back({plan_severity::error, file, line, column, text, kind, reason});
     ++errors;
 }
 
 void plan_report::warning(const std::string& file, int line, int column, const std::string& text) {
-    messages.push_back({plan_severity::warning, file, line, column, text});
+    messages.push_back({plan_severity::warning, file, line, column, text, plan_unfit::none, ""});
 }
 
 void plan_report::note(const std::string& file, int line, int column, const std::string& text) {
-    messages.push_back({plan_severity::note, file, line, column, text});
+    messages.push_back({plan_severity::note, file, line, column, text, plan_unfit::none, ""});
+}
+
+void plan_report::closing_note(const std::string& file, const std::string& text) {
+    plan_message m{plan_severity::note, file, 0, 0, text, plan_unfit::none, ""};
+    m.closing = true;
+    messages.push_back(m);
+}
+
+void plan_report::detail_note(const std::string& file, int line, const std::string& text) {
+    plan_message m{plan_severity::note, file, line, 0, text, plan_unfit::none, ""};
+    m.detail = true;
+    messages.push_back(m);
 }
 
 std::string plan_message_place(const plan_message& m) {
@@ -37,10 +55,48 @@ std::vector<plan_message> plan_messages_in_order(const plan_report& report) {
                      [&](const plan_message& a, const plan_message& b) {
                          const auto fa = file_rank(a.file), fb = file_rank(b.file);
                          if (fa != fb) return fa < fb;
+                         if (a.closing != b.closing) return b.closing;
                          if (a.line != b.line) return a.line < b.line;
                          return a.column < b.column;
                      });
     return sorted;
+}
+
+std::vector<plan_message> plan_messages_summarised(const plan_report& report) {
+    const std::vector<plan_message> sorted = plan_messages_in_order(report);
+    std::vector<plan_message> out;
+    std::vector<bool> taken(sorted.size(), false);
+    constexpr std::size_t lines_shown = 3;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        if (taken[i]) continue;
+        const plan_message& m = sorted[i];
+        std::vector<std::size_t> same;
+        if (m.severity == plan_severity::warning && m.line > 0)
+            for (std::size_t j = i + 1; j < sorted.size(); ++j)
+                if (!taken[j] && sorted[j].severity == plan_severity::warning &&
+                    sorted[j].file == m.file && sorted[j].text == m.text && sorted[j].line > 0)
+                    same.push_back(j);
+        if (same.empty()) {
+            out.push_back(m);
+            continue;
+        }
+        same.insert(same.begin(), i);
+        std::vector<int> lines;
+        for (std::size_t j : same) {
+            taken[j] = true;
+            if (std::find(lines.begin(), lines.end(), sorted[j].line) == lines.end())
+                lines.push_back(sorted[j].line);
+        }
+        std::string text = m.text + " on " + std::to_string(same.size()) + " rows: lines ";
+        for (std::size_t k = 0; k < lines.size() && k < lines_shown; ++k)
+            text += (k == 0 ? "" : ", ") + std::to_string(lines[k]);
+        if (lines.size() > lines_shown) text += ", ...";
+        plan_message merged = m;
+        merged.line = merged.column = 0;
+        merged.text = text;
+        out.push_back(merged);
+    }
+    return out;
 }
 
 namespace {

@@ -61,4 +61,9 @@ struct plan_source {
     std::vector<plan_channel_row> channels;
     std::vector<plan_repeater_row> repeaters;
     plan_radio radio;
+    // An off-grid frequency takes the nearest one the radio makes, with a
+    // warning, instead of being an error.
+    bool nearest = false;
+    // The CHIRP layout leaves out the rows this radio cannot take.
+    bool skip_unfit = false;
 };

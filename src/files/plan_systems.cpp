@@ -48,7 +48,7 @@ bool check_repeater_row(const plan_checker& pc, const plan_repeater_row& row, in
 }  // namespace
 
 void check_systems(const plan_source& plan, plan_report& report, plan_systems& systems) {
-    const plan_checker pc{plan.systems_file, report};
+    const plan_checker pc{plan.systems_file, report, plan.nearest};
     std::map<std::pair<int, int>, int> first_line;
     for (const plan_repeater_row& row : plan.repeaters) {
         int s = 0, r = 0;
@@ -82,7 +82,7 @@ void check_systems(const plan_source& plan, plan_report& report, plan_systems& s
 
 void place_systems(const plan_source& plan, plan_report& report, const plan_systems& systems,
                    const std::vector<named_system>& named) {
-    const plan_checker pc{plan.file, report};
+    const plan_checker pc{plan.file, report, plan.nearest};
     int largest_named = 0;
     for (const named_system& n : named) {
         if (n.number > largest_named) largest_named = n.number;

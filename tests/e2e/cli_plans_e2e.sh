@@ -89,8 +89,8 @@ bad_plan range.csv "$head
 bad_plan locale.csv "$head
 1,C,\"451,0125\",456.0125,,,0,,,,,,,,,,1,0,1,1,0" \
     'qor: locale.csv:2:3: rx_mhz "451,0125": not a number'
-bad_plan column.csv "${head},colour
-${good_row},red" 'qor: column.csv:1:22: unknown column "colour"'
+bad_plan column.csv "${head/rx_mhz/rx_mzh}
+${good_row}" 'qor: column.csv:1:1: missing column "rx_mhz"'
 bad_plan missing.csv "${head%,call_light}
 ${good_row%,0}" 'qor: missing.csv:1:1: missing column "call_light"'
 bad_plan repeat.csv "$head
@@ -118,17 +118,100 @@ expect_err 'qor: three.csv:4:5: rx_tone "D024"'
 expect_err 'qor: three.csv: 3 errors; nothing written'
 [ -e three.rad ] && fail "a plan with errors left a data file"
 
-# A moved value is a warning, and the data file is written.
+# A spreadsheet's own columns are taken, named in one note.
+printf '%s\n' "${head},name,notes" "${good_row},Yard,by the gate" >named.csv
+run 0 import named.csv -o named.rad
+expect_err 'qor: named.csv: columns this plan has no use for, ignored: name, notes'
+
+# A frequency 500 Hz off the grid is an error naming the nearest; with
+# --nearest it is moved, with a warning, and the data file is written.
 printf '%s\n' "$head" "1,C,451.013,456.0125,,,0,,,,,,,,,,1,0,1,1,0" >moved.csv
-run 0 import moved.csv -o moved.rad
+run 1 import moved.csv -o moved.rad
+expect_err 'qor: moved.csv:2:3: rx_mhz 451.013: not a frequency the radio makes; the nearest it makes is 451.0125 (--nearest takes it)'
+[ -e moved.rad ] && fail "an off-grid frequency left a data file"
+run 0 import --nearest moved.csv -o moved.rad
 expect_err 'qor: warning: moved.csv:2:3: rx_mhz 451.013 moved to 451.0125'
-run 0 -q import moved.csv -o moved.rad
+run 0 -q import --nearest moved.csv -o moved.rad
 [ -s err.txt ] && fail "-q let a warning through: $(cat err.txt)"
+
+# The same warning on many rows is one line with its count; -v tells each.
+{
+    echo "$head"
+    for ch in 1 2 3 4; do echo "$ch,C,451.0125,456.0125,151.4,,0,,,,,,,,,,1,0,1,1,0"; done
+} >tones.csv
+run 0 import tones.csv -o tones.rad
+expect_err 'qor: warning: tones.csv: rx_tone 151.4 moved to 151.3 on 4 rows: lines 2, 3, 4, ...'
+[ "$(grep -c 'moved to' err.txt)" = 1 ] || fail "the same warning was told more than once: $(cat err.txt)"
+run 0 -v import tones.csv -o tones.rad
+[ "$(grep -c 'rx_tone 151.4 moved to 151.3' err.txt)" = 4 ] || fail "-v did not tell each warning: $(cat err.txt)"
+
+# A dry run checks everything and tells the summary, but writes nothing;
+# its status is the real run's.
+run 0 import --dry-run "$PLANS/mixed.csv" --systems "$PLANS/mixed_systems.csv" -o dry.rad
+expect_err "qor: dry.rad: "
+expect_err "; a dry run, nothing written"
+[ -e dry.rad ] && fail "a dry run wrote the data file"
+run 1 import --dry-run moved.csv -o dry.rad
+expect_err "not a frequency the radio makes"
+[ -e dry.rad ] && fail "a failed dry run wrote the data file"
+# An output the real run could not write is refused as that run refuses it.
+for out in no-such-dir/dry.rad .; do
+    run 2 import --dry-run "$PLANS/mixed.csv" --systems "$PLANS/mixed_systems.csv" -o "$out"
+    expect_err "qor: $out: "
+    cp err.txt dry-err.txt
+    run 2 import "$PLANS/mixed.csv" --systems "$PLANS/mixed_systems.csv" -o "$out"
+    cmp -s err.txt dry-err.txt || fail "the dry run said $(cat dry-err.txt), the run $(cat err.txt)"
+    rm -f dry-err.txt
+done
+
+# A CHIRP export with more rows than the radio holds, some of them for
+# another band, one Duplex off and one on a 6.25 kHz channel.
+chirp_head="Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,DtcsPolarity,RxDtcsCode,CrossMode,Mode,TStep,Skip,Power,Comment"
+{
+    echo "$chirp_head"
+    for loc in $(seq 1 60); do
+        case $loc in
+            5 | 9) f=146.960000 ;;
+            7) f=446.006250 ;;
+            *) f=$(printf '451.%04d00' $((loc * 125))) ;;
+        esac
+        duplex=""
+        [ "$loc" = 12 ] && duplex=off
+        echo "$loc,CH$loc,$f,$duplex,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,12.50,,High,"
+    done
+} >hub.csv
+run 1 import hub.csv -o hub.rad
+expect_err 'qor: hub.csv:52: 60 rows, this radio holds 50 channels; --skip-unfit takes the first 50 that fit'
+[ "$(grep -c 'this radio holds 50 channels' err.txt)" = 1 ] || fail "too many rows told more than once"
+expect_err 'qor: hub.csv: 5 errors; nothing written'
+run 0 import --format chirp --skip-unfit hub.csv -o hub.rad
+expect_err 'qor: warning: hub.csv:6: Location 5 "CH5": skipped: 146.9600 MHz is outside 350.0000 to 550.0000'
+expect_err 'qor: warning: hub.csv:8: Location 7 "CH7": skipped: 446.00625 MHz is off the radio'"'"'s grid (nearest 446.0100)'
+expect_err 'qor: warning: hub.csv:13: Location 12 "CH12": skipped: Duplex off: this radio cannot keep a channel from transmitting'
+expect_err 'qor: warning: hub.csv:56: Location 55 "CH55": skipped: past the 50 channels the radio holds'
+expect_err 'qor: hub.csv: took 50 of 60 rows; skipped 2 outside the band, 1 Duplex off, 1 off the grid, 6 past the 50th that fits'
+[ "$(tail -n 1 err.txt)" = 'qor: hub.csv: took 50 of 60 rows; skipped 2 outside the band, 1 Duplex off, 1 off the grid, 6 past the 50th that fits' ] ||
+    fail "the summary is not the last line: $(tail -n 1 err.txt)"
+[ "$(stat -c %s hub.rad 2>/dev/null)" = 2048 ] || fail "--skip-unfit wrote no data file"
+run 0 -v import --skip-unfit --nearest hub.csv -o hub.rad
+expect_err 'qor: hub.csv: Location 7 "CH7" (line 8) is channel 6'
+expect_err 'qor: warning: hub.csv:8:3: Frequency 446.006250 moved to 446.0100'
+{
+    echo "$chirp_head"
+    echo "1,TWO,146.520000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,5.00,,High,"
+} >vhf.csv
+run 1 import --skip-unfit vhf.csv -o vhf.rad
+expect_err 'qor: vhf.csv: took 0 of 1 rows; skipped 1 outside the band'
+expect_err 'qor: vhf.csv: no row is one this radio can take; nothing to import'
+[ -e vhf.rad ] && fail "a CHIRP file with no row that fits left a data file"
+run 2 import --skip-unfit moved.csv -o x.rad
+expect_err "qor: import: --skip-unfit goes with the CHIRP layout"
 
 # The CHIRP layout, told by its header or by --format.
 run 0 import "$PLANS/chirp_mixed.csv" -o chirp.rad
 expect_err "CHIRP layout: 6 rows in Location order become conventional channels 1 to 6"
-expect_err "columns this radio has no use for, ignored: Name, Mode, TStep, Power, Comment"
+expect_err "columns this radio has no use for, ignored: Name, Mode, TStep, Comment"
+expect_err "Power: high power for High; low power for Low"
 run 0 import --format chirp "$PLANS/chirp_mixed.csv" -o chirp2.rad
 cmp -s chirp.rad chirp2.rad || fail "--format chirp reads another data file"
 run 1 import "$PLANS/chirp_refused.csv" -o refused.rad
@@ -170,9 +253,19 @@ run 0 --help
 grep -qF "a data file built from a channel plan (CSV, JSON or CHIRP's CSV)" out.txt ||
     fail "qor --help does not name the CHIRP layout for import"
 
+# The data file to standard output is refused on a terminal.
+if command -v script >/dev/null; then
+    script -qec "'$QOR' import '$PLANS/mixed.csv' --systems '$PLANS/mixed_systems.csv' -o -" /dev/null >tty.txt 2>&1
+    grep -qF "qor: import: standard output is a terminal; name the data file with -o FILE.rad" tty.txt ||
+        fail "import -o - on a terminal was not refused: $(cat -v tty.txt)"
+    rm -f tty.txt
+fi
+run 0 import "$PLANS/mixed.csv" --systems "$PLANS/mixed_systems.csv" -o -
+[ "$(stat -c %s out.txt)" = 2048 ] || fail "import -o - to a file wrote no data file"
+
 # Nothing else was written: no dump, no temporary files.
 [ -e eeprom.dum ] && fail "a command left eeprom.dum"
-leftovers=$(ls -A | grep -v -E '^(a|b|c|d|settings|moved|chirp|chirp2|keep|short|odd)\.rad$|^(s\.csv|odd\.csv|odd_systems\.csv|p\.json|settings\.json|moved\.csv|three\.csv|mine\.csv|out\.txt|err\.txt)$')
+leftovers=$(ls -A | grep -v -E '^(a|b|c|d|settings|moved|chirp|chirp2|keep|short|odd|tones|hub|named)\.rad$|^(s\.csv|odd\.csv|odd_systems\.csv|p\.json|settings\.json|moved\.csv|tones\.csv|hub\.csv|named\.csv|vhf\.csv|three\.csv|mine\.csv|out\.txt|err\.txt)$')
 [ -z "$leftovers" ] || fail "files left behind: $leftovers"
 
 [ "$failures" = 0 ] || exit 1

@@ -77,8 +77,8 @@ TEST(PlanCheck, EachMistakeIsAnErrorAtItsPlace) {
          "point)"},
         {"not a number", csv_plan(header() + conv(1, {{"tx_mhz", "4S0.0125"}})),
          "plan.csv:2:4: tx_mhz \"4S0.0125\": not a number"},
-        {"unknown column", csv_plan(header({}, {"colour"}) + conv(1, {{"colour", "red"}})),
-         "plan.csv:1:22: unknown column \"colour\" (the columns are listed in formats.md)"},
+        {"misspelled column", csv_plan(header({"rx_mhz"}, {"rx_mzh"}) + conv(1, {}, {"rx_mhz"})),
+         "plan.csv:1:1: missing column \"rx_mhz\""},
         {"a setting the data file has no place for",
          csv_plan(header({}, {"ext_opt_a"}) + conv(1, {{"ext_opt_a", "1"}})),
          "plan.csv:1:22: column \"ext_opt_a\": the data file has no place for external option A"},
@@ -163,10 +163,8 @@ TEST(PlanCheck, EachMistakeIsAnErrorAtItsPlace) {
         {"no JSON", json_plan("{\n  \"channels\": [\n    {\"channel\": 1,,}\n  ]\n}\n"),
          "plan.json:3:19: not JSON: syntax error while parsing object key - unexpected ','; "
          "expected string literal"},
-        {"unknown JSON key",
-         json_plan("{\"channels\": [\n {\"channel\": 1, \"type\": \"T\", \"colour\": 1}]}"),
-         "plan.json:2:30: unknown key \"colour\" in a channel (the keys are listed in "
-         "formats.md)"},
+        {"misspelled JSON key", json_plan("{\"channels\": [\n {\"chanel\": 1, \"type\": \"T\"}]}"),
+         "plan.json:2:2: missing channel"},
         {"missing JSON key",
          json_plan("{\"channels\": [\n  {\"channel\": 1, \"type\": \"C\", \"rx_mhz\": 450.0125}]}"),
          "plan.json:2:3: missing tx_mhz"},
@@ -211,6 +209,103 @@ TEST(PlanCheck, EveryErrorOfThePlanIsTold) {
               "D754)\n");
 }
 
+// A customer's spreadsheet always has a column of its own: columns and
+// keys of no use to the radio are taken, named in one note.
+TEST(PlanCheck, ColumnsOfNoUseAreIgnoredWithANote) {
+    const struct {
+        const char* what;
+        plan_input in;
+        const char* note;
+    } cases[] = {
+        {"a name and notes",
+         csv_plan(header({}, {"name", "notes"}) +
+                  conv(1, {{"name", "Yard"}, {"notes", "\"east gate, by the shed\""}})),
+         "note: plan.csv: columns this plan has no use for, ignored: name, notes (the columns "
+         "are listed in formats.md)"},
+        {"the systems CSV",
+         csv_plan(header() + trunked(1),
+                  "system,repeater,tx_mhz,rx_mhz,site\n1,1,451.0,456.0,hill\n"),
+         "note: systems.csv: columns this plan has no use for, ignored: site (the columns are "
+         "listed in formats.md)"},
+        {"JSON channels, systems and repeaters",
+         json_plan("{\"channels\": [{\"channel\": 1, \"type\": \"T\", \"name\": \"Yard\", "
+                   "\"ltr_id\": 12, \"priority_id\": 0, \"home_repeater\": 1, \"system\": 1, "
+                   "\"block_low_id\": 0, \"block_high_id\": 0, \"id_transpond\": 0, "
+                   "\"interconnect\": 0, \"area\": 0, \"scan_list\": 1, \"scan_group\": 0, "
+                   "\"time_out_timer\": 0, \"rf_power\": 1, \"call_light\": 0}],"
+                   "\"systems\": [{\"system\": 1, \"site\": \"hill\", \"repeaters\": "
+                   "[{\"repeater\": 1, \"tx_mhz\": 451.0, \"rx_mhz\": 456.0, \"name\": \"A\"}]}]}"),
+         "note: plan.json: keys this plan has no use for, ignored: name, site (the keys are "
+         "listed in formats.md)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        personality_clear();
+        plan_report report;
+        EXPECT_TRUE(plan_import(c.in, report)) << messages(report);
+        EXPECT_EQ(messages(report), std::string(c.note) + "\n");
+    }
+}
+
+plan_input nearest(plan_input in) {
+    in.nearest = true;
+    return in;
+}
+
+// A frequency farther than 100 Hz from every one the synthesizer makes is
+// an error naming the nearest, in every form a plan comes in.
+TEST(PlanCheck, OffGridFrequenciesAreErrors) {
+    plan_input chirp;
+    chirp.file = "chirp.csv";
+    chirp.text =
+        "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,DtcsPolarity,"
+        "RxDtcsCode,CrossMode,Skip\n"
+        "1,A,446.006250,+,5.000000,,88.5,88.5,023,NN,023,Tone->Tone,\n";
+    const struct {
+        const char* what;
+        plan_input in;
+        const char* error;
+    } cases[] = {
+        {"receive 6.25 kHz channel", csv_plan(header() + conv(1, {{"rx_mhz", "446.00625"}})),
+         "plan.csv:2:3: rx_mhz 446.00625: not a frequency the radio makes; the nearest it makes "
+         "is 446.0100 (--nearest takes it)"},
+        {"transmit 500 Hz off", csv_plan(header() + conv(1, {{"tx_mhz", "450.0130"}})),
+         "plan.csv:2:4: tx_mhz 450.0130: not a frequency the radio makes; the nearest it makes "
+         "is 450.0125 (--nearest takes it)"},
+        {"JSON",
+         json_plan("{\"channels\": [{\"channel\": 1, \"type\": \"C\", \"rx_mhz\": 450.0130, "
+                   "\"tx_mhz\": 450.0125, \"rx_tone\": \"\", \"tx_tone\": \"\", "
+                   "\"busy_lockout\": 0, \"scan_list\": 1, \"scan_group\": 0, "
+                   "\"time_out_timer\": 0, \"rf_power\": 1, \"call_light\": 0}]}"),
+         "plan.json:1:53: rx_mhz 450.0130: not a frequency the radio makes; the nearest it makes "
+         "is 450.0125 (--nearest takes it)"},
+        {"CHIRP, both directions", chirp,
+         "chirp.csv:2:3: Frequency 446.006250: not a frequency the radio makes; the nearest it "
+         "makes is 446.0100 (--nearest takes it)\n"
+         "chirp.csv:2:5: transmit (Frequency + Offset) 451.00625: not a frequency the radio "
+         "makes; the nearest it makes is 451.0100 (--nearest takes it)"},
+        {"a repeater of the systems CSV",
+         csv_plan(header() + trunked(1), "system,repeater,tx_mhz,rx_mhz\n1,1,451.0130,456.0125\n"),
+         "systems.csv:2:3: tx_mhz 451.0130: not a frequency the radio makes; the nearest it "
+         "makes is 451.0125 (--nearest takes it)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        personality_clear();
+        plan_report report;
+        EXPECT_FALSE(plan_import(c.in, report));
+        std::string errors;
+        for (const plan_message& m : plan_messages_in_order(report))
+            if (m.severity == plan_severity::error)
+                errors += (errors.empty() ? "" : "\n") + plan_message_place(m) + ": " + m.text;
+        EXPECT_EQ(errors, c.error);
+        // Told to, the import takes the nearest frequency.
+        personality_clear();
+        plan_report taken;
+        EXPECT_TRUE(plan_import(nearest(c.in), taken)) << messages(taken);
+    }
+}
+
 // What the forms move, the plan moves, with a warning where the move shows
 // in the plan's own writing of the value; no warning where it does not.
 TEST(PlanCheck, MovedValuesAreWarnings) {
@@ -219,10 +314,14 @@ TEST(PlanCheck, MovedValuesAreWarnings) {
         plan_input in;
         const char* warning;  // empty: no warning at all
     } cases[] = {
-        {"receive off the grid", csv_plan(header() + conv(1, {{"rx_mhz", "450.0130"}})),
+        {"receive off the grid, told to take the nearest",
+         nearest(csv_plan(header() + conv(1, {{"rx_mhz", "450.0130"}}))),
          "warning: plan.csv:2:3: rx_mhz 450.0130 moved to 450.0125"},
-        {"transmit between the grids", csv_plan(header() + conv(1, {{"tx_mhz", "450.005"}})),
+        {"transmit between the grids, told to take the nearest",
+         nearest(csv_plan(header() + conv(1, {{"tx_mhz", "450.005"}}))),
          "warning: plan.csv:2:4: tx_mhz 450.005 moved to 450.0000"},
+        {"within 100 Hz of the grid", csv_plan(header() + conv(1, {{"rx_mhz", "450.01255"}})),
+         "warning: plan.csv:2:3: rx_mhz 450.01255 moved to 450.0125"},
         {"on the 10 kHz grid", csv_plan(header() + conv(1, {{"tx_mhz", "450.0100"}})), ""},
         {"above 524 MHz", csv_plan(header() + conv(1, {{"tx_mhz", "537.7400"}})), ""},
         {"a standard tone", csv_plan(header() + conv(1, {{"rx_tone", "67.0"}})), ""},

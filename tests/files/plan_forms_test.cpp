@@ -119,7 +119,10 @@ class PlanForms : public console_test {
         return built;
     }
 
-    static image import(const plan_input& in) {
+    // The forms take the nearest frequency the radio makes, as an import
+    // does when told to.
+    static image import(plan_input in) {
+        in.nearest = true;
         plan_report report;
         EXPECT_TRUE(plan_import(in, report)) << messages(report);
         image built{};

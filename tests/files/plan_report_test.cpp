@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,3 +37,73 @@ TEST(PlanReport, QuotedTextIsWholeCharactersAndNothingATerminalActsOn) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string told(const std::vector<plan_message>& messages) {
+    std::string text;
+    for (const plan_message& m : messages) {
+        const char* mark = m.severity == plan_severity::warning ? "warning: "
+                           : m.severity == plan_severity::note  ? "note: "
+                                                                : "";
+        text += mark + plan_message_place(m) + ": " + m.text + "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+// The same warning on several rows of one file is one line with the count
+// and the first lines; errors, notes and another file's warnings are not
+// merged, and a summary note comes after the file's other messages.
+TEST(PlanReport, TheSameWarningOnManyRowsIsToldOnce) {
+    const struct {
+        const char* what;
+        void (*fill)(plan_report&);
+        const char* expected;
+    } cases[] = {
+        {"one row is told as it is",
+         [](plan_report& r) { r.warning("a.csv", 2, 7, "rToneFreq 141.3 moved to 141.4"); },
+         "warning: a.csv:2:7: rToneFreq 141.3 moved to 141.4\n"},
+        {"two rows show both lines",
+         [](plan_report& r) {
+             r.warning("a.csv", 3, 7, "rToneFreq 141.3 moved to 141.4");
+             r.warning("a.csv", 2, 7, "rToneFreq 141.3 moved to 141.4");
+         },
+         "warning: a.csv: rToneFreq 141.3 moved to 141.4 on 2 rows: lines 2, 3\n"},
+        {"many rows show the first three",
+         [](plan_report& r) {
+             for (int line : {2, 3, 5, 8, 9})
+                 r.warning("a.csv", line, 7, "rToneFreq 141.3 moved to 141.4");
+             r.warning("a.csv", 4, 8, "cToneFreq 151.4 moved to 151.3");
+         },
+         "warning: a.csv: rToneFreq 141.3 moved to 141.4 on 5 rows: lines 2, 3, 5, ...\n"
+         "warning: a.csv:4:8: cToneFreq 151.4 moved to 151.3\n"},
+        {"errors and other files stay apart",
+         [](plan_report& r) {
+             r.error("a.csv", 2, 3, "Frequency: empty");
+             r.error("a.csv", 3, 3, "Frequency: empty");
+             r.warning("a.csv", 2, 4, "x moved to y");
+             r.warning("b.csv", 2, 4, "x moved to y");
+         },
+         "a.csv:2:3: Frequency: empty\n"
+         "warning: a.csv:2:4: x moved to y\n"
+         "a.csv:3:3: Frequency: empty\n"
+         "warning: b.csv:2:4: x moved to y\n"},
+        {"a closing note comes last",
+         [](plan_report& r) {
+             r.closing_note("a.csv", "took 1 of 2 rows");
+             r.warning("a.csv", 3, 0, "Location 2: skipped: Duplex off");
+             r.note("a.csv", 0, 0, "columns ignored: Name");
+         },
+         "note: a.csv: columns ignored: Name\n"
+         "warning: a.csv:3: Location 2: skipped: Duplex off\n"
+         "note: a.csv: took 1 of 2 rows\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        plan_report report;
+        c.fill(report);
+        EXPECT_EQ(told(plan_messages_summarised(report)), c.expected);
+    }
+}

@@ -113,10 +113,12 @@ inline plan_input json_plan(const std::string& text) {
     return in;
 }
 
-// Every message as "place: text", warnings and notes marked, one a line.
-inline std::string messages(const plan_report& r) {
+// Every message as "place: text", warnings and notes marked, one a line;
+// the notes told only with -v when details is true.
+inline std::string messages(const plan_report& r, bool details = false) {
     std::string text;
     for (const plan_message& m : r.messages) {
+        if (m.detail && !details) continue;
         const char* mark = m.severity == plan_severity::warning ? "warning: "
                            : m.severity == plan_severity::note  ? "note: "
                                                                 : "";
