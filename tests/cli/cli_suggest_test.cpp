@@ -101,3 +101,32 @@ TEST(cli_suggest, TheProgramAnswersWithTheNearest) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every option that takes a value says what: a file with its kind, never
+// the parser's own "TEXT" or "INT".
+TEST(cli_help, EveryValueHasAPlaceholder) {
+    scratch_dir dir;
+    for (const std::string& c : commands) {
+        const qor_run h = run_qor({c, "--help"}, dir.path());
+        EXPECT_EQ(h.status, 0) << c;
+        for (const char* parser_word : {" TEXT", " INT", " UINT", " FLOAT"})
+            EXPECT_EQ(h.out.find(parser_word), std::string::npos) << c << ":\n" << h.out;
+    }
+    struct row {
+        const char* command;
+        const char* shown;
+    };
+    const row rows[] = {
+        {"import", "--systems SYS.csv"},    {"import", "--base FILE.rad"},
+        {"import", "-o,--output OUT.rad"},  {"import", "--format FORMAT:{csv,json,chirp}"},
+        {"export", "--systems SYS.csv"},    {"export", "-o,--output OUT "},
+        {"read", "-o,--output FILE.rad"},   {"program", "--units UNITS.csv"},
+    };
+    for (const row& r : rows)
+        EXPECT_NE(run_qor({r.command, "--help"}, dir.path()).out.find(r.shown), std::string::npos)
+            << r.command << " " << r.shown;
+}
+
+}  // namespace
