@@ -107,10 +107,13 @@ void setup_verify_command(CLI::App& sub, int& status) {
 }
 
 void setup_ports_command(CLI::App& sub, int& status) {
+    auto json = std::make_shared<bool>(false);
+    sub.add_flag("--json", *json,
+                 "one JSON document on standard output instead of the table (formats.md)");
     sub.footer(
         "Lists /dev/ttyS* that are UARTs, /dev/ttyUSB*, /dev/ttyACM* and the "
         "/dev/serial/by-id/ names, which of COM1 to COM4 points where (QOR_COM1 to "
         "QOR_COM4 change them), and who holds each port.");
     cli_example(sub, "qor ports | grep free");
-    sub.callback([&status] { status = run_ports(); });
+    sub.callback([&status, json] { status = run_ports(*json); });
 }

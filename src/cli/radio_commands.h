@@ -34,4 +34,4 @@ struct read_request : radio_request {
 int run_program(const program_request& r);
 int run_verify(const verify_request& r);
 int run_read(const read_request& r);
-int run_ports();
+int run_ports(bool json);
