@@ -31,6 +31,9 @@ void add_shared(CLI::App& sub, radio_request& r) {
     cli_names_file(
         sub.add_option("--log", r.log_path, "append one JSON line per radio and attempt to FILE"))
         ->type_name("FILE");
+    sub.add_flag("--json", r.json,
+                 "one JSON line per radio and attempt on standard output, as --log writes "
+                 "them (formats.md)");
     sub.add_flag("-y,--yes", r.yes,
                  "start without asking; needed when standard input is not a terminal");
 }

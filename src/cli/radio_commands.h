@@ -12,6 +12,7 @@ struct radio_request {
     std::string trace_path;
     std::string log_path;
     bool yes = false;
+    bool json = false;  // each radio's log line on standard output too
 };
 
 struct program_request : radio_request {

@@ -6,6 +6,7 @@
 
 #include "cli/cli.h"
 #include "cli/cli_io.h"
+#include "cli/cli_json.h"
 #include "cli/radio_commands.h"
 #include "cli/radio_fleet.h"
 #include "cli/radio_session.h"
@@ -92,6 +93,7 @@ struct program_run {
     fleet_settings settings;
     tally t;
     std::vector<std::size_t> pending;  // units not yet programmed, in file order
+    int json = cli_ok;                 // whether every round's --json lines were written
 
     // One round: every port, or as many as units remain. Units whose radio
     // did not verify stay pending, at the front, for the next round.
@@ -110,6 +112,7 @@ struct program_run {
             jobs.push_back(job);
         }
         const std::vector<fleet_outcome> outcomes = run_fleet_round(ports, jobs, settings);
+        if (write_json_lines(r.json, outcomes) != cli_ok) json = cli_trouble;
         std::vector<std::size_t> still;
         for (std::size_t i = 0; i < outcomes.size(); ++i) {
             t.add(outcomes[i]);
@@ -134,6 +137,7 @@ struct program_run {
 }  // namespace
 
 int run_program(const program_request& r) {
+    if (check_json_output("program", r) != cli_ok) return cli_trouble;
     if (check_pace(r) != cli_ok) return cli_trouble;
     std::vector<fleet_port> ports;
     if (resolve_ports("program", r.ports, ports) != cli_ok) return cli_trouble;
@@ -153,7 +157,7 @@ int run_program(const program_request& r) {
     radio_cancel_guard guard;
     if (const int s = confirm_start("program", r.yes); s != cli_ok) return s;
     program_run run{r,  ports, image, link_image_length(image), with_units ? &units : nullptr,
-                    {}, {},    {}};
+                    {}, {},    {},    cli_ok};
     run.settings = session_settings("program", r.file, files);
     run.settings.backup_dir = r.backup_dir;
     run.settings.verify = r.verify;
@@ -166,6 +170,6 @@ int run_program(const program_request& r) {
     if (with_units && !run.pending.empty())
         cli_error("program", "units not programmed: " + unit_list(units, run.pending));
     if (radio_cancel_requested()) return radio_cancel_status();
-    if (trace_status != cli_ok || run.t.file_trouble) return cli_trouble;
+    if (trace_status != cli_ok || run.t.file_trouble || run.json != cli_ok) return cli_trouble;
     return run.t.failed > 0 || (with_units && !run.pending.empty()) ? cli_negative : cli_ok;
 }

@@ -4,6 +4,7 @@
 
 #include "cli/cli.h"
 #include "cli/cli_io.h"
+#include "cli/cli_json.h"
 #include "cli/radio_commands.h"
 #include "cli/radio_fleet.h"
 #include "cli/radio_session.h"
@@ -29,6 +30,7 @@ int finish_round(const std::vector<fleet_outcome>& outcomes, session_files& file
 }  // namespace
 
 int run_verify(const verify_request& r) {
+    if (check_json_output("verify", r) != cli_ok) return cli_trouble;
     std::vector<fleet_port> ports;
     if (resolve_ports("verify", r.ports, ports) != cli_ok) return cli_trouble;
     session_files files;
@@ -46,7 +48,9 @@ int run_verify(const verify_request& r) {
     std::vector<fleet_job> jobs;
     for (std::size_t i = 0; i < ports.size(); ++i)
         jobs.push_back({static_cast<int>(i), "", image, link_image_length(image)});
-    return finish_round(run_fleet_round(ports, jobs, s), files);
+    const std::vector<fleet_outcome> outcomes = run_fleet_round(ports, jobs, s);
+    const int json = write_json_lines(r.json, outcomes);
+    return with_json_lines(finish_round(outcomes, files), json);
 }
 
 int run_read(const read_request& r) {
@@ -58,6 +62,7 @@ int run_read(const read_request& r) {
         cli_error("read", "standard output is a terminal; name the data file with -o FILE.rad");
         return cli_trouble;
     }
+    if (check_json_output("read", r, r.output) != cli_ok) return cli_trouble;
     std::vector<fleet_port> ports;
     if (resolve_ports("read", r.ports, ports) != cli_ok) return cli_trouble;
     // The data file is checked with the other outputs, so a read that
@@ -73,5 +78,7 @@ int run_read(const read_request& r) {
     s.read = true;  // a read alone: neither write nor verify
     s.output = &output;
     std::vector<fleet_job> jobs{{0, "", nullptr, 0}};
-    return finish_round(run_fleet_round(ports, jobs, s), files);
+    const std::vector<fleet_outcome> outcomes = run_fleet_round(ports, jobs, s);
+    const int json = write_json_lines(r.json, outcomes);
+    return with_json_lines(finish_round(outcomes, files), json);
 }
