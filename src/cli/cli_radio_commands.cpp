@@ -33,7 +33,7 @@ void add_shared(CLI::App& sub, radio_request& r) {
         ->type_name("FILE");
     sub.add_flag("--json", r.json,
                  "one JSON line per radio and attempt on standard output, as --log writes "
-                 "them (formats.md)");
+                 "them (formats.md); refused with --trace - or read's -o -");
     sub.add_flag("-y,--yes", r.yes,
                  "start without asking; needed when standard input is not a terminal");
 }
