@@ -9,9 +9,10 @@
 #include "cli/radio_commands.h"
 #include "cli/radio_fleet.h"
 
-// With --json nothing else may write standard output: a trace to '-' (or
-// the read's data file, output "-") is refused, naming both. cli_ok, or
-// cli_trouble with the message told.
+// With --json nothing else may write standard output: a trace, a log or
+// the read's data file (output) named "-", /dev/stdout or the file standard
+// output was sent to is refused, naming both. cli_ok, or cli_trouble with
+// the message told.
 int check_json_output(const std::string& command, const radio_request& r,
                       const std::string& output = "");
 

@@ -33,7 +33,8 @@ void add_shared(CLI::App& sub, radio_request& r) {
         ->type_name("FILE");
     sub.add_flag("--json", r.json,
                  "one JSON line per radio and attempt on standard output, as --log writes "
-                 "them (formats.md); refused with --trace - or read's -o -");
+                 "them (formats.md); refused with --trace -, read's -o - or another output that "
+                 "is standard output");
     sub.add_flag("-y,--yes", r.yes,
                  "start without asking; needed when standard input is not a terminal");
 }

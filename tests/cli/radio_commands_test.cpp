@@ -413,13 +413,18 @@ TEST_F(radio_commands, JsonAndAnotherStandardOutputAreAClash) {
     };
     const row rows[] = {
         {{"read", "-o", "-"},
-         "qor: read: --json and -o - would both write standard output; name a file for -o -\n"},
+         "qor: read: --json and -o - would both write standard output; name another file for "
+         "-o\n"},
         {{"verify", "fleet.rad", "--trace", "-"},
-         "qor: verify: --json and --trace - would both write standard output; name a file for "
-         "--trace -\n"},
-        {{"program", "fleet.rad", "--trace", "-"},
-         "qor: program: --json and --trace - would both write standard output; name a file "
-         "for --trace -\n"},
+         "qor: verify: --json and --trace - would both write standard output; name another "
+         "file for --trace\n"},
+        {{"program", "fleet.rad", "--trace", "/dev/stdout"},
+         "qor: program: --json and --trace /dev/stdout would both write standard output; name "
+         "another file for --trace\n"},
+        // The file standard output was sent to, under its own name.
+        {{"verify", "fleet.rad", "--log", "stdout"},
+         "qor: verify: --json and --log stdout would both write standard output; name another "
+         "file for --log\n"},
     };
     for (const row& r : rows) {
         const finished f =
