@@ -82,6 +82,12 @@ TEST(cli_suggest, TheProgramAnswersWithTheNearest) {
         {{"diff", "a.rad", "b.rad", "--byte"},
          "qor: diff: unknown option '--byte'; did you mean '--bytes'?\n"
          "Run 'qor diff --help' for its usage.\n"},
+        {{"ports", "--josn"},
+         "qor: ports: unknown option '--josn'; did you mean '--json'?\n"
+         "Run 'qor ports --help' for its usage.\n"},
+        {{"check", "-json", "a.rad"},
+         "qor: check: unknown option '-json'; did you mean '--json'?\n"
+         "Run 'qor check --help' for its usage.\n"},
         // The options before the command count after it too.
         {{"check", "a.rad", "--quite"},
          "qor: check: unknown option '--quite'; did you mean '--quiet'?\n"
