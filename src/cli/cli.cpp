@@ -211,10 +211,10 @@ int cli_main(int argc, char** argv) {
     scan_before_command(argc, argv, word, option);
     if (!option.empty() || (!word.empty() && !is_command(word))) {
         std::vector<std::string> flags(std::begin(global_flags), std::end(global_flags));
-        cli_error("", option.empty() ? "unknown command '" + word + "'" +
-                                           did_you_mean(word, command_names())
-                                     : "unknown option '" + option + "' before the command" +
-                                           did_you_mean(option, flags));
+        cli_error("", option.empty()
+                          ? "unknown command '" + word + "'" + did_you_mean(word, command_names())
+                          : "unknown option '" + option + "' before the command" +
+                                did_you_mean(option, flags));
         std::fputs(commands_hint, stderr);
         return cli_trouble;
     }

@@ -17,7 +17,8 @@ namespace {
 // A device such as /dev/null or a terminal takes both without harm.
 bool writes_standard_output(const std::string& name) {
     if (name == "-") return true;
-    struct stat named {}, out {};
+    struct stat named {
+    }, out{};
     if (name.empty() || stat(name.c_str(), &named) != 0 || fstat(STDOUT_FILENO, &out) != 0)
         return false;
     return named.st_dev == out.st_dev && named.st_ino == out.st_ino && !S_ISCHR(out.st_mode);

@@ -79,7 +79,6 @@ std::string did_you_mean(const std::string& word, const std::vector<std::string>
     const std::vector<std::string> nearest = nearest_words(word, candidates);
     if (nearest.empty()) return {};
     std::string text = "; did you mean ";
-    for (std::size_t i = 0; i < nearest.size(); ++i)
-        text += (i == 0 ? "'" : "' or '") + nearest[i];
+    for (std::size_t i = 0; i < nearest.size(); ++i) text += (i == 0 ? "'" : "' or '") + nearest[i];
     return text + "'?";
 }

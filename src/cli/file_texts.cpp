@@ -129,9 +129,9 @@ nlohmann::ordered_json diff_json(const std::string& name_a, const unsigned char*
     j["same"] = differing.empty() && differences.empty();
     j["differences"] = differences;
     j["bytes_differ"] = differing.size();
-    j["first_address"] =
-        differing.empty() ? nlohmann::ordered_json(nullptr)
-                          : nlohmann::ordered_json(hex_address(differing[0].address));
+    j["first_address"] = differing.empty()
+                             ? nlohmann::ordered_json(nullptr)
+                             : nlohmann::ordered_json(hex_address(differing[0].address));
     if (bytes) {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         for (const differing_byte& x : differing) {

@@ -157,7 +157,7 @@ int run_program(const program_request& r) {
     radio_cancel_guard guard;
     if (const int s = confirm_start("program", r.yes); s != cli_ok) return s;
     program_run run{r,  ports, image, link_image_length(image), with_units ? &units : nullptr,
-                    {}, {},    {},    cli_ok};
+                    {}, {},    {}};
     run.settings = session_settings("program", r.file, files);
     run.settings.backup_dir = r.backup_dir;
     run.settings.verify = r.verify;

@@ -12,11 +12,11 @@
 
 namespace {
 
-const std::vector<std::string> commands = {"report", "dump",    "check", "diff", "export",
+const std::vector<std::string> commands = {"report", "dump",    "check", "diff",   "export",
                                            "import", "program", "read",  "verify", "ports"};
-const std::vector<std::string> options = {"-h",     "--help", "-p",     "--port", "--backup",
-                                          "--log",  "--trace", "--json", "-o",    "--output",
-                                          "--no-verify"};
+const std::vector<std::string> options = {"-h",       "--help",   "-p",         "--port",
+                                          "--backup", "--log",    "--trace",    "--json",
+                                          "-o",       "--output", "--no-verify"};
 
 TEST(cli_suggest, NearestWords) {
     struct row {
@@ -50,8 +50,7 @@ TEST(cli_suggest, NearestWords) {
         {"--bogus", &options, {}},
         {"--o", &options, {"--output"}},  // a long option is never taken for "-o"
     };
-    for (const row& r : rows)
-        EXPECT_EQ(nearest_words(r.word, *r.candidates), r.nearest) << r.word;
+    for (const row& r : rows) EXPECT_EQ(nearest_words(r.word, *r.candidates), r.nearest) << r.word;
     EXPECT_EQ(did_you_mean("porgram", commands), "; did you mean 'program'?");
     EXPECT_EQ(did_you_mean("dum", {"dump", "drum"}), "; did you mean 'dump' or 'drum'?");
     EXPECT_EQ(did_you_mean("bogus", commands), "");
@@ -93,8 +92,7 @@ TEST(cli_suggest, TheProgramAnswersWithTheNearest) {
          "qor: check: unknown option '--quite'; did you mean '--quiet'?\n"
          "Run 'qor check --help' for its usage.\n"},
         // Nothing near: the message as it always was.
-        {{"bogus"},
-         "qor: unknown command 'bogus'\nRun 'qor --help' for the list of commands.\n"},
+        {{"bogus"}, "qor: unknown command 'bogus'\nRun 'qor --help' for the list of commands.\n"},
         {{"dump", "--bogus", "a.rad"},
          "qor: dump: unknown option '--bogus'\nRun 'qor dump --help' for its usage.\n"},
     };
@@ -125,10 +123,10 @@ TEST(cli_help, EveryValueHasAPlaceholder) {
         const char* shown;
     };
     const row rows[] = {
-        {"import", "--systems SYS.csv"},    {"import", "--base FILE.rad"},
-        {"import", "-o,--output OUT.rad"},  {"import", "--format FORMAT:{csv,json,chirp}"},
-        {"export", "--systems SYS.csv"},    {"export", "-o,--output OUT "},
-        {"read", "-o,--output FILE.rad"},   {"program", "--units UNITS.csv"},
+        {"import", "--systems SYS.csv"},   {"import", "--base FILE.rad"},
+        {"import", "-o,--output OUT.rad"}, {"import", "--format FORMAT:{csv,json,chirp}"},
+        {"export", "--systems SYS.csv"},   {"export", "-o,--output OUT "},
+        {"read", "-o,--output FILE.rad"},  {"program", "--units UNITS.csv"},
     };
     for (const row& r : rows)
         EXPECT_NE(run_qor({r.command, "--help"}, dir.path()).out.find(r.shown), std::string::npos)

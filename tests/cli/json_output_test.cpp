@@ -71,8 +71,7 @@ TEST_F(file_commands_test, CheckJsonGivesEachVerdictAndItsReasons) {
     EXPECT_EQ(all.status, 1);
     const json j = parsed(all);
     ASSERT_EQ(j["files"].size(), 3u);
-    EXPECT_EQ(j["files"][0],
-              json::parse(R"({"file": "../good.rad", "verdict": "ok", "reasons": [],
+    EXPECT_EQ(j["files"][0], json::parse(R"({"file": "../good.rad", "verdict": "ok", "reasons": [],
                               "channels": 3, "conventional": 2, "trunked": 1, "systems": 2,
                               "bytes_used": 384, "bytes": 2048})"));
     EXPECT_EQ(j["files"][1]["verdict"], "bad");
@@ -138,8 +137,7 @@ TEST(ports_json, EachPortWithItsNamesAndState) {
         {"/dev/ttyS0", {"COM1"}, {}, "free"},
         {"/dev/ttyUSB0", {"COM3", "COM4"}, {"/dev/serial/by-id/usb-X"}, "held by process 7 (x)"},
     };
-    EXPECT_EQ(json::parse(ports_json(ports)),
-              json::parse(R"j({"ports": [
+    EXPECT_EQ(json::parse(ports_json(ports)), json::parse(R"j({"ports": [
                   {"device": "/dev/ttyS0", "com": ["COM1"], "by_id": [], "state": "free",
                    "free": true},
                   {"device": "/dev/ttyUSB0", "com": ["COM3", "COM4"],

@@ -382,9 +382,8 @@ TEST_F(radio_commands, JsonGivesEachRadiosResultAsTheLogHasIt) {
     };
     for (const row& r : rows) {
         fs::remove(dir / "radios.log");
-        const finished f =
-            run(r.args + std::vector<std::string>{"-p", radio.path(), "--json", "--log",
-                                                  "radios.log"});
+        const finished f = run(
+            r.args + std::vector<std::string>{"-p", radio.path(), "--json", "--log", "radios.log"});
         const std::string what = r.args[0] + " " + r.args[1];
         EXPECT_EQ(f.status, r.status) << what << ": " << f.err;
         const std::vector<nlohmann::json> out = json_lines(f.out);
