@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cli/cli_io.h"
+#include "cli/cli_suggest.h"
 
 #ifndef QOR_VERSION
 #define QOR_VERSION "0"
@@ -65,6 +66,25 @@ bool is_global_flag(const std::string& arg) {
     return false;
 }
 
+std::vector<std::string> command_names() {
+    std::vector<std::string> names;
+    for (const cli_command& c : commands) names.emplace_back(c.name);
+    return names;
+}
+
+// Every option a command takes, its own and the ones before the command,
+// as they are written: "-o", "--output".
+std::vector<std::string> option_names(const CLI::App* app) {
+    std::vector<std::string> names;
+    for (const CLI::App* a = app; a != nullptr; a = a->get_parent()) {
+        for (const CLI::Option* o : a->get_options()) {
+            for (const std::string& s : o->get_snames()) names.push_back("-" + s);
+            for (const std::string& l : o->get_lnames()) names.push_back("--" + l);
+        }
+    }
+    return names;
+}
+
 bool is_command(const std::string& name) {
     for (const cli_command& c : commands)
         if (name == c.name) return true;
@@ -110,12 +130,14 @@ std::vector<std::string> extras_of(const CLI::App* app) {
     return extras;
 }
 
-std::string extras_text(const std::vector<std::string>& extras) {
+std::string extras_text(const CLI::App* app, const std::vector<std::string>& extras) {
     const bool options = std::all_of(extras.begin(), extras.end(), [](const std::string& x) {
         return x.size() > 1 && x[0] == '-';
     });
     if (extras.size() == 1)
-        return (options ? "unknown option " : "unexpected argument ") + joined(extras);
+        return options ? "unknown option " + joined(extras) +
+                             did_you_mean(extras.front(), option_names(app))
+                       : "unexpected argument " + joined(extras);
     return (options ? "unknown options " : "unexpected arguments ") + joined(extras);
 }
 
@@ -129,7 +151,7 @@ std::string failure_message(const CLI::App* app, const CLI::Error& e) {
     if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr || (required && !extras.empty())) {
         // A word taken for an unknown option is why an argument is missing
         // ("qor check -odd.rad"): that is the thing to say.
-        what = extras_text(extras);
+        what = extras_text(app, extras);
     } else if (required && top) {
         what = "a command is needed";
     } else if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr &&
@@ -188,8 +210,11 @@ int cli_main(int argc, char** argv) {
     std::string word, option;
     scan_before_command(argc, argv, word, option);
     if (!option.empty() || (!word.empty() && !is_command(word))) {
-        cli_error("", option.empty() ? "unknown command '" + word + "'"
-                                     : "unknown option '" + option + "' before the command");
+        std::vector<std::string> flags(std::begin(global_flags), std::end(global_flags));
+        cli_error("", option.empty()
+                          ? "unknown command '" + word + "'" + did_you_mean(word, command_names())
+                          : "unknown option '" + option + "' before the command" +
+                                did_you_mean(option, flags));
         std::fputs(commands_hint, stderr);
         return cli_trouble;
     }

@@ -71,30 +71,49 @@ int worse(int a, int b) {
     return a > b ? a : b;
 }
 
-int check_one(const std::string& path, std::string& out) {
+// Checks one file: its line, or with json its object added to the list.
+int check_one(const std::string& path, std::string& out, nlohmann::ordered_json* json) {
     const std::string name = cli_file_name(path);
     std::string bytes;
     std::size_t size = 0;
     if (!cli_read_data_file(path, bytes, size)) {
-        out += name + ": unreadable\n";
+        if (json)
+            json->push_back(unreadable_json(name, cli_last_error()));
+        else
+            out += name + ": unreadable\n";
         return cli_trouble;
     }
     const data_file_findings f = cli_check_data_file(bytes, size);
     for (const std::string& why : f.refusals) cli_error(name, why);
     if (!f.save_back.empty()) cli_warning(name, f.save_back);
-    out += check_line(name, f);
+    if (json)
+        json->push_back(check_json(name, f));
+    else
+        out += check_line(name, f);
     return f.refusals.empty() ? cli_ok : cli_negative;
 }
 
-int run_check(const std::vector<std::string>& files) {
+struct check_arguments {
+    std::vector<std::string> files;
+    bool json = false;
+};
+
+int run_check(const check_arguments& args) {
     std::vector<cli_file> inputs;
-    for (const std::string& path : files) inputs.push_back({"FILE", path, "a data file"});
+    for (const std::string& path : args.files) inputs.push_back({"FILE", path, "a data file"});
     if (cli_check_files(inputs, {}) != cli_ok) return cli_trouble;
     int status = cli_ok;
-    for (const std::string& path : files) {
+    // With --json one document, written once every file is checked.
+    nlohmann::ordered_json verdicts = nlohmann::ordered_json::array();
+    for (const std::string& path : args.files) {
         std::string line;
-        status = worse(status, check_one(path, line));
-        if (cli_write_output("-", line) != cli_ok) return cli_trouble;
+        status = worse(status, check_one(path, line, args.json ? &verdicts : nullptr));
+        if (!args.json && cli_write_output("-", line) != cli_ok) return cli_trouble;
+    }
+    if (args.json) {
+        nlohmann::ordered_json document;
+        document["files"] = verdicts;
+        if (cli_write_output("-", json_document(document)) != cli_ok) return cli_trouble;
     }
     return status;
 }
@@ -102,6 +121,7 @@ int run_check(const std::vector<std::string>& files) {
 struct diff_arguments {
     std::string a, b;
     bool bytes = false;
+    bool json = false;
 };
 
 // A file of the comparison, loaded and held apart; false when it cannot
@@ -125,6 +145,12 @@ int run_diff(const diff_arguments& args) {
     const bool loaded_a = load_for_diff(args.a, image_a, *a);
     const bool loaded_b = load_for_diff(args.b, image_b, *b);
     if (!loaded_a || !loaded_b) return cli_trouble;
+    if (args.json) {
+        const nlohmann::ordered_json j = diff_json(cli_file_name(args.a), image_a, *a,
+                                                   cli_file_name(args.b), image_b, *b, args.bytes);
+        if (cli_write_output("-", json_document(j)) != cli_ok) return cli_trouble;
+        return j["same"].get<bool>() ? cli_ok : cli_negative;
+    }
     const std::string text = diff_text(image_a, *a, image_b, *b, args.bytes);
     if (text.empty()) return cli_ok;
     return cli_write_output("-", text) == cli_ok ? cli_negative : cli_trouble;
@@ -147,18 +173,21 @@ void setup_dump_command(CLI::App& sub, int& status) {
 }
 
 void setup_check_command(CLI::App& sub, int& status) {
-    auto files = std::make_shared<std::vector<std::string>>();
-    cli_names_file(sub.add_option("FILE", *files, "data files ('-' standard input)"))
+    auto args = std::make_shared<check_arguments>();
+    cli_names_file(sub.add_option("FILE", args->files, "data files ('-' standard input)"))
         ->required()
         ->type_name("");
+    sub.add_flag("--json", args->json,
+                 "one JSON document on standard output instead of the lines (formats.md)");
     sub.footer(
         "One line per file on standard output, the reasons on standard error:\n"
         "  NAME: ok, N channels (N conventional, N trunked), N systems, N of 2048 bytes\n"
         "  NAME: warning, ... (loads, but cannot be saved back as it stands)\n"
         "  NAME: bad | NAME: unreadable\n"
+        "With --json: {\"files\": [{\"file\", \"verdict\", \"reasons\", counts...}]}.\n"
         "Exit status: 0 every file ok or warning, 1 one is bad, 2 one is unreadable.");
     cli_example(sub, "qor check *.rad | grep -v ': ok'");
-    sub.callback([files, &status] { status = run_check(*files); });
+    sub.callback([args, &status] { status = run_check(*args); });
 }
 
 void setup_diff_command(CLI::App& sub, int& status) {
@@ -171,8 +200,12 @@ void setup_diff_command(CLI::App& sub, int& status) {
         ->type_name("");
     sub.add_flag("--bytes", args->bytes,
                  "list every differing byte: address, both values, meaning");
+    sub.add_flag("--json", args->json,
+                 "one JSON document on standard output, written whether or not they differ "
+                 "(formats.md)");
     sub.footer(
-        "Exit status: 0 the same image (nothing printed), 1 they differ, 2 a file that is no "
+        "Exit status: 0 the same image (nothing printed; with --json the document says "
+        "\"same\": true), 1 they differ, 2 a file that is no "
         "data file this radio can take, or cannot be read.");
     cli_example(sub, "qor diff old.rad new.rad --bytes");
     sub.callback([args, &status] { status = run_diff(*args); });

@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "cli/cli.h"
 #include "encoding/eeprom_image.h"
@@ -103,8 +104,23 @@ class input_file {
 
 }  // namespace
 
+namespace {
+// Radios' threads may tell errors too.
+std::mutex last_error_mutex;
+std::string last_error_text;
+}  // namespace
+
 void cli_error(const std::string& thing, const std::string& text) {
+    {
+        std::lock_guard<std::mutex> l(last_error_mutex);
+        last_error_text = text;
+    }
     put_message("", thing, text);
+}
+
+std::string cli_last_error() {
+    std::lock_guard<std::mutex> l(last_error_mutex);
+    return last_error_text;
 }
 
 void cli_warning(const std::string& thing, const std::string& text) {

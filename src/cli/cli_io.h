@@ -17,6 +17,9 @@ extern int cli_verbosity;  // 0 quiet, 1 normal, 2 and up verbose
 
 // "qor: THING: text" on standard error; with an empty thing "qor: text".
 void cli_error(const std::string& thing, const std::string& text);
+// The text of the last error told (without "qor: THING: "), for output made
+// for scripts that repeats why a file failed; empty before the first.
+std::string cli_last_error();
 // "qor: warning: THING: text", unless quiet.
 void cli_warning(const std::string& thing, const std::string& text);
 // "qor: THING: text" for the person watching, unless quiet.

@@ -265,10 +265,13 @@ void setup_export_command(CLI::App& sub, int& status) {
         ->type_name("");
     sub.add_option("--format", o.format,
                    "csv (the default, or json when the output name ends in .json)")
-        ->check(CLI::IsMember({"csv", "json"}));
+        ->check(CLI::IsMember({"csv", "json"}))
+        ->type_name("FORMAT");
     cli_names_file(
-        sub.add_option("-o,--output", o.output, "the plan file ('-' or none: standard output)"));
-    cli_names_file(sub.add_option("--systems", o.systems, "the systems CSV of a CSV plan"));
+        sub.add_option("-o,--output", o.output, "the plan file ('-' or none: standard output)"))
+        ->type_name("OUT");
+    cli_names_file(sub.add_option("--systems", o.systems, "the systems CSV of a CSV plan"))
+        ->type_name("SYS.csv");
     sub.footer(
         "The channels go out in channel order; with --format json the radio-wide\n"
         "settings and the systems go with them. The plan and its systems file change\n"
@@ -285,15 +288,19 @@ void setup_import_command(CLI::App& sub, int& status) {
         ->required()
         ->type_name("");
     sub.add_option("--format", o.format, "csv, json or chirp (default: told by the content)")
-        ->check(CLI::IsMember({"csv", "json", "chirp"}));
-    cli_names_file(sub.add_option("--systems", o.systems, "the systems CSV of a CSV plan"));
+        ->check(CLI::IsMember({"csv", "json", "chirp"}))
+        ->type_name("FORMAT");
+    cli_names_file(sub.add_option("--systems", o.systems, "the systems CSV of a CSV plan"))
+        ->type_name("SYS.csv");
     cli_names_file(sub.add_option("--base", o.base,
                                   "a data file whose radio-wide settings the new one takes "
-                                  "(default: the start-up settings)"));
+                                  "(default: the start-up settings)"))
+        ->type_name("FILE.rad");
     cli_names_file(sub.add_option("-o,--output", o.output,
                                   "the data file to write ('-' standard output, when it is not a "
                                   "terminal)"))
-        ->required();
+        ->required()
+        ->type_name("OUT.rad");
     // The import's choices of what it takes, and its dry run.
     sub.add_flag("--nearest", o.nearest,
                  "take the nearest frequency the radio makes for one off its grid (a warning "

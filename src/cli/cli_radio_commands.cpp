@@ -31,6 +31,10 @@ void add_shared(CLI::App& sub, radio_request& r) {
     cli_names_file(
         sub.add_option("--log", r.log_path, "append one JSON line per radio and attempt to FILE"))
         ->type_name("FILE");
+    sub.add_flag("--json", r.json,
+                 "one JSON line per radio and attempt on standard output, as --log writes "
+                 "them (formats.md); refused with --trace -, read's -o - or another output that "
+                 "is standard output");
     sub.add_flag("-y,--yes", r.yes,
                  "start without asking; needed when standard input is not a terminal");
     sub.add_flag("--dry-run", r.dry_run,
@@ -41,7 +45,7 @@ void add_shared(CLI::App& sub, radio_request& r) {
 // What --dry-run ends with, for every radio command's footer.
 const std::string dry_run_note =
     " With --dry-run: 0 every port ready, 1 a port cannot be had, 2 usage or file trouble; "
-    "nothing is asked, sent or written.";
+    "nothing is asked, sent or written (its plan is a table; --json is refused with it).";
 
 }  // namespace
 
@@ -130,10 +134,13 @@ void setup_verify_command(CLI::App& sub, int& status) {
 }
 
 void setup_ports_command(CLI::App& sub, int& status) {
+    auto json = std::make_shared<bool>(false);
+    sub.add_flag("--json", *json,
+                 "one JSON document on standard output instead of the table (formats.md)");
     sub.footer(
         "Lists /dev/ttyS* that are UARTs, /dev/ttyUSB*, /dev/ttyACM* and the "
         "/dev/serial/by-id/ names, which of COM1 to COM4 points where (QOR_COM1 to "
         "QOR_COM4 change them), and who holds each port.");
     cli_example(sub, "qor ports | grep free");
-    sub.callback([&status] { status = run_ports(); });
+    sub.callback([&status, json] { status = run_ports(*json); });
 }

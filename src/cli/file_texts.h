@@ -2,6 +2,7 @@
 // reading and for grep alike.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "encoding/personality.h"
@@ -22,3 +23,26 @@ std::string check_line(const std::string& name, const data_file_findings& findin
 // 0x0045"). Empty when the images are the same.
 std::string diff_text(const unsigned char* image_a, const personality_copy& a,
                       const unsigned char* image_b, const personality_copy& b, bool bytes);
+
+// The same, for --json: a file's verdict as an object,
+//   {"file": "radio.rad", "verdict": "ok", "reasons": [], "channels": 12,
+//    "conventional": 8, "trunked": 4, "systems": 3, "bytes_used": 512, "bytes": 2048}
+// with the reasons the radio cannot take it ("bad"), or why it cannot be
+// saved back ("warning"); a bad file has no counts.
+nlohmann::ordered_json check_json(const std::string& name, const data_file_findings& findings);
+// A file that could not be read: "verdict": "unreadable", and why.
+nlohmann::ordered_json unreadable_json(const std::string& name, const std::string& why);
+
+// The differences as one object: the two names, whether they are the same,
+// each difference with its field, both values and the address of its first
+// differing byte (null when the image does not hold the field), the count
+// of differing bytes and the first of them; with bytes, every differing
+// byte with both values and its meaning.
+nlohmann::ordered_json diff_json(const std::string& name_a, const unsigned char* image_a,
+                                 const personality_copy& a, const std::string& name_b,
+                                 const unsigned char* image_b, const personality_copy& b,
+                                 bool bytes);
+
+// A JSON document as standard output takes it: indented, one newline at
+// the end; a byte of a name that is not UTF-8 becomes U+FFFD.
+std::string json_document(const nlohmann::ordered_json& j);

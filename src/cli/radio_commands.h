@@ -15,6 +15,7 @@ struct radio_request {
     // Check everything and tell each port's plan; open each port and let
     // it go again, send nothing, write nothing.
     bool dry_run = false;
+    bool json = false;  // each radio's log line on standard output too
 };
 
 struct program_request : radio_request {
@@ -40,4 +41,4 @@ struct read_request : radio_request {
 int run_program(const program_request& r);
 int run_verify(const verify_request& r);
 int run_read(const read_request& r);
-int run_ports();
+int run_ports(bool json);

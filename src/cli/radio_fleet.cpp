@@ -246,6 +246,7 @@ void radio_run::finish() {
     else if (!ok)
         shown = "FAILED: " + shown;
     progress_.finish(row_, shown);
+    out_.entry = entry_;
     if (!s_.log) return;
     if (const int err = s_.log->append(entry_); err != 0) {
         out_.log_failed = true;

@@ -47,6 +47,7 @@ struct fleet_settings {
 struct fleet_outcome {
     radio_result result = radio_result::cancelled;
     bool log_failed = false;  // its log line could not be written (told)
+    radio_log_entry entry;    // what the log was given for it, for --json
 };
 
 // Runs every job at once, each in its own thread, and waits for all.

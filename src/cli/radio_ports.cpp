@@ -16,6 +16,7 @@
 
 #include "cli/cli.h"
 #include "cli/cli_io.h"
+#include "cli/file_texts.h"
 #include "cli/radio_commands.h"
 #include "platform/serial_lock.h"
 #include "platform/serial_port.h"
@@ -206,6 +207,23 @@ std::string ports_table(const std::vector<port_entry>& ports) {
     return text;
 }
 
-int run_ports() {
-    return cli_write_output("-", ports_table(list_ports(ports_places{})));
+std::string ports_json(const std::vector<port_entry>& ports) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const port_entry& p : ports) {
+        nlohmann::ordered_json one;
+        one["device"] = p.device;
+        one["com"] = p.com;
+        one["by_id"] = p.by_id;
+        one["state"] = p.state;
+        one["free"] = p.state == "free";
+        list.push_back(one);
+    }
+    nlohmann::ordered_json document;
+    document["ports"] = list;
+    return json_document(document);
+}
+
+int run_ports(bool json) {
+    const std::vector<port_entry> ports = list_ports(ports_places{});
+    return cli_write_output("-", json ? ports_json(ports) : ports_table(ports));
 }

@@ -35,3 +35,7 @@ std::string port_state(const std::string& device, const ports_places& places,
 
 // The listing as aligned columns under a header: PORT, COM, STATE, BY-ID.
 std::string ports_table(const std::vector<port_entry>& ports);
+
+// The listing for --json: {"ports": [{"device", "com", "by_id", "state",
+// "free"}]}, "free" true when nothing holds the port.
+std::string ports_json(const std::vector<port_entry>& ports);

@@ -7,6 +7,7 @@
 
 #include "cli/cli.h"
 #include "cli/cli_io.h"
+#include "cli/cli_json.h"
 #include "cli/radio_backup.h"
 #include "cli/radio_commands.h"
 #include "cli/radio_dry_run.h"
@@ -110,6 +111,7 @@ struct program_run {
     tally t;
     std::vector<std::size_t> pending;  // units not yet programmed, in the order they go
     std::map<std::size_t, int> tries;  // unit: the radios it went to
+    int json = cli_ok;                 // whether every round's --json lines were written
 
     // The next round's jobs: every port, or as many as units remain, each
     // unit's image made into images.
@@ -137,6 +139,7 @@ struct program_run {
         std::vector<std::array<unsigned char, e2_size>> images;
         const std::vector<fleet_job> jobs = next_jobs(images);
         const std::vector<fleet_outcome> outcomes = run_fleet_round(ports, jobs, settings);
+        if (write_json_lines(r.json, outcomes) != cli_ok) json = cli_trouble;
         std::vector<std::size_t> still;
         for (std::size_t i = 0; i < outcomes.size(); ++i) {
             t.add(outcomes[i]);
@@ -199,6 +202,7 @@ struct program_run {
 }  // namespace
 
 int run_program(const program_request& r) {
+    if (check_json_output("program", r) != cli_ok) return cli_trouble;
     if (check_pace(r) != cli_ok) return cli_trouble;
     std::vector<fleet_port> ports;
     if (resolve_ports("program", r.ports, ports) != cli_ok) return cli_trouble;
@@ -237,7 +241,7 @@ int run_program(const program_request& r) {
     if (with_units && !run.pending.empty())
         cli_error("program", "units not programmed: " + unit_list(units, run.pending));
     if (radio_cancel_requested()) return radio_cancel_status();
-    if (trace_status != cli_ok || run.t.file_trouble) return cli_trouble;
+    if (trace_status != cli_ok || run.t.file_trouble || run.json != cli_ok) return cli_trouble;
     // With units a radio that failed leaves its unit pending; a unit done
     // on a later round is done.
     if (with_units) return run.pending.empty() ? cli_ok : cli_negative;

@@ -4,6 +4,7 @@
 
 #include "cli/cli.h"
 #include "cli/cli_io.h"
+#include "cli/cli_json.h"
 #include "cli/radio_commands.h"
 #include "cli/radio_dry_run.h"
 #include "cli/radio_fleet.h"
@@ -30,6 +31,7 @@ int finish_round(const std::vector<fleet_outcome>& outcomes, session_files& file
 }  // namespace
 
 int run_verify(const verify_request& r) {
+    if (check_json_output("verify", r) != cli_ok) return cli_trouble;
     std::vector<fleet_port> ports;
     if (resolve_ports("verify", r.ports, ports) != cli_ok) return cli_trouble;
     session_files files;
@@ -48,7 +50,9 @@ int run_verify(const verify_request& r) {
         jobs.push_back({static_cast<int>(i), "", image, link_image_length(image)});
     if (r.dry_run) return dry_run_round(ports, jobs, s);
     if (const int status = confirm_start("verify", r.yes); status != cli_ok) return status;
-    return finish_round(run_fleet_round(ports, jobs, s), files);
+    const std::vector<fleet_outcome> outcomes = run_fleet_round(ports, jobs, s);
+    const int json = write_json_lines(r.json, outcomes);
+    return with_json_lines(finish_round(outcomes, files), json);
 }
 
 int run_read(const read_request& r) {
@@ -60,6 +64,7 @@ int run_read(const read_request& r) {
         cli_error("read", "standard output is a terminal; name the data file with -o FILE.rad");
         return cli_trouble;
     }
+    if (check_json_output("read", r, r.output) != cli_ok) return cli_trouble;
     std::vector<fleet_port> ports;
     if (resolve_ports("read", r.ports, ports) != cli_ok) return cli_trouble;
     // The data file is checked with the other outputs, so a read that
@@ -76,5 +81,7 @@ int run_read(const read_request& r) {
     std::vector<fleet_job> jobs{{0, "", nullptr, 0}};
     if (r.dry_run) return dry_run_round(ports, jobs, s);
     if (const int status = confirm_start("read", r.yes); status != cli_ok) return status;
-    return finish_round(run_fleet_round(ports, jobs, s), files);
+    const std::vector<fleet_outcome> outcomes = run_fleet_round(ports, jobs, s);
+    const int json = write_json_lines(r.json, outcomes);
+    return with_json_lines(finish_round(outcomes, files), json);
 }

@@ -336,3 +336,108 @@ TEST_F(radio_commands, APartialReadSaysHowMuchTheImageHoldsAtLeast) {
 }
 
 }  // namespace
+
+namespace {
+
+// Standard output's lines, each of which must be a whole JSON object.
+std::vector<nlohmann::json> json_lines(const std::string& text) {
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!nlohmann::json::accept(line)) {
+            ADD_FAILURE() << "standard output holds a line that is not JSON: " << line;
+            continue;
+        }
+        lines.push_back(nlohmann::json::parse(line));
+    }
+    return lines;
+}
+
+// --json writes each radio's result on standard output as the log's very
+// line, the unit and the result in it; the status is the command's as
+// ever, and the messages stay on standard error.
+TEST_F(radio_commands, JsonGivesEachRadiosResultAsTheLogHasIt) {
+    fleet_template other_fleet;
+    std::vector<unsigned char> other(other_fleet.image, other_fleet.image + e2_size);
+    other[0x20] ^= 0xFF;  // a byte the radio's image does not hold
+    dir.write("other.rad", other);
+    dir.write("units.csv", std::string("unit,ltr_id\nvan-7,12\n"));
+    struct row {
+        std::vector<std::string> args;
+        int status;
+        const char* command;
+        const char* result;
+        const char* unit;  // null: none
+    };
+    const row rows[] = {
+        {{"verify", "fleet.rad", "--yes"}, 0, "verify", "verified", nullptr},
+        {{"verify", "other.rad", "--yes"}, 1, "verify", "verify mismatch", nullptr},
+        {{"read", "-o", "read.rad", "--yes"}, 0, "read", "read", nullptr},
+        {{"program", "fleet.rad", "--units", "units.csv", "--pace", "1", "--force", "--yes"},
+         0,
+         "program",
+         "verified",
+         "van-7"},
+    };
+    for (const row& r : rows) {
+        fs::remove(dir / "radios.log");
+        const finished f = run(
+            r.args + std::vector<std::string>{"-p", radio.path(), "--json", "--log", "radios.log"});
+        const std::string what = r.args[0] + " " + r.args[1];
+        EXPECT_EQ(f.status, r.status) << what << ": " << f.err;
+        const std::vector<nlohmann::json> out = json_lines(f.out);
+        ASSERT_EQ(out.size(), 1u) << what << ": " << f.out;
+        EXPECT_EQ(out, log_lines("radios.log")) << what;
+        EXPECT_EQ(out[0]["command"], r.command) << what;
+        EXPECT_EQ(out[0]["result"], r.result) << what;
+        EXPECT_EQ(out[0]["port"], radio.path()) << what;
+        if (r.unit)
+            EXPECT_EQ(out[0]["unit"], r.unit) << what;
+        else
+            EXPECT_TRUE(out[0]["unit"].is_null()) << what;
+        if (r.status == 1) {
+            EXPECT_TRUE(out[0].contains("address")) << what;
+        }
+    }
+    EXPECT_TRUE(locks_left().empty());
+}
+
+// Whatever else would write standard output clashes with --json: refused
+// before any port opens, naming both.
+TEST_F(radio_commands, JsonAndAnotherStandardOutputAreAClash) {
+    struct row {
+        std::vector<std::string> args;
+        const char* err;
+    };
+    const row rows[] = {
+        {{"read", "-o", "-"},
+         "qor: read: --json and -o - would both write standard output; name another file for "
+         "-o\n"},
+        {{"verify", "fleet.rad", "--trace", "-"},
+         "qor: verify: --json and --trace - would both write standard output; name another "
+         "file for --trace\n"},
+        {{"program", "fleet.rad", "--trace", "/dev/stdout"},
+         "qor: program: --json and --trace /dev/stdout would both write standard output; name "
+         "another file for --trace\n"},
+        // The file standard output was sent to, under its own name.
+        {{"verify", "fleet.rad", "--log", "stdout"},
+         "qor: verify: --json and --log stdout would both write standard output; name another "
+         "file for --log\n"},
+        // A dry run's plan is a table on standard output.
+        {{"program", "fleet.rad", "--dry-run"},
+         "qor: program: --json and --dry-run: a dry run prints its plan as a table; give one of "
+         "them\n"},
+    };
+    for (const row& r : rows) {
+        const finished f =
+            run(r.args + std::vector<std::string>{"-p", radio.path(), "--json", "--yes"});
+        EXPECT_EQ(f.status, 2) << r.args[0];
+        EXPECT_EQ(f.out, "") << r.args[0];
+        EXPECT_EQ(f.err, r.err) << r.args[0];
+    }
+    EXPECT_TRUE(locks_left().empty());
+    expect_port_put_back("after the refusals");
+}
+
+}  // namespace
