@@ -36,10 +36,6 @@ class signals_held {
     sigset_t old_;
 };
 
-}  // namespace
-
-namespace {
-
 bool is_standard(const cli_file& f) {
     return f.path == "-";
 }
