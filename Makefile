@@ -10,7 +10,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 DEPS       := scripts/install-deps
 
-.PHONY: all deps run test test-release test-asan build configure bench demo fuzz format clean \
+.PHONY: all deps run test test-release test-asan test-shuffled build configure bench demo fuzz format clean \
         install uninstall package golden
 
 all: build
@@ -36,6 +36,14 @@ test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# The test binary once more, its tests in a shuffled order with a fixed seed
+# that the log shows (SHUFFLE_SEED): a test that leans on what another left
+# behind fails here. CI runs it after `make test`.
+SHUFFLE_SEED ?= 2026
+test-shuffled: build
+	@echo "qor_tests in a shuffled order, seed $(SHUFFLE_SEED)"
+	cd $(BUILD) && ./tests/qor_tests --gtest_shuffle --gtest_random_seed=$(SHUFFLE_SEED)
 
 # Rewrites the golden screens and the image folder's expected reports and
 # dumps from what the program does now: for a change to a screen or a

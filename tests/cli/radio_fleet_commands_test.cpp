@@ -26,6 +26,7 @@
 #include "cli/run_qor.h"
 #include "link/radio_on_pty.h"
 #include "platform/serial_lock.h"
+#include "support/child_process.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -116,10 +117,10 @@ TEST_F(fleet_commands, OnlyProgramsTheNamedUnits) {
     EXPECT_EQ(logged, (std::vector<std::string>{"A1", "A3"}));
 
     const std::size_t before = r1.received_when_quiet().size();
-    const qor_run refused = run(std::vector<std::string>{"program", "fleet.rad", "-p", r1.path(),
-                                                         "--units", "units.csv", "--only", "A2,A9",
-                                                         "--yes"} +
-                                fast);
+    const qor_run refused =
+        run(std::vector<std::string>{"program", "fleet.rad", "-p", r1.path(), "--units",
+                                     "units.csv", "--only", "A2,A9", "--yes"} +
+            fast);
     EXPECT_EQ(refused.status, 2);
     EXPECT_TRUE(contains(refused.err, "qor: --only: unit \"A9\" is not in units.csv"))
         << refused.err;
@@ -138,14 +139,15 @@ TEST_F(fleet_commands, AUnitThatFailedIsVerifiedOnTheNextRound) {
     int master = -1, slave = -1;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     const std::string late = dir / "late", err_path = dir / "stderr";
-    std::vector<std::string> words = std::vector<std::string>{QOR_BINARY, "program", "fleet.rad",
-                                                              "-p", r1.path(), "-p", late,
-                                                              "--units", "units.csv"} +
-                                     fast;
+    std::vector<std::string> words =
+        std::vector<std::string>{QOR_BINARY, "program", "fleet.rad", "-p",       r1.path(),
+                                 "-p",       late,      "--units",   "units.csv"} +
+        fast;
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     const pid_t pid = fork();
+    child_guard program(pid);  // ended with the test, however it ends
     if (pid == 0) {
         const int out = open("/dev/null", O_WRONLY);
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -163,14 +165,13 @@ TEST_F(fleet_commands, AUnitThatFailedIsVerifiedOnTheNextRound) {
     bool asked = false;
     for (int i = 0; i < 1200 && !asked; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        asked = fs::exists(err_path) && contains(dir.read_text("stderr"), "Connect the next radios");
+        asked =
+            fs::exists(err_path) && contains(dir.read_text("stderr"), "Connect the next radios");
     }
     ASSERT_TRUE(asked) << dir.read_text("stderr");
     ASSERT_EQ(symlink(r2.path().c_str(), late.c_str()), 0);
     ASSERT_EQ(write(master, "\n", 1), 1);
-    int wstatus = 0;
-    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-    }
+    const int wstatus = program.wait();
     close(master);
     const std::string said = dir.read_text("stderr");
     ASSERT_TRUE(WIFEXITED(wstatus));
@@ -203,13 +204,14 @@ TEST_F(fleet_commands, UnitBackupsGoIntoADirectoryMadeForThem) {
     EXPECT_EQ(dir.read("made/deeper/" + names[0]), old);
 
     const std::size_t before = r1.received_when_quiet().size();
-    const qor_run refused = run(std::vector<std::string>{"program", "fleet.rad", "-p", r1.path(),
-                                                         "--units", "units.csv", "--backup",
-                                                         "fleet.rad/old", "--yes"} +
-                                fast);
+    const qor_run refused =
+        run(std::vector<std::string>{"program", "fleet.rad", "-p", r1.path(), "--units",
+                                     "units.csv", "--backup", "fleet.rad/old", "--yes"} +
+            fast);
     EXPECT_EQ(refused.status, 2);
-    EXPECT_TRUE(contains(refused.err, "qor: fleet.rad/old: cannot make the --backup directory: "
-                                      "fleet.rad is not a directory"))
+    EXPECT_TRUE(contains(refused.err,
+                         "qor: fleet.rad/old: cannot make the --backup directory: "
+                         "fleet.rad is not a directory"))
         << refused.err;
     EXPECT_EQ(r1.received_when_quiet().size(), before);
 }
@@ -236,7 +238,8 @@ TEST_F(fleet_commands, ABareNameInTheCurrentDirectoryIsAPort) {
     for (const name_case& c : cases) {
         SCOPED_TRACE(c.port);
         fs::remove(dir / "verify.log");
-        const qor_run r = run({"verify", "fleet.rad", "-p", c.port, "--yes", "--log", "verify.log"});
+        const qor_run r =
+            run({"verify", "fleet.rad", "-p", c.port, "--yes", "--log", "verify.log"});
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_TRUE(contains(r.err, c.said)) << r.err;
         if (c.status != 0) continue;
@@ -268,8 +271,9 @@ TEST_F(fleet_commands, ADryRunOpensEveryPortAndSendsNothing) {
          {"program", "fleet.rad", "-p", p1, "--units", "units.csv", "--only", "A2", "--backup",
           "new/old", "--log", "fleet.log", "--trace", "fleet.trace", "--dry-run"},
          0,
-         {p1 + "  " + dev1 + "  A2    backup,write,verify  272    5:18  102 (channels 2, 5), "
-                             "33 (channel 3)"},
+         {p1 + "  " + dev1 +
+          "  A2    backup,write,verify  272    5:18  102 (channels 2, 5), "
+          "33 (channel 3)"},
          {"qor: program: dry run: 1 port ready, times at a pace of 30 ms; nothing was sent",
           "qor: new/old: dry run: the --backup directory is made when a run starts"}},
         {"units for later rounds",
@@ -277,10 +281,14 @@ TEST_F(fleet_commands, ADryRunOpensEveryPortAndSendsNothing) {
          0,
          {p1 + "  " + dev1 + "  A1    write,verify  272    3:16  101 (channels 2, 3, 5)"},
          {"qor: program: dry run: with --yes one round runs; left for later: A2, A3"}},
-        {"verify", {"verify", "fleet.rad", "-p", p1, "--dry-run"}, 0,
+        {"verify",
+         {"verify", "fleet.rad", "-p", p1, "--dry-run"},
+         0,
          {p1 + "  " + dev1 + "  -     verify  272    2:02  7 (channels 2, 3, 5)"},
          {"qor: verify: dry run: 1 port ready; nothing was sent"}},
-        {"read", {"read", "-p", p1, "-o", "read.rad", "--dry-run"}, 0,
+        {"read",
+         {"read", "-p", p1, "-o", "read.rad", "--dry-run"},
+         0,
          {p1 + "  " + dev1 + "  -     read    2048   2:02  -"},
          {"qor: read: dry run: 1 port ready; nothing was sent"}},
         {"a port held by another process",

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/serial_lock.h"
+#include "support/lock_dir_guard.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -23,7 +25,7 @@ class RadioPorts : public ::testing::Test {
         places.by_id = dir / "by-id";
         for (const std::string& d : {places.dev, places.sys_tty, places.by_id, dir / "locks"})
             mkdir(d.c_str(), 0755);
-        serial_lock_set_dir((dir / "locks").c_str());
+        locks.emplace(dir / "locks");
         for (const char* name : {"ttyS0", "ttyS1", "ttyS10", "ttyUSB0", "ttyACM2", "ttyX", "ttySx"})
             dir.write("dev/" + std::string(name), std::string());
         // ttyS0 has a UART, ttyS1 only the placeholder, ttyS10 a kernel
@@ -43,10 +45,11 @@ class RadioPorts : public ::testing::Test {
     }
     void TearDown() override {
         for (const char* v : {"QOR_COM1", "QOR_COM2", "QOR_COM3", "QOR_COM4"}) unsetenv(v);
-        serial_lock_set_dir(nullptr);
+        locks.reset();
     }
 
     scratch_dir dir;
+    std::optional<lock_dir_guard> locks;
     ports_places places;
 };
 

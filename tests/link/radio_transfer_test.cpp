@@ -15,6 +15,7 @@
 #include "link/link_screens.h"
 #include "link/radio_on_pty.h"
 #include "platform/serial_lock.h"
+#include "support/child_process.h"
 #include "support/console_fixture.h"
 #include "support/random_personality.h"
 #include "ui/keys.h"
@@ -163,11 +164,8 @@ TEST_F(radio_transfer, MissingDeviceIsNotAvailableWithoutAKeyWait) {
 TEST_F(radio_transfer, PortLockedByAnotherProgramIsRefusedNamingIt) {
     radio_on_pty radio;
     use(radio);
-    pid_t holder = fork();
-    if (holder == 0) {
-        pause();
-        _exit(0);
-    }
+    child_process holding(true);
+    const pid_t holder = holding.pid;
     const std::string lock = serial_lock_path(radio.path().c_str());
     char text[16];
     std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(holder));
@@ -182,8 +180,7 @@ TEST_F(radio_transfer, PortLockedByAnotherProgramIsRefusedNamingIt) {
     EXPECT_TRUE(beeped_once());
     EXPECT_EQ(radio.received_when_quiet(), "");
     EXPECT_EQ(serial_lock_holder(radio.path().c_str()), holder);
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
+    holding.end();
     // The holder gone, its lock is stale and the port is had.
     serial_port* port = open_radio_port(0);
     EXPECT_NE(port, nullptr);

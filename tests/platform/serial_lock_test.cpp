@@ -15,6 +15,8 @@
 
 #include "link/radio_on_pty.h"
 #include "platform/serial_port.h"
+#include "support/child_process.h"
+#include "support/lock_dir_guard.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -78,22 +80,6 @@ void write_all(const std::string& path, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
 }
-
-// A process that lives until it is killed, and one that has already gone.
-struct child_process {
-    pid_t pid = -1;
-    explicit child_process(bool live) {
-        pid = fork();
-        if (pid == 0) {
-            if (live) pause();
-            _exit(0);
-        }
-        if (!live) waitpid(pid, nullptr, 0);
-    }
-    ~child_process() {
-        if (kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);
-    }
-};
 
 std::vector<std::string> notices;
 void record_notice(const char* text) {
@@ -245,8 +231,7 @@ TEST(serial_lock, BytesOfALockFileSayWhoOwnsIt) {
         {"\t123\n", -1},
     };
     for (const owner_case& c : cases)
-        EXPECT_EQ(serial_lock_owner(c.bytes.data(), c.bytes.size()), c.owner)
-            << shown(c.bytes);
+        EXPECT_EQ(serial_lock_owner(c.bytes.data(), c.bytes.size()), c.owner) << shown(c.bytes);
 }
 
 // A live process's lock in any of its forms refuses the port and is kept.
@@ -289,8 +274,7 @@ TEST(serial_lock, UnwritableLockDirectoryIsToldOnceAndThePortStillOpens) {
     radio_on_pty radio;
     scratch_dir dir;
     dir.write("file", std::string("x"));
-    const std::string old_dir = serial_lock_dir();
-    serial_lock_set_dir((dir / "file").c_str());  // not a directory
+    lock_dir_guard not_a_directory(dir / "file");
     notices.clear();
     serial_lock_set_notice(record_notice);
     for (int i = 0; i < 2; ++i) {
@@ -305,20 +289,21 @@ TEST(serial_lock, UnwritableLockDirectoryIsToldOnceAndThePortStillOpens) {
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].find("cannot write lock files in " + (dir / "file")), std::string::npos);
     serial_lock_set_notice(nullptr);
-    serial_lock_set_dir(old_dir.c_str());
 }
 
 TEST(serial_lock, LockDirectoryFromTheEnvironment) {
     const std::string old_dir = serial_lock_dir();
-    serial_lock_set_dir(nullptr);
-    unsetenv("QOR_LOCK_DIR");
-    EXPECT_EQ(serial_lock_dir(), "/var/lock");
-    setenv("QOR_LOCK_DIR", "/tmp/qor-locks", 1);
-    EXPECT_EQ(serial_lock_dir(), "/tmp/qor-locks");
-    setenv("QOR_LOCK_DIR", "", 1);
-    EXPECT_EQ(serial_lock_dir(), "/var/lock");
-    unsetenv("QOR_LOCK_DIR");
-    serial_lock_set_dir(old_dir.c_str());
+    {
+        lock_dir_guard kept;
+        serial_lock_set_dir(nullptr);
+        unsetenv("QOR_LOCK_DIR");
+        EXPECT_EQ(serial_lock_dir(), "/var/lock");
+        setenv("QOR_LOCK_DIR", "/tmp/qor-locks", 1);
+        EXPECT_EQ(serial_lock_dir(), "/tmp/qor-locks");
+        setenv("QOR_LOCK_DIR", "", 1);
+        EXPECT_EQ(serial_lock_dir(), "/var/lock");
+        unsetenv("QOR_LOCK_DIR");
+    }
     EXPECT_EQ(serial_lock_dir(), old_dir);
 }
 

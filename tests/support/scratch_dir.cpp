@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-scratch_dir::scratch_dir() {
+scratch_dir::scratch_dir() : owner_(static_cast<int>(getpid())) {
     const char* base = std::getenv("TMPDIR");
     std::string tmpl = std::string(base && *base ? base : "/tmp") + "/qor_test_XXXXXX";
     if (!mkdtemp(tmpl.data())) ADD_FAILURE() << "cannot make a temporary directory";
@@ -16,6 +16,7 @@ scratch_dir::scratch_dir() {
 }
 
 scratch_dir::~scratch_dir() {
+    if (static_cast<int>(getpid()) != owner_) return;
     if (!old_cwd_.empty() && chdir(old_cwd_.c_str()) != 0) ADD_FAILURE() << "cannot go back";
     std::error_code ec;
     // Permissions a test took away must not keep the directory alive.

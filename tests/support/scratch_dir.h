@@ -1,6 +1,9 @@
 // A fresh temporary directory for one test, removed with everything in it
-// afterwards. enter() makes it the current directory until the end of the
-// test, for the operations that work on the current directory.
+// afterwards, by the process that made it only: a death test's child that
+// ends through exit() runs the destructors of the parent's long-lived
+// directories (the lock directory every test shares) and must leave them.
+// enter() makes it the current directory until the end of the test, for
+// the operations that work on the current directory.
 #pragma once
 
 #include <string>
@@ -26,4 +29,5 @@ class scratch_dir {
   private:
     std::string path_;
     std::string old_cwd_;
+    int owner_;  // the process that made it
 };
