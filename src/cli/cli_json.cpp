@@ -8,7 +8,7 @@
 #include "cli/cli.h"
 #include "cli/cli_io.h"
 #include "cli/cli_outputs.h"
-#include "cli/radio_log.h"
+#include "fleet/radio_log.h"
 
 namespace {
 

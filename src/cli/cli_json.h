@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/radio_commands.h"
-#include "cli/radio_fleet.h"
+#include "fleet/radio_fleet.h"
 
 // With --json nothing else may write standard output: a dry run (its plan
 // is a table), or a trace, a log or the read's data file (output) named

@@ -13,10 +13,10 @@
 #include "encoding/eeprom_layout.h"
 #include "encoding/personality.h"
 #include "files/personality_diff.h"
-#include "files/plan_csv.h"
-#include "files/plan_import.h"
-#include "files/plan_json.h"
-#include "files/plan_report.h"
+#include "plans/plan_csv.h"
+#include "plans/plan_import.h"
+#include "plans/plan_json.h"
+#include "plans/plan_report.h"
 
 namespace {
 

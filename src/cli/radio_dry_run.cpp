@@ -9,9 +9,9 @@
 
 #include "cli/cli.h"
 #include "cli/cli_io.h"
-#include "cli/radio_progress.h"
-#include "cli/radio_signals.h"
-#include "cli/radio_units.h"
+#include "fleet/radio_progress.h"
+#include "fleet/radio_signals.h"
+#include "fleet/radio_units.h"
 #include "link/link_core.h"
 #include "platform/directory.h"
 #include "platform/serial_lock.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/radio_fleet.h"
+#include "fleet/radio_fleet.h"
 
 // Checks that the log could be opened for appending, without making it or
 // changing it. cli_ok, or cli_trouble with the message told in the words

@@ -11,10 +11,10 @@
 #include "cli/radio_backup.h"
 #include "cli/radio_commands.h"
 #include "cli/radio_dry_run.h"
-#include "cli/radio_fleet.h"
+#include "fleet/radio_fleet.h"
 #include "cli/radio_session.h"
-#include "cli/radio_signals.h"
-#include "cli/radio_units.h"
+#include "fleet/radio_signals.h"
+#include "fleet/radio_units.h"
 #include "link/link_core.h"
 
 namespace {

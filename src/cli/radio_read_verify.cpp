@@ -7,9 +7,9 @@
 #include "cli/cli_json.h"
 #include "cli/radio_commands.h"
 #include "cli/radio_dry_run.h"
-#include "cli/radio_fleet.h"
+#include "fleet/radio_fleet.h"
 #include "cli/radio_session.h"
-#include "cli/radio_signals.h"
+#include "fleet/radio_signals.h"
 #include "link/link_core.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "cli/cli_io.h"
 #include "cli/radio_backup.h"
 #include "cli/radio_dry_run.h"
-#include "cli/radio_signals.h"
+#include "fleet/radio_signals.h"
 #include "platform/directory.h"
 #include "platform/serial_port.h"
 

@@ -9,10 +9,10 @@
 
 #include "cli/cli_io.h"
 #include "cli/radio_commands.h"
-#include "cli/radio_fleet.h"
-#include "cli/radio_log.h"
-#include "cli/radio_progress.h"
-#include "cli/radio_trace.h"
+#include "fleet/radio_fleet.h"
+#include "fleet/radio_log.h"
+#include "fleet/radio_progress.h"
+#include "fleet/radio_trace.h"
 
 // Resolves each name (COM1..COM4 through the QOR_COMn mapping, or a device
 // path) into ports. cli_ok, or cli_trouble with the message told: a name

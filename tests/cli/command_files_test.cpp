@@ -25,7 +25,7 @@ namespace {
 using namespace file_commands;
 namespace fs = std::filesystem;
 
-const std::string plans = QOR_TEST_DATA_DIR "/files/data/plans/";
+const std::string plans = QOR_TEST_DATA_DIR "/plans/data/";
 
 // What a file holds, short enough to read in a failure: its length and a
 // hash of its bytes.

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "cli/radio_fleet.h"
+#include "fleet/radio_fleet.h"
 #include "support/ordinary_user.h"
 #include "support/scratch_dir.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "cli/radio_fixture.h"
-#include "cli/radio_units.h"
+#include "fleet/radio_units.h"
 #include "link/link_core.h"
 #include "support/scratch_dir.h"
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "cli/radio_fixture.h"
-#include "cli/radio_units.h"
+#include "fleet/radio_units.h"
 #include "cli/run_qor.h"
 #include "link/radio_on_pty.h"
 #include "platform/serial_lock.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "cli/radio_fleet.h"
+#include "fleet/radio_fleet.h"
 #include "support/scratch_dir.h"
 
 namespace {

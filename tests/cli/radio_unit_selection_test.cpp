@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/radio_fixture.h"
-#include "cli/radio_units.h"
+#include "fleet/radio_units.h"
 #include "encoding/eeprom_image.h"
 #include "encoding/personality.h"
 

@@ -4,7 +4,7 @@
 # file, line and column with status 1 and no file written or touched, and bad
 # usage or an unreadable file is status 2.
 QOR=$(realpath "$1")
-PLANS="$(cd "$(dirname "$0")/../files/data/plans" && pwd)"
+PLANS="$(cd "$(dirname "$0")/../plans/data" && pwd)"
 DIR=$(mktemp -d)
 trap 'rm -rf "$DIR"' EXIT
 cd "$DIR" || exit 1
@@ -46,8 +46,8 @@ cmp -s a.rad c.rad || fail "the documented JSON does not give the data file of t
 
 # The formats page shows what export writes: its example plan, imported
 # with its systems and exported again.
-DOC="$(dirname "$PLANS")/../../../docs/formats.md"
-EXAMPLES="$(dirname "$PLANS")/../../../examples"
+DOC="$(dirname "$PLANS")/../../docs/formats.md"
+EXAMPLES="$(dirname "$PLANS")/../../examples"
 awk '/^Example \(`examples\/fleet-plan.csv`/ { found = 1; next }
      found && /^```/ { if (inside) exit; inside = 1; next }
      inside { print }' "$DOC" >doc_plan.csv

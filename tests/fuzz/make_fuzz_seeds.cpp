@@ -1,5 +1,5 @@
 // Writes the seed corpora of the parsers' fuzzers from the test fixtures:
-// the plans under files/data/plans, the data files under encoding/images
+// the plans under plans/data, the data files under encoding/images
 // and a few seeded random personalities, each written in every form the
 // parsers read (a CSV plan with its systems, a JSON plan, the radio's
 // records as a read receives them), and the units and lock files the
@@ -24,8 +24,8 @@
 
 #include "encoding/eeprom_image.h"
 #include "encoding/personality.h"
-#include "files/plan_csv.h"
-#include "files/plan_json.h"
+#include "plans/plan_csv.h"
+#include "plans/plan_json.h"
 #include "link/link_core.h"
 #include "support/random_personality.h"
 

@@ -15,10 +15,10 @@
 
 #include "encoding/eeprom_image.h"
 #include "encoding/personality.h"
-#include "files/plan_csv.h"
-#include "files/plan_import.h"
-#include "files/plan_json.h"
-#include "files/plan_report.h"
+#include "plans/plan_csv.h"
+#include "plans/plan_import.h"
+#include "plans/plan_json.h"
+#include "plans/plan_report.h"
 #include "link/link_core.h"
 
 namespace plan_fuzz {

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <string>
 
-#include "cli/radio_units.h"
+#include "fleet/radio_units.h"
 #include "encoding/eeprom_image.h"
 #include "encoding/eeprom_layout.h"
 #include "encoding/personality.h"
-#include "files/plan_import.h"
+#include "plans/plan_import.h"
 
 namespace {
 

@@ -1,0 +1,386 @@
+#include "fleet/radio_fleet.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+#include "cli/cli_io.h"
+#include "fleet/radio_signals.h"
+#include "fleet/radio_verify.h"
+#include "files/data_file_check.h"
+#include "link/link_core.h"
+#include "platform/safe_write.h"
+#include "platform/serial_lock.h"
+#include "platform/serial_port.h"
+
+namespace {
+
+constexpr int mismatch_lines = 5;
+
+// Two backups named in the same second must not take one name.
+std::mutex backup_mutex;
+
+// The display the lock layer's notice goes to while a round runs.
+radio_progress* notice_progress = nullptr;
+std::mutex notice_mutex;
+
+void lock_notice(const char* text) {
+    std::lock_guard<std::mutex> l(notice_mutex);
+    if (notice_progress && cli_verbosity > 0) notice_progress->message("warning", text);
+}
+
+std::string local_stamp() {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+// Writes a backup as a data file is written (temporary file, sync,
+// rename).
+bool save_backup(const std::string& path, const unsigned char* image, std::string& why) {
+    errno = 0;
+    if (replace_file(path.c_str(), image, e2_size) == save_result::saved) return true;
+    why = path + ": " + (errno != 0 ? std::strerror(errno) : "cannot write");
+    return false;
+}
+
+double seconds_since(std::uint64_t start_us) {
+    return static_cast<double>(trace_clock_us() - start_us) / 1e6;
+}
+
+// One radio on one port, from the open to the log line.
+class radio_run {
+  public:
+    radio_run(const fleet_port& port, const fleet_job& job, const fleet_settings& s,
+              radio_progress& progress, int row, fleet_outcome& out)
+        : port_(port), job_(job), s_(s), progress_(progress), row_(row), out_(out) {}
+
+    void run();
+
+  private:
+    link_options options(radio_phase phase);
+    void fail(radio_result r, const std::string& phase, const std::string& text);
+    link_outcome timed_read(serial_port* port, unsigned char (&image)[e2_size], radio_phase phase,
+                            double& seconds);
+    bool read_result(const link_outcome& o, radio_phase phase, const std::string& after);
+    bool backup(serial_port* port);
+    bool write(serial_port* port);
+    bool verify(serial_port* port);
+    bool read(serial_port* port);
+    void note(const std::string& text) {
+        if (s_.trace) s_.trace->note(port_.name, text, trace_clock_us());
+    }
+    void finish();
+
+    const fleet_port& port_;
+    const fleet_job& job_;
+    const fleet_settings& s_;
+    radio_progress& progress_;
+    int row_;
+    fleet_outcome& out_;
+    radio_log_entry entry_;
+    std::uint64_t start_us_ = 0;
+};
+
+link_options radio_run::options(radio_phase phase) {
+    link_options o;
+    o.pace_ms = s_.pace_ms;
+    o.cancel = [] { return radio_cancel_requested(); };
+    o.progress = [this](const link_progress& p) { progress_.update(row_, p.done, p.total); };
+    if (s_.trace)
+        o.trace = [this](link_event e, int value) {
+            s_.trace->event(port_.name, e, value, trace_clock_us());
+        };
+    progress_.begin_phase(row_, phase);
+    note(radio_phase_name(phase));
+    return o;
+}
+
+void radio_run::fail(radio_result r, const std::string& phase, const std::string& text) {
+    out_.result = r;
+    entry_.result = r;
+    entry_.phase = phase;
+    entry_.detail = text;
+    // A text that starts with the port's own name says it once.
+    const std::string& name = port_.name;
+    const bool named = text.compare(0, name.size(), name) == 0 && text.size() > name.size() &&
+                       (text[name.size()] == ':' || text[name.size()] == ' ');
+    progress_.message(named ? "" : name, text);
+}
+
+// A read of the radio's memory in one phase, its time kept in seconds.
+link_outcome radio_run::timed_read(serial_port* port, unsigned char (&image)[e2_size],
+                                   radio_phase phase, double& seconds) {
+    const std::uint64_t t0 = trace_clock_us();
+    const link_outcome o = link_read(port, image, options(phase));
+    seconds = seconds_since(t0);
+    return o;
+}
+
+// What a read that did not end well means; false then.
+bool radio_run::read_result(const link_outcome& o, radio_phase p, const std::string& after) {
+    const std::string phase = radio_phase_name(p);
+    std::string text;
+    radio_result r = radio_result::read_error;
+    switch (o.result) {
+        case link_result::done:
+            return true;
+        case link_result::cancelled:
+            r = radio_result::cancelled;
+            text = "cancelled";
+            break;
+        case link_result::no_answer:
+            r = radio_result::no_answer;
+            text = "no answer from the radio (is it in programming mode, and the cable in?)";
+            break;
+        case link_result::read_error:
+            text = text_format("a broken record from the radio after %d good ones (a bad cable?)",
+                               o.records);
+            break;
+        case link_result::incomplete:
+            text = o.expected_exact
+                       ? text_format(
+                             "the radio fell silent after %d of the %d bytes its image "
+                             "holds",
+                             o.bytes, o.expected)
+                       : text_format(
+                             "the radio fell silent after %d bytes; its image holds at "
+                             "least %d",
+                             o.bytes, o.expected);
+            break;
+        case link_result::line_lost:
+            r = radio_result::line_lost;
+            text = "the port went away (a cable or adapter pulled?)";
+            break;
+    }
+    fail(r, phase, phase + ": " + text + after);
+    return false;
+}
+
+bool radio_run::backup(serial_port* port) {
+    unsigned char old[e2_size];
+    const link_outcome o = timed_read(port, old, radio_phase::backup, entry_.backup_s);
+    if (!read_result(o, radio_phase::backup, "; the radio was not written")) return false;
+    std::lock_guard<std::mutex> l(backup_mutex);
+    const std::string name = backup_name(s_.backup_dir, local_stamp(), port_.name, job_.unit);
+    std::string why;
+    if (!save_backup(name, old, why)) {
+        fail(radio_result::not_saved, "backup", "backup: " + why + "; the radio was not written");
+        return false;
+    }
+    entry_.backup = name;
+    return true;
+}
+
+bool radio_run::write(serial_port* port) {
+    const std::uint64_t t0 = trace_clock_us();
+    const link_outcome o = link_write(port, job_.image, job_.length, options(radio_phase::write));
+    entry_.write_s = seconds_since(t0);
+    entry_.bytes_sent = o.bytes;
+    if (o.result == link_result::done) return true;
+    const bool cancelled = o.result == link_result::cancelled;
+    fail(cancelled ? radio_result::cancelled : radio_result::line_lost, "write",
+         std::string(cancelled ? "write: cancelled" : "write: the port went away") +
+             text_format(" after %d of %d bytes; the radio is not completely programmed", o.bytes,
+                         job_.length));
+    return false;
+}
+
+bool radio_run::verify(serial_port* port) {
+    unsigned char got[e2_size];
+    const link_outcome o = timed_read(port, got, radio_phase::verify, entry_.verify_s);
+    if (!read_result(o, radio_phase::verify, "")) return false;
+    const verify_report r = compare_images(job_.image, got, job_.length, mismatch_lines);
+    if (r.differing_bytes == 0) return true;
+    entry_.mismatch_address = r.first_address;
+    fail(radio_result::verify_mismatch, "verify",
+         text_format("verify mismatch: %d byte%s of %d differ%s from ", r.differing_bytes,
+                     r.differing_bytes == 1 ? "" : "s", job_.length,
+                     r.differing_bytes == 1 ? "s" : "") +
+             s_.file);
+    for (const std::string& line : r.lines) progress_.message(port_.name, line);
+    if (r.more_lines > 0) progress_.message(port_.name, text_format("and %d more", r.more_lines));
+    return false;
+}
+
+bool radio_run::read(serial_port* port) {
+    unsigned char image[e2_size];
+    double seconds = 0;
+    const link_outcome o = timed_read(port, image, radio_phase::read, seconds);
+    if (!read_result(o, radio_phase::read, "")) return false;
+    entry_.sha256 = sha256_hex(image, e2_size);
+    // Refused as every command refuses a data file, so what is written
+    // here loads anywhere.
+    const std::vector<std::string> refusals = data_file_refusals(image);
+    if (!refusals.empty()) {
+        std::string why;
+        for (const std::string& r : refusals) why += (why.empty() ? "" : "; ") + r;
+        fail(radio_result::refused, "read",
+             "the radio's image is not one this program reads: " + why + "; nothing was written");
+        return false;
+    }
+    std::string thing, why;
+    if (!s_.output ||
+        !s_.output->write(std::string(reinterpret_cast<const char*>(image), e2_size), thing, why)) {
+        fail(radio_result::not_saved, "read", thing.empty() ? why : thing + ": " + why);
+        return false;
+    }
+    return true;
+}
+
+void radio_run::finish() {
+    entry_.duration_s = seconds_since(start_us_);
+    const bool ok = fleet_success(out_.result);
+    note(std::string("result: ") + radio_result_name(out_.result));
+    std::string shown = radio_result_name(out_.result);
+    if (out_.result == radio_result::cancelled)
+        shown = "cancelled";
+    else if (!ok)
+        shown = "FAILED: " + shown;
+    progress_.finish(row_, shown);
+    out_.entry = entry_;
+    if (!s_.log) return;
+    if (const int err = s_.log->append(entry_); err != 0) {
+        out_.log_failed = true;
+        progress_.message(s_.log->path(),
+                          text_format("cannot append to the log: %s", std::strerror(err)));
+    }
+}
+
+void radio_run::run() {
+    start_us_ = trace_clock_us();
+    entry_.time = log_time_now();
+    entry_.command = s_.command;
+    entry_.port = port_.name;
+    entry_.device = port_.device;
+    entry_.unit = job_.unit;
+    entry_.round = s_.round;
+    entry_.file = s_.file;
+    if (job_.image) entry_.sha256 = sha256_hex(job_.image, e2_size);
+    out_.result = radio_result::cancelled;
+    if (radio_cancel_requested()) {
+        fail(radio_result::cancelled, "open", "cancelled before the port was opened");
+        return finish();
+    }
+    link_open_info info;
+    serial_port* port = link_open(port_.device.c_str(), 0, &info);
+    if (!port) {
+        fail(radio_result::not_available, "open", link_open_failure(port_.device.c_str(), info));
+        return finish();
+    }
+    if (radio_cancel_fd() >= 0) serial_watch_fd(port, radio_cancel_fd());
+    note("opened " + port_.device);
+    bool ok = true;
+    if (s_.read) {
+        ok = read(port);
+    } else {
+        if (ok && !s_.backup_dir.empty()) ok = backup(port);
+        if (ok && s_.write) ok = write(port);
+        if (ok && s_.verify) ok = verify(port);
+    }
+    serial_close(port, 0);
+    if (ok) {
+        out_.result = s_.read     ? radio_result::read_done
+                      : s_.verify ? radio_result::verified
+                                  : radio_result::written;
+        entry_.result = out_.result;
+    }
+    finish();
+}
+
+// A name reduced to letters, digits, '.', '-' and '_', and never hidden
+// (nor "." or ".."): it becomes part of a file's name.
+std::string plain_name(std::string name, const char* lead) {
+    for (char& c : name) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+        if (!plain) c = '_';
+    }
+    if (name.empty() || name[0] == '.') name = lead + name;
+    return name;
+}
+
+std::string reduced_port(const std::string& port) {
+    std::string name = port;
+    while (!name.empty() && name.back() == '/') name.pop_back();
+    const std::size_t slash = name.rfind('/');
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    return plain_name(name, "port");
+}
+
+}  // namespace
+
+std::vector<radio_phase> fleet_phases(const fleet_settings& s) {
+    if (s.read) return {radio_phase::read};
+    std::vector<radio_phase> phases;
+    if (!s.backup_dir.empty()) phases.push_back(radio_phase::backup);
+    if (s.write) phases.push_back(radio_phase::write);
+    if (s.verify) phases.push_back(radio_phase::verify);
+    return phases;
+}
+
+bool fleet_success(radio_result r) {
+    return r == radio_result::verified || r == radio_result::written ||
+           r == radio_result::read_done;
+}
+
+bool fleet_file_trouble(const fleet_outcome& o) {
+    return o.log_failed || o.result == radio_result::not_saved;
+}
+
+std::string backup_name(const std::string& dir, const std::string& stamp, const std::string& port,
+                        const std::string& unit) {
+    const std::string base = dir + "/" +
+                             (unit.empty() ? stamp + "-" + reduced_port(port)
+                                           : plain_name(unit, "unit") + "-" + stamp);
+    std::string name = base + ".rad";
+    struct stat st {};
+    for (int n = 2; lstat(name.c_str(), &st) == 0; ++n)
+        name = base + "-" + std::to_string(n) + ".rad";
+    return name;
+}
+
+std::vector<fleet_outcome> run_fleet_round(const std::vector<fleet_port>& ports,
+                                           const std::vector<fleet_job>& jobs,
+                                           const fleet_settings& settings) {
+    std::vector<fleet_outcome> outcomes(jobs.size());
+    radio_pacing pacing;
+    pacing.pace_ms = settings.pace_ms;
+    radio_progress progress(stderr, settings.progress, pacing,
+                            [] { return trace_clock_us() / 1000u; });
+    for (const fleet_job& job : jobs) {
+        const int row = progress.add_port(ports[static_cast<std::size_t>(job.port)].name, job.unit);
+        progress.plan(row, fleet_phases(settings), job.length + 2);
+    }
+    {
+        std::lock_guard<std::mutex> l(notice_mutex);
+        notice_progress = &progress;
+    }
+    serial_lock_set_notice(lock_notice);
+    std::vector<std::thread> threads;
+    {
+        // The port threads and the display leave Ctrl-C to this thread.
+        radio_signals_blocked blocked;
+        progress.start();
+        for (std::size_t i = 0; i < jobs.size(); ++i)
+            threads.emplace_back([&, i] {
+                const fleet_port& port = ports[static_cast<std::size_t>(jobs[i].port)];
+                radio_run(port, jobs[i], settings, progress, static_cast<int>(i), outcomes[i])
+                    .run();
+            });
+    }
+    for (std::thread& t : threads) t.join();
+    progress.stop();
+    serial_lock_set_notice(nullptr);
+    std::lock_guard<std::mutex> l(notice_mutex);
+    notice_progress = nullptr;
+    return outcomes;
+}

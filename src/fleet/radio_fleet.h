@@ -1,0 +1,74 @@
+// Radios on several ports at once: one thread per port, each running the
+// link core on its own port (backup, write, verify, or a read alone), so
+// one radio failing never stops the others. Each radio ends with one line
+// in the log, its row in the progress display and, when it failed, a
+// message saying why.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/cli_io.h"
+#include "fleet/radio_log.h"
+#include "fleet/radio_progress.h"
+#include "fleet/radio_trace.h"
+#include "encoding/personality.h"
+
+// A port as the user named it and the device that name stands for.
+struct fleet_port {
+    std::string name;    // "COM1", "/dev/serial/by-id/usb-..."
+    std::string device;  // "/dev/ttyS0"
+};
+
+// What one radio gets.
+struct fleet_job {
+    int port = 0;                          // index into the ports
+    std::string unit;                      // empty without units
+    const unsigned char* image = nullptr;  // the image written or compared (2048 bytes)
+    int length = 0;                        // the bytes of it a write sends
+};
+
+// What every radio of a round does, and where it reports.
+struct fleet_settings {
+    std::string command = "program";  // program, verify or read, for the log
+    std::string backup_dir;           // when not empty, each radio is read first into it
+    bool write = true;
+    bool verify = true;  // read back and compare (for the verify command: only this)
+    bool read = false;   // the read command: only a read, its image written to output
+    const cli_output* output = nullptr;  // the read's data file, checked and made ready
+    int pace_ms = 30;
+    std::string file;  // the data file's name, for the log and the messages
+    int round = 1;
+    radio_log* log = nullptr;      // may be null
+    radio_trace* trace = nullptr;  // may be null
+    radio_progress::mode progress = radio_progress::mode::plain;
+};
+
+struct fleet_outcome {
+    radio_result result = radio_result::cancelled;
+    bool log_failed = false;  // its log line could not be written (told)
+    radio_log_entry entry;    // what the log was given for it, for --json
+};
+
+// Runs every job at once, each in its own thread, and waits for all.
+std::vector<fleet_outcome> run_fleet_round(const std::vector<fleet_port>& ports,
+                                           const std::vector<fleet_job>& jobs,
+                                           const fleet_settings& settings);
+
+// True for the results that count as a radio done well.
+bool fleet_success(radio_result r);
+
+// True when a radio's files went wrong (its log line, or the data file of a
+// read or a backup): trouble with files, not with the radio.
+bool fleet_file_trouble(const fleet_outcome& o);
+
+// The phases every radio of a round goes through, in order.
+std::vector<radio_phase> fleet_phases(const fleet_settings& settings);
+
+// The name a backup of the port gets in dir at the local time stamp
+// ("20240501-123456"): dir/<stamp>-<port>.rad, the port reduced to its last
+// part and to letters, digits, '.', '-' and '_'; for a unit
+// dir/<unit>-<stamp>.rad, every other character of the unit's name a '_'.
+// "-2", "-3" ... added while a file of that name exists.
+std::string backup_name(const std::string& dir, const std::string& stamp, const std::string& port,
+                        const std::string& unit = "");

@@ -1,0 +1,101 @@
+#include "fleet/radio_verify.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cli/cli_io.h"
+#include "encoding/eeprom_image.h"
+#include "encoding/personality.h"
+#include "files/personality_diff.h"
+
+namespace {
+
+// The differences between the two images' personalities, radio first; empty
+// when either image is one the reader refuses.
+std::vector<personality_difference> decoded_differences(const unsigned char* radio,
+                                                        const unsigned char* sent) {
+    if (image_refusal(radio) || image_refusal(sent)) return {};
+    // The decode works on the process-wide personality: one at a time, and
+    // the personality put back afterwards.
+    std::lock_guard<std::mutex> l(radio_personality_mutex());
+    personality_copy radio_p, sent_p;
+    image_decode_into(radio, radio_p);
+    image_decode_into(sent, sent_p);
+    return personality_differences(radio_p, sent_p);
+}
+
+std::string hex_address(int a) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(a));
+    return text;
+}
+
+// Whether a difference is about the byte whose meaning is subject: the
+// same name, or one of the fields a byte of bits holds ("channel 4 Include
+// in scan list?, Busy channel lock-out, ..." holds "channel 4 Busy channel
+// lock-out").
+bool about(const std::string& difference, const std::string& subject) {
+    if (difference == subject) return true;
+    // The place: "channel 4 ", "system 2 ".
+    const std::size_t first = subject.find(' ');
+    const std::size_t second = first == std::string::npos ? first : subject.find(' ', first + 1);
+    if (second == std::string::npos) return false;
+    const std::string place = subject.substr(0, second + 1);
+    if (difference.compare(0, place.size(), place) != 0) return false;
+    const std::string fields = ", " + subject.substr(place.size()) + ", ";
+    return fields.find(", " + difference.substr(place.size()) + ", ") != std::string::npos;
+}
+
+// The line for the field at address: its decoded values when the decode
+// shows them, otherwise the bytes.
+std::string describe(int address, const std::string& subject,
+                     const std::vector<personality_difference>& diffs, const unsigned char* sent,
+                     const unsigned char* radio) {
+    std::string values;
+    for (const personality_difference& d : diffs) {
+        if (!about(d.subject, subject)) continue;
+        if (!values.empty()) values += "; ";
+        values += d.subject + ": radio " + d.before + ", file " + d.after;
+    }
+    if (values.empty())
+        values =
+            subject + text_format(": radio 0x%02X, file 0x%02X", radio[address], sent[address]);
+    return hex_address(address) + " " + values;
+}
+
+}  // namespace
+
+std::mutex& radio_personality_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+verify_report compare_images(const unsigned char* sent, const unsigned char* radio, int length,
+                             int max_lines) {
+    verify_report r;
+    if (length > e2_size) length = e2_size;
+    std::vector<personality_difference> diffs;
+    bool decoded = false;
+    std::string last_subject;
+    int last_address = -2;
+    for (int a = 0; a < length; ++a) {
+        if (sent[a] == radio[a]) continue;
+        ++r.differing_bytes;
+        if (r.first_address < 0) r.first_address = a;
+        if (!decoded) {
+            diffs = decoded_differences(radio, sent);
+            decoded = true;
+        }
+        const std::string subject = image_address_meaning(sent, a);
+        // The bytes of one field (a frequency's three) make one line.
+        const bool same_field = subject == last_subject && a - last_address <= 2;
+        last_address = a;
+        if (same_field) continue;
+        last_subject = subject;
+        if (static_cast<int>(r.lines.size()) < max_lines)
+            r.lines.push_back(describe(a, subject, diffs, sent, radio));
+        else
+            ++r.more_lines;
+    }
+    return r;
+}
