@@ -1,35 +1,62 @@
 // The EEPROM image: the radio's 2048-byte memory, the data file's content
-// and the payload of the radio link. The writer builds it from the
-// personality; the reader decodes it back.
+// and the payload of the radio link. The writer builds it from a
+// personality; the reader decodes it back. Neither has a screen: each
+// front end words the results for itself.
 #pragma once
 
-// Builds the image from the personality and writes the dump "eeprom.dum" to
-// the current directory. Frequencies and CTCSS tones of the personality are
-// rewritten to the values the radio produces. 0 built; 1 the repeater table
-// does not fit (the message was shown and a key taken; the image is
-// incomplete and no dump was written).
-int image_gen(unsigned char* image);
+#include <vector>
 
-// The build alone, for callers without a screen: no dump, no message.
-// 0 built; 1 the repeater table does not fit (image_size_message says so).
+#include "encoding/personality.h"
+
+enum class image_build_result {
+    built,
+    table_too_large,  // the repeater table does not fit; the image is incomplete
+};
+
+// Builds the image of p. Frequencies and CTCSS tones of p are rewritten to
+// the values the radio produces.
+image_build_result image_build(personality& p, unsigned char* image);
+
+// Why the radio cannot take an image.
+enum class image_fault {
+    reference_mismatch,  // the reference divider bytes are not this radio's
+    too_many_channels,   // the channel count is above 50 (value: the count)
+    system_number,       // a trunked channel names a system above 99 (channel, value: the system)
+    repeaters_past_end,  // the repeaters of the largest system named lie past the
+                         // image's end (channel, value: the system, table_start, end)
+};
+
+struct image_problem {
+    image_fault fault;
+    int channel = 0;
+    int value = 0;
+    long table_start = 0;
+    long end = 0;  // the address after the system's repeaters
+};
+
+// Every reason the radio cannot take the image, in address order (the
+// reference first); empty when it can. One rule for every front end.
+std::vector<image_problem> image_problems(const unsigned char* image);
+
+// Decodes an image image_problems accepts into p: afterwards p is exactly
+// what the image holds (channels after the image's last one unprogrammed,
+// their records left alone; systems after the largest one named empty);
+// ltr_inv, which the image has no bit for, is p's own.
+void image_decode(const unsigned char* image, personality& p);
+
+// ---- Still being moved: the live personality's dialogs ----
+
+// Builds the image from the live personality and writes the dump
+// "eeprom.dum" to the current directory. 0 built; 1 the repeater table does
+// not fit (the message was shown and a key taken).
+int image_gen(unsigned char* image);
+// The build alone of the live personality. 0 built; 1 does not fit.
 int image_build(unsigned char* image);
 extern const char* const image_size_message;
-
-// Decodes the image into the personality. 0 decoded; non-zero refused (the
-// message was shown, the beep given and a key taken; nothing was changed).
+// Decodes the image into the live personality. 0 decoded; non-zero refused
+// (the message was shown, the beep given and a key taken).
 int image_read(unsigned char* image);
-
-// Why the image cannot be decoded (the text the load shows), or null when
-// it can.
+// The load's text for the first reason the image is refused, or null.
 const char* image_refusal(const unsigned char* image);
-
-// Decodes an image image_refusal accepts into the personality, with no
-// screen: what image_read does after its check.
 void image_decode(unsigned char* image);
-
-struct personality_copy;
-// The personality an image holds, as a fresh load gives it (from the
-// defaults), into copy; the personality being edited is put back as it
-// was. The image must be one image_refusal accepts. Uses the process-wide
-// tables meanwhile: callers on several threads take turns.
-void image_decode_into(const unsigned char* image, personality_copy& copy);
+void image_decode_into(const unsigned char* image, personality& copy);

@@ -31,39 +31,39 @@ constexpr int table_start_for(int num_ch) {
 enum class header_source {
     fixed,             // the constant byte
     reference,         // a constant the reader insists on: the reference dividers
-    setting,           // a radio-wide setting: see the global and its scale
+    setting,           // a radio-wide setting: see the member and its scale
     channel_count,     // the programmed channel run
     table_start_low,   // repeater table start, low byte first; erased unless
     table_start_high,  // a channel is trunked, written with the table
 };
 
 // One header byte: where it comes from and, for the radio-wide settings,
-// the global it holds and its scale. The writer and the reader both run
+// the member it holds and its scale. The writer and the reader both run
 // over this one table.
 struct header_byte {
     int address;
     header_source source;
     unsigned char value = 0x00;  // the constant, or the constant bits around a flag
-    // A count: the byte holds the low 8 bits of *setting / unit.
-    int* setting = nullptr;
+    // A count: the byte holds the low 8 bits of the setting / unit.
+    int personality::*setting = nullptr;
     int unit = 1;
     // A flag: with flag_bit, the constant byte with that bit set when
     // *setting is not 0.
     unsigned char flag_bit = 0;
-    // Seconds: the nearest count of step_s steps of *seconds.
-    float* seconds = nullptr;
+    // Seconds: the nearest count of step_s steps of the seconds.
+    float personality::*seconds = nullptr;
     double step_s = 0.0;
 };
 
 inline constexpr header_byte header_layout[] = {
     {0, header_source::fixed, 0xC5},
     {1, header_source::fixed, 0x01},
-    {2, header_source::setting, 0x00, &time_out_time, time_out_unit_s},
+    {2, header_source::setting, 0x00, &personality::time_out_time, time_out_unit_s},
     {3, header_source::fixed, 0xB1},
     {4, header_source::channel_count},
-    {5, header_source::setting, 0x80, &en_chan_mon, 1, 0x40},
+    {5, header_source::setting, 0x80, &personality::en_chan_mon, 1, 0x40},
     {6, header_source::fixed, 0x01},
-    {7, header_source::setting, 0x00, nullptr, 1, 0, &scan_dwell_time, dwell_step_s},
+    {7, header_source::setting, 0x00, nullptr, 1, 0, &personality::scan_dwell_time, dwell_step_s},
     {8, header_source::fixed, 0x01},
     {9, header_source::fixed, 0xFF},
     {10, header_source::table_start_low, 0xFF},
@@ -75,10 +75,10 @@ inline constexpr header_byte header_layout[] = {
     {16, header_source::fixed, 0x12},
     {17, header_source::fixed, 0x00},
     {18, header_source::fixed, 0x56},
-    {19, header_source::setting, 0x00, &ltr_handshake},  // steps of 8 ms
+    {19, header_source::setting, 0x00, &personality::ltr_handshake},  // steps of 8 ms
     {20, header_source::fixed, 0x00},
-    {21, header_source::setting, 0x00, &ltr_scan_time},  // steps of 131 ms
-    {22, header_source::setting, 0x00, &pll_lock_time},  // steps of 8 ms
+    {21, header_source::setting, 0x00, &personality::ltr_scan_time},  // steps of 131 ms
+    {22, header_source::setting, 0x00, &personality::pll_lock_time},  // steps of 8 ms
     {23, header_source::fixed, 0x0A},
     {24, header_source::fixed, 0x00},
     {25, header_source::fixed, 0x00},

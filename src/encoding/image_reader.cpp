@@ -18,41 +18,52 @@ namespace {
 
 using namespace eeprom_layout;
 
-constexpr const char* reference_message = "Reference frequency in software does not match input!!!";
-constexpr const char* too_many_channels_message =
-    "This image holds more than 50 channels; nothing was changed";
-constexpr const char* system_number_message =
-    "This image names a trunked system above 99; nothing was changed";
-
 }  // namespace
 
-// The personality holds 50 channels and 99 systems; an image outside that
-// is refused whole.
-const char* image_refusal(const unsigned char* image) {
-    if (!reference_bytes_match(image)) return reference_message;
-    const int num_ch = image[channel_count_address];
-    if (num_ch > num_channels) return too_many_channels_message;
-    for (int ch = 1; ch <= num_ch; ++ch) {
+// The personality holds 50 channels and 99 systems, and the reader takes
+// each named system's repeaters from inside the image; an image outside
+// that is refused whole.
+std::vector<image_problem> image_problems(const unsigned char* image) {
+    std::vector<image_problem> problems;
+    if (!reference_bytes_match(image)) problems.push_back({image_fault::reference_mismatch});
+    const int count = image[channel_count_address];
+    if (count > num_channels)
+        problems.push_back({image_fault::too_many_channels, 0, count});
+    const int records = count > num_channels ? num_channels : count;
+    int largest = 0, named_by = 0;
+    for (int ch = 1; ch <= records; ++ch) {
         const unsigned char* record = image + record_address(ch);
-        if (is_trunked_record(record) && record[sys_num_offset] > num_systems)
-            return system_number_message;
+        if (!is_trunked_record(record)) continue;
+        const int s = record[sys_num_offset];
+        if (s > num_systems) {
+            problems.push_back({image_fault::system_number, ch, s});
+        } else if (s > largest) {
+            largest = s;
+            named_by = ch;
+        }
     }
-    return nullptr;
+    if (largest != 0) {
+        const long start = table_start_of(image);
+        const long end = start + static_cast<long>(system_size) * largest;
+        if (end > e2_size)
+            problems.push_back({image_fault::repeaters_past_end, named_by, largest, start, end});
+    }
+    return problems;
 }
 
 namespace {
 
 // The radio-wide settings back from their bytes; the constants, the count
 // and the table start are the image's own.
-void get_header(const unsigned char* image) {
+void get_header(const unsigned char* image, personality& p) {
     for (const header_byte& h : header_layout) {
         const unsigned char b = image[h.address];
         if (h.setting != nullptr && h.flag_bit != 0)
-            *h.setting = (b & h.flag_bit) != 0 ? 1 : 0;
+            p.*h.setting = (b & h.flag_bit) != 0 ? 1 : 0;
         else if (h.setting != nullptr)
-            *h.setting = b * h.unit;
+            p.*h.setting = b * h.unit;
         else if (h.seconds != nullptr)
-            *h.seconds = static_cast<float>(b * h.step_s);
+            p.*h.seconds = static_cast<float>(b * h.step_s);
     }
 }
 
@@ -104,6 +115,70 @@ void get_system(unsigned char* image, long system_address, sys_freq& s) {
 
 }  // namespace
 
+void image_decode(const unsigned char* image_bytes, personality& p) {
+    // The word decoders take the bytes as they are given; decode a copy.
+    unsigned char image[e2_size];
+    std::memcpy(image, image_bytes, e2_size);
+    get_header(image, p);
+
+    const int num_ch = image[channel_count_address];
+    int largest_system_number = 0;
+    for (int ch = 1; ch <= num_ch; ++ch) {
+        unsigned char* record = image + record_address(ch);
+        if (is_trunked_record(record)) {
+            // A record starts clean: what the image has no bits for (the
+            // external options, a tone of a type the radio does not know)
+            // must not survive from the channel that stood here before.
+            p.mode_array[ch] = 'T';
+            p.chan[ch].ltr = ltr_type{};
+            get_trunked(record, p.chan[ch].ltr);
+            if (p.chan[ch].ltr.sys_num > largest_system_number)
+                largest_system_number = p.chan[ch].ltr.sys_num;
+        } else {
+            p.mode_array[ch] = 'C';
+            p.chan[ch].convent = conv_type{};
+            get_conventional(record, p.chan[ch].convent);
+        }
+    }
+    for (int ch = num_ch + 1; ch <= num_channels; ++ch) p.mode_array[ch] = 'U';
+
+    const long repeater_table_start = table_start_of(image);
+    for (int s = 1; s <= largest_system_number; ++s)
+        get_system(image, repeater_table_start + system_offset(s), p.sys_freq_table[s]);
+    for (int s = largest_system_number + 1; s <= num_systems; ++s)
+        sys_data_clr(&p.sys_freq_table[s]);
+}
+
+// ---- Still being moved: the live personality's load and its dialog ----
+
+namespace {
+
+constexpr const char* reference_message = "Reference frequency in software does not match input!!!";
+constexpr const char* too_many_channels_message =
+    "This image holds more than 50 channels; nothing was changed";
+constexpr const char* system_number_message =
+    "This image names a trunked system above 99; nothing was changed";
+constexpr const char* repeaters_past_end_message =
+    "This image's repeaters run past its end; nothing was changed";
+
+}  // namespace
+
+const char* image_refusal(const unsigned char* image) {
+    const std::vector<image_problem> problems = image_problems(image);
+    if (problems.empty()) return nullptr;
+    switch (problems.front().fault) {
+        case image_fault::reference_mismatch:
+            return reference_message;
+        case image_fault::too_many_channels:
+            return too_many_channels_message;
+        case image_fault::system_number:
+            return system_number_message;
+        case image_fault::repeaters_past_end:
+            return repeaters_past_end_message;
+    }
+    return reference_message;
+}
+
 int image_read(unsigned char* image) {
     if (const char* why = image_refusal(image)) {
         help(why);
@@ -115,43 +190,11 @@ int image_read(unsigned char* image) {
     return 0;
 }
 
-void image_decode_into(const unsigned char* image, personality_copy& copy) {
-    personality_copy kept;
-    personality_save(kept);
-    unsigned char bytes[e2_size];
-    std::memcpy(bytes, image, e2_size);
-    personality_clear();
-    image_decode(bytes);
-    personality_save(copy);
-    personality_restore(kept);
+void image_decode_into(const unsigned char* image, personality& copy) {
+    copy = personality{};
+    image_decode(image, copy);
 }
 
 void image_decode(unsigned char* image) {
-    get_header(image);
-
-    const int num_ch = image[channel_count_address];
-    int largest_system_number = 0;
-    for (int ch = 1; ch <= num_ch; ++ch) {
-        unsigned char* record = image + record_address(ch);
-        if (is_trunked_record(record)) {
-            // A record starts clean: what the image has no bits for (the
-            // external options, a tone of a type the radio does not know)
-            // must not survive from the channel that stood here before.
-            mode_array[ch] = 'T';
-            chan[ch].ltr = ltr_type{};
-            get_trunked(record, chan[ch].ltr);
-            if (chan[ch].ltr.sys_num > largest_system_number)
-                largest_system_number = chan[ch].ltr.sys_num;
-        } else {
-            mode_array[ch] = 'C';
-            chan[ch].convent = conv_type{};
-            get_conventional(record, chan[ch].convent);
-        }
-    }
-    for (int ch = num_ch + 1; ch <= num_channels; ++ch) mode_array[ch] = 'U';
-
-    const long repeater_table_start = table_start_of(image);
-    for (int s = 1; s <= largest_system_number; ++s)
-        get_system(image, repeater_table_start + system_offset(s), sys_freq_table[s]);
-    for (int s = largest_system_number + 1; s <= num_systems; ++s) sys_data_clr(&sys_freq_table[s]);
+    image_decode(image, live_personality());
 }

@@ -30,11 +30,11 @@ unsigned char steps_byte(float seconds, double step_s) {
     return static_cast<unsigned char>(steps);
 }
 
-unsigned char header_value(const header_byte& h, int num_ch) {
+unsigned char header_value(const header_byte& h, const personality& p, int num_ch) {
     if (h.setting != nullptr && h.flag_bit != 0)
-        return static_cast<unsigned char>(h.value | (*h.setting != 0 ? h.flag_bit : 0));
-    if (h.setting != nullptr) return low_byte(*h.setting / h.unit);
-    if (h.seconds != nullptr) return steps_byte(*h.seconds, h.step_s);
+        return static_cast<unsigned char>(h.value | (p.*h.setting != 0 ? h.flag_bit : 0));
+    if (h.setting != nullptr) return low_byte(p.*h.setting / h.unit);
+    if (h.seconds != nullptr) return steps_byte(p.*h.seconds, h.step_s);
     if (h.source == header_source::channel_count) return low_byte(num_ch);
     return h.value;  // the constants; the table start is written with the table
 }
@@ -82,22 +82,20 @@ void put_system(unsigned char* at, sys_freq& s) {
 
 }  // namespace
 
-const char* const image_size_message = "EEPROM size exceeded. Reduce number of channels or systems";
-
-int image_build(unsigned char* image) {
+image_build_result image_build(personality& p, unsigned char* image) {
     std::memset(image, erased, e2_size);
 
-    const int num_ch = programmed_channel_run();
-    for (const header_byte& h : header_layout) image[h.address] = header_value(h, num_ch);
+    const int num_ch = programmed_channel_run(p);
+    for (const header_byte& h : header_layout) image[h.address] = header_value(h, p, num_ch);
 
     int trunked_channels = 0;
     for (int ch = 1; ch <= num_ch; ++ch) {
         unsigned char* record = image + record_address(ch);
-        if (mode_array[ch] == 'C') {
-            put_conventional(record, chan[ch].convent);
-        } else if (mode_array[ch] == 'T') {
+        if (p.mode_array[ch] == 'C') {
+            put_conventional(record, p.chan[ch].convent);
+        } else if (p.mode_array[ch] == 'T') {
             ++trunked_channels;
-            put_trunked(record, chan[ch].ltr);
+            put_trunked(record, p.chan[ch].ltr);
         }
     }
 
@@ -105,14 +103,23 @@ int image_build(unsigned char* image) {
         const int repeater_table_start = table_start_for(num_ch);
         image[table_start_address] = low_byte(repeater_table_start);
         image[table_start_address + 1] = low_byte(repeater_table_start >> 8);
-        const int t_sys = used_system_run();
+        const int t_sys = used_system_run(p);
         for (int s = 1; s <= t_sys; ++s) {
-            if (repeater_table_start + system_size * s >= table_bound) return 1;
-            put_system(image + repeater_table_start + system_offset(s), sys_freq_table[s]);
+            if (repeater_table_start + system_size * s >= table_bound)
+                return image_build_result::table_too_large;
+            put_system(image + repeater_table_start + system_offset(s), p.sys_freq_table[s]);
         }
     }
 
-    return 0;
+    return image_build_result::built;
+}
+
+// ---- Still being moved: the live personality's build and its dialog ----
+
+const char* const image_size_message = "EEPROM size exceeded. Reduce number of channels or systems";
+
+int image_build(unsigned char* image) {
+    return image_build(live_personality(), image) == image_build_result::built ? 0 : 1;
 }
 
 int image_gen(unsigned char* image) {

@@ -47,26 +47,30 @@ std::string joined(const std::vector<list_part>& parts) {
 
 }  // namespace
 
-left_out_records image_left_out() {
+left_out_records image_left_out(const personality& p) {
     left_out_records r{};
-    const int num_ch = programmed_channel_run();
+    const int num_ch = programmed_channel_run(p);
     bool any_trunked = false;
     for (int ch = 1; ch <= num_channels; ++ch) {
         if (ch <= num_ch) {
-            any_trunked = any_trunked || mode_array[ch] == 'T';
-        } else if (mode_array[ch] != 'U') {
+            any_trunked = any_trunked || p.mode_array[ch] == 'T';
+        } else if (p.mode_array[ch] != 'U') {
             r.channel[ch] = true;
             ++r.channels;
         }
     }
     // Without a trunked channel the image has no repeater table at all.
-    const int first_left_out = any_trunked ? used_system_run() + 1 : 1;
+    const int first_left_out = any_trunked ? used_system_run(p) + 1 : 1;
     for (int s = first_left_out; s <= num_systems; ++s) {
-        if (sys_freq_table[s].sys_used == 0) continue;
+        if (p.sys_freq_table[s].sys_used == 0) continue;
         r.system[s] = true;
         ++r.systems;
     }
     return r;
+}
+
+left_out_records image_left_out() {
+    return image_left_out(live_personality());
 }
 
 std::string left_out_text(const left_out_records& r, std::size_t width) {

@@ -18,7 +18,9 @@ struct left_out_records {
     int systems;                     // how many systems
 };
 
-// What a build of the personality as it stands leaves out.
+// What a build of p leaves out.
+left_out_records image_left_out(const personality& p);
+// The same of the live personality (still being moved).
 left_out_records image_left_out();
 
 // The left-out channels and systems in a few words, numbers in runs:

@@ -1,22 +1,12 @@
 #include "encoding/personality.h"
 
-#include <algorithm>
-#include <cstddef>
-#include <iterator>
+#include <cstring>
 
-ltr_or_conv chan[num_channels + 1];
-char mode_array[num_channels + 1];
-sys_freq sys_freq_table[num_systems + 1];
-
-int time_out_time;
-float scan_dwell_time;
-int en_chan_mon;
-int pll_lock_time;
-int ltr_scan_time;
-int ltr_handshake;
-int ltr_inv;
-
-unsigned char e2_map[e2_size];
+personality::personality() {
+    std::memset(chan, 0, sizeof chan);
+    std::memset(sys_freq_table, 0, sizeof sys_freq_table);
+    personality_clear(*this);
+}
 
 int sys_data_clr(sys_freq* s) {
     s->sys_used = 0;
@@ -24,63 +14,63 @@ int sys_data_clr(sys_freq* s) {
     return 0;
 }
 
-void personality_clear() {
-    for (int i = 0; i <= num_channels; ++i) mode_array[i] = 'U';
-    for (int s = 1; s <= num_systems; ++s) sys_data_clr(&sys_freq_table[s]);
-    time_out_time = 60;
-    scan_dwell_time = 5.0f;  // not rounded to the 0.131 s step until edited
-    en_chan_mon = 1;
-    ltr_handshake = 57;  // 456 ms
-    ltr_scan_time = 5;   // 655 ms
-    pll_lock_time = 10;  // 80 ms
-    ltr_inv = 0;
+void personality_clear(personality& p) {
+    for (int i = 0; i <= num_channels; ++i) p.mode_array[i] = 'U';
+    for (int s = 1; s <= num_systems; ++s) sys_data_clr(&p.sys_freq_table[s]);
+    p.time_out_time = 60;
+    p.scan_dwell_time = 5.0f;  // not rounded to the 0.131 s step until edited
+    p.en_chan_mon = 1;
+    p.ltr_handshake = 57;  // 456 ms
+    p.ltr_scan_time = 5;   // 655 ms
+    p.pll_lock_time = 10;  // 80 ms
+    p.ltr_inv = 0;
 }
 
-int programmed_channel_run() {
+int programmed_channel_run(const personality& p) {
     int n = 0;
-    while (n < num_channels && mode_array[n + 1] != 'U') ++n;
+    while (n < num_channels && p.mode_array[n + 1] != 'U') ++n;
     return n;
 }
 
-int used_system_run() {
+int used_system_run(const personality& p) {
     int n = 0;
-    while (n < num_systems && sys_freq_table[n + 1].sys_used != 0) ++n;
+    while (n < num_systems && p.sys_freq_table[n + 1].sys_used != 0) ++n;
     return n;
 }
+
+// ---- Still being moved ----
 
 namespace {
-
-template <class T>
-void assign(T& to, const T& from) {
-    to = from;
-}
-template <class T, std::size_t N>
-void assign(T (&to)[N], const T (&from)[N]) {
-    std::copy(std::begin(from), std::end(from), std::begin(to));
-}
-
-// Each part of a copy with the process-wide table or setting it stands for,
-// handed to f: the one list both directions of the copy run over.
-template <class Copy, class F>
-void each_part(Copy& c, F f) {
-    f(c.chan, chan);
-    f(c.mode_array, mode_array);
-    f(c.sys_freq_table, sys_freq_table);
-    f(c.time_out_time, time_out_time);
-    f(c.scan_dwell_time, scan_dwell_time);
-    f(c.en_chan_mon, en_chan_mon);
-    f(c.pll_lock_time, pll_lock_time);
-    f(c.ltr_scan_time, ltr_scan_time);
-    f(c.ltr_handshake, ltr_handshake);
-    f(c.ltr_inv, ltr_inv);
-}
-
+personality live;
 }  // namespace
 
-void personality_save(personality_copy& copy) {
-    each_part(copy, [](auto& kept, const auto& live) { assign(kept, live); });
+personality& live_personality() {
+    return live;
 }
+ltr_or_conv (&chan)[num_channels + 1] = live.chan;
+char (&mode_array)[num_channels + 1] = live.mode_array;
+sys_freq (&sys_freq_table)[num_systems + 1] = live.sys_freq_table;
+int& time_out_time = live.time_out_time;
+float& scan_dwell_time = live.scan_dwell_time;
+int& en_chan_mon = live.en_chan_mon;
+int& pll_lock_time = live.pll_lock_time;
+int& ltr_scan_time = live.ltr_scan_time;
+int& ltr_handshake = live.ltr_handshake;
+int& ltr_inv = live.ltr_inv;
+unsigned char e2_map[e2_size];
 
+void personality_clear() {
+    personality_clear(live);
+}
+int programmed_channel_run() {
+    return programmed_channel_run(live);
+}
+int used_system_run() {
+    return used_system_run(live);
+}
+void personality_save(personality_copy& copy) {
+    copy = live;
+}
 void personality_restore(const personality_copy& copy) {
-    each_part(copy, [](const auto& kept, auto& live) { assign(live, kept); });
+    live = copy;
 }

@@ -117,55 +117,61 @@ constexpr int pll_lock_entry_max_ms = 9990;
 constexpr int ltr_scan_entry_max_ms = 19800;
 constexpr int ltr_handshake_entry_max_ms = 9990;
 
-// The personality tables, process-wide for the whole run.
-extern ltr_or_conv chan[num_channels + 1];
-extern char mode_array[num_channels + 1];
-extern sys_freq sys_freq_table[num_systems + 1];
+// The whole personality: the channel places with their mode letters, the
+// trunked systems and the radio-wide settings. A value: copies are
+// independent, and a fresh one holds the start-up defaults (every channel
+// unprogrammed, no system in use, the radio-wide defaults, channel records
+// zero).
+struct personality {
+    ltr_or_conv chan[num_channels + 1];
+    char mode_array[num_channels + 1];
+    sys_freq sys_freq_table[num_systems + 1];
 
-// Radio-wide settings.
-extern int time_out_time;      // seconds, a multiple of 10, 0..60
-extern float scan_dwell_time;  // seconds, 0..10, a multiple of 0.131 s once entered
-extern int en_chan_mon;        // channel monitoring: 0 disabled, 1 enabled
-extern int pll_lock_time;      // steps of 8 ms
-extern int ltr_scan_time;      // steps of 131 ms
-extern int ltr_handshake;      // steps of 8 ms
-extern int ltr_inv;            // LTR data inverted: 0 no, 1 yes; the image has no bit for it
+    // Radio-wide settings.
+    int time_out_time;      // seconds, a multiple of 10, 0..60
+    float scan_dwell_time;  // seconds, 0..10, a multiple of 0.131 s once entered
+    int en_chan_mon;        // channel monitoring: 0 disabled, 1 enabled
+    int pll_lock_time;      // steps of 8 ms
+    int ltr_scan_time;      // steps of 131 ms
+    int ltr_handshake;      // steps of 8 ms
+    int ltr_inv;            // LTR data inverted: 0 no, 1 yes; the image has no bit for it
 
-// The EEPROM image of the personality; also the data file's content.
-extern unsigned char e2_map[e2_size];
+    personality();
+};
 
 // Clears one system: not in use, all 48 frequencies 0.0. Returns 0.
 int sys_data_clr(sys_freq* s);
 
 // Puts the personality back to its start-up defaults: every channel
 // unprogrammed, no system in use, the radio-wide defaults. Channel records
-// and the image are left alone: a 'U' channel is empty whatever it holds.
-void personality_clear();
+// are left alone: a 'U' channel is empty whatever it holds.
+void personality_clear(personality& p);
 
 // Channels from channel 1 up to the first unprogrammed one (0..50): the run
 // that reaches the image and the radio.
-int programmed_channel_run();
+int programmed_channel_run(const personality& p);
 
 // Systems from system 1 up to the first one not in use (0..99).
+int used_system_run(const personality& p);
+
+// ---- Still being moved: the one live personality of the full-screen
+// program, under the names its tables had, until every caller is handed
+// a personality of its own.
+personality& live_personality();
+extern ltr_or_conv (&chan)[num_channels + 1];
+extern char (&mode_array)[num_channels + 1];
+extern sys_freq (&sys_freq_table)[num_systems + 1];
+extern int& time_out_time;
+extern float& scan_dwell_time;
+extern int& en_chan_mon;
+extern int& pll_lock_time;
+extern int& ltr_scan_time;
+extern int& ltr_handshake;
+extern int& ltr_inv;
+extern unsigned char e2_map[e2_size];
+void personality_clear();
+int programmed_channel_run();
 int used_system_run();
-
-// A whole personality held apart from the process-wide tables, for the
-// callers that look at more than one at a time (comparing two data files,
-// a radio against its file).
-struct personality_copy {
-    ltr_or_conv chan[num_channels + 1];
-    char mode_array[num_channels + 1];
-    sys_freq sys_freq_table[num_systems + 1];
-    int time_out_time;
-    float scan_dwell_time;
-    int en_chan_mon;
-    int pll_lock_time;
-    int ltr_scan_time;
-    int ltr_handshake;
-    int ltr_inv;
-};
-
-// The personality tables and radio-wide settings as they stand now.
+using personality_copy = personality;
 void personality_save(personality_copy& copy);
-// Makes the copy the personality again.
 void personality_restore(const personality_copy& copy);

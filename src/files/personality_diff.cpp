@@ -248,25 +248,29 @@ constexpr header_meaning header_meanings[] = {
     {header_source::table_start_high, "repeater table start"},
 };
 
-// The settings' bytes by the global each holds, in the report's names.
+// The settings' bytes by the member each holds, in the report's names.
 struct setting_meaning {
-    const void* setting;
+    int personality::*setting;
+    float personality::*seconds;
     const char* meaning;
 };
 
 const setting_meaning setting_meanings[] = {
-    {&time_out_time, "Time out timer"},       {&en_chan_mon, "Channel monitoring"},
-    {&scan_dwell_time, "Scanner dwell time"}, {&ltr_handshake, "LTR handshake window"},
-    {&ltr_scan_time, "LTR scan time"},        {&pll_lock_time, "PLL lock time"},
+    {&personality::time_out_time, nullptr, "Time out timer"},
+    {&personality::en_chan_mon, nullptr, "Channel monitoring"},
+    {nullptr, &personality::scan_dwell_time, "Scanner dwell time"},
+    {&personality::ltr_handshake, nullptr, "LTR handshake window"},
+    {&personality::ltr_scan_time, nullptr, "LTR scan time"},
+    {&personality::pll_lock_time, nullptr, "PLL lock time"},
 };
 
 std::string header_byte_meaning(int address) {
     for (const header_byte& h : header_layout) {
         if (h.address != address) continue;
-        const void* setting = h.setting != nullptr ? static_cast<const void*>(h.setting)
-                                                   : static_cast<const void*>(h.seconds);
         for (const setting_meaning& m : setting_meanings)
-            if (setting != nullptr && m.setting == setting) return m.meaning;
+            if ((h.setting != nullptr && m.setting == h.setting) ||
+                (h.seconds != nullptr && m.seconds == h.seconds))
+                return m.meaning;
         for (const header_meaning& m : header_meanings)
             if (m.source == h.source) return m.meaning;
     }

@@ -172,8 +172,9 @@ TEST_F(ImageReader, SystemsUpToTheLargestNamedAreDecoded) {
     }
 }
 
-TEST_F(ImageReader, SystemsPastTheImageEndReadAsEmpty) {
-    // One channel naming system 99: its repeaters would start at 14176.
+TEST_F(ImageReader, SystemsPastTheImageEndAreRefused) {
+    // One channel naming system 99: its repeaters would start at 14176, so
+    // the load refuses the file whole instead of reading them as 0.0.
     default_image();
     set_count(1);
     set_table_start(64);
@@ -181,20 +182,23 @@ TEST_F(ImageReader, SystemsPastTheImageEndReadAsEmpty) {
     std::memset(e2_map + 64, 0x00, e2_size - 64);
     put(64 + 144 * 13, {0x02, 0x32, 0x40});  // would be system 14 if the table went on
     sys_freq_table[99].t1 = 460.0f;
-    ASSERT_EQ(image_read(e2_map), 0);
-    for (int s = 15; s <= num_systems; ++s) {
-        ASSERT_EQ(sys_freq_table[s].sys_used, 1);
-        for (int k = 0; k < 2 * num_repeaters; ++k)
-            ASSERT_EQ(sys_freq_at(sys_freq_table[s], k), 0.0f);
-    }
-    // System 14 straddles the end: its words inside the image are read.
-    EXPECT_EQ(sys_freq_table[14].sys_used, 1);
-    EXPECT_EQ(sys_freq_table[14].t1, 450.0f);
-    EXPECT_EQ(sys_freq_table[14].r24, 0.0f);
-    // A table start of FFFF reads nothing.
+    keys({'x'});
+    EXPECT_EQ(image_read(e2_map), 1);
+    EXPECT_EQ(help_line(), "This image's repeaters run past its end; nothing was changed");
+    EXPECT_EQ(sys_freq_table[99].t1, 460.0f);
+    EXPECT_EQ(sys_freq_table[14].sys_used, 0);
+    // A table start of FFFF puts every repeater past the end.
     set_table_start(0xFFFF);
-    ASSERT_EQ(image_read(e2_map), 0);
-    EXPECT_EQ(sys_freq_table[1].t1, 0.0f);
+    put(48, trunked_record(1));
+    keys({'x'});
+    EXPECT_EQ(image_read(e2_map), 1);
+    EXPECT_EQ(sys_freq_table[1].sys_used, 0);
+    // The largest system whose repeaters end at the image's last byte loads.
+    set_table_start(2048 - 144 * 13);
+    put(48, trunked_record(13));
+    keys({'x'});
+    EXPECT_EQ(image_read(e2_map), 0);
+    EXPECT_EQ(sys_freq_table[13].sys_used, 1);
 }
 
 TEST_F(ImageReader, RefusedImagesChangeNothing) {
@@ -211,6 +215,8 @@ TEST_F(ImageReader, RefusedImagesChangeNothing) {
         {"51 channels", 4, 51, "This image holds more than 50 channels; nothing was changed"},
         {"system 100", 48 + 6, 100,
          "This image names a trunked system above 99; nothing was changed"},
+        {"system 99's repeaters past the end", 48 + 6, 99,
+         "This image's repeaters run past its end; nothing was changed"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

@@ -78,14 +78,14 @@ ltr_type trunked(std::mt19937& rng, int systems) {
 
 }  // namespace
 
-void random_personality(std::mt19937& rng) {
-    personality_clear();
-    time_out_time = 10 * pick(rng, 0, 6);
-    scan_dwell_time = 0.131f * static_cast<float>(pick(rng, 0, 76));
-    en_chan_mon = pick(rng, 0, 1);
-    pll_lock_time = pick(rng, 0, 255);
-    ltr_scan_time = pick(rng, 0, 255);
-    ltr_handshake = pick(rng, 0, 255);
+void random_personality(std::mt19937& rng, personality& p) {
+    personality_clear(p);
+    p.time_out_time = 10 * pick(rng, 0, 6);
+    p.scan_dwell_time = 0.131f * static_cast<float>(pick(rng, 0, 76));
+    p.en_chan_mon = pick(rng, 0, 1);
+    p.pll_lock_time = pick(rng, 0, 255);
+    p.ltr_scan_time = pick(rng, 0, 255);
+    p.ltr_handshake = pick(rng, 0, 255);
 
     const int num_ch = pick(rng, 0, num_channels);
     // The table must fit: channels + 9 x systems <= 124.
@@ -93,19 +93,23 @@ void random_personality(std::mt19937& rng) {
     int last_trunked = 0;
     for (int ch = 1; ch <= num_ch; ++ch) {
         if (systems > 0 && pick(rng, 0, 2) == 0) {
-            mode_array[ch] = 'T';
-            chan[ch].ltr = trunked(rng, systems);
+            p.mode_array[ch] = 'T';
+            p.chan[ch].ltr = trunked(rng, systems);
             last_trunked = ch;
         } else {
-            mode_array[ch] = 'C';
-            chan[ch].convent = conventional(rng);
+            p.mode_array[ch] = 'C';
+            p.chan[ch].convent = conventional(rng);
         }
     }
     // The reader decodes the systems up to the largest one named.
-    if (last_trunked != 0) chan[last_trunked].ltr.sys_num = systems;
+    if (last_trunked != 0) p.chan[last_trunked].ltr.sys_num = systems;
     for (int s = 1; s <= systems; ++s) {
-        sys_freq_table[s].sys_used = 1;
+        p.sys_freq_table[s].sys_used = 1;
         for (int k = 0; k < 2 * num_repeaters; ++k)
-            sys_freq_at(sys_freq_table[s], k) = frequency(rng);
+            sys_freq_at(p.sys_freq_table[s], k) = frequency(rng);
     }
+}
+
+void random_personality(std::mt19937& rng) {
+    random_personality(rng, live_personality());
 }

@@ -6,5 +6,9 @@
 
 #include <random>
 
-// Replaces the whole personality with a random one drawn from rng.
+struct personality;
+
+// Replaces the whole of p with a random personality drawn from rng.
+void random_personality(std::mt19937& rng, personality& p);
+// The same on the live personality (still being moved).
 void random_personality(std::mt19937& rng);
