@@ -118,7 +118,7 @@ double link_read_ms_left(int done, int total);
 int link_image_length(const unsigned char* image);
 
 // Sends image bytes 0..length-1 (length 0..2048) as records, paced, then
-// the end command twice. A serial line is open and set to 1200 8N1; it is
+// the end command twice. The line is open (a port set to 1200 8N1) and is
 // left open. Progress is told before each record (done: the records sent) and
 // once more with done == total when everything went. The cancel test is
 // asked while each character leaves; it stops the write once that
