@@ -110,7 +110,7 @@ int dry_run_ports(const std::vector<fleet_port>& ports, const std::vector<fleet_
         cli_error(why.compare(0, port.name.size(), port.name) == 0 ? "" : port.name, why);
         ++failed;
     }
-    for (serial_port* p : opened) serial_close(p, 0);
+    for (serial_port* p : opened) serial_close(p);
     serial_lock_set_notice(nullptr);
     if (radio_cancel_requested()) return radio_cancel_status();
     return failed > 0 ? cli_negative : cli_ok;

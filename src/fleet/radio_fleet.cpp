@@ -68,13 +68,13 @@ class radio_run {
   private:
     link_options options(radio_phase phase);
     void fail(radio_result r, const std::string& phase, const std::string& text);
-    link_outcome timed_read(serial_port* port, unsigned char (&image)[e2_size], radio_phase phase,
+    link_outcome timed_read(link_transport& wire, unsigned char (&image)[e2_size], radio_phase phase,
                             double& seconds);
     bool read_result(const link_outcome& o, radio_phase phase, const std::string& after);
-    bool backup(serial_port* port);
-    bool write(serial_port* port);
-    bool verify(serial_port* port);
-    bool read(serial_port* port);
+    bool backup(link_transport& wire);
+    bool write(link_transport& wire);
+    bool verify(link_transport& wire);
+    bool read(link_transport& wire);
     void note(const std::string& text) {
         if (s_.trace) s_.trace->note(port_.name, text, trace_clock_us());
     }
@@ -117,10 +117,10 @@ void radio_run::fail(radio_result r, const std::string& phase, const std::string
 }
 
 // A read of the radio's memory in one phase, its time kept in seconds.
-link_outcome radio_run::timed_read(serial_port* port, unsigned char (&image)[e2_size],
+link_outcome radio_run::timed_read(link_transport& wire, unsigned char (&image)[e2_size],
                                    radio_phase phase, double& seconds) {
     const std::uint64_t t0 = trace_clock_us();
-    const link_outcome o = link_read(port, image, options(phase));
+    const link_outcome o = link_read(wire, image, options(phase));
     seconds = seconds_since(t0);
     return o;
 }
@@ -165,9 +165,9 @@ bool radio_run::read_result(const link_outcome& o, radio_phase p, const std::str
     return false;
 }
 
-bool radio_run::backup(serial_port* port) {
+bool radio_run::backup(link_transport& wire) {
     unsigned char old[e2_size];
-    const link_outcome o = timed_read(port, old, radio_phase::backup, entry_.backup_s);
+    const link_outcome o = timed_read(wire, old, radio_phase::backup, entry_.backup_s);
     if (!read_result(o, radio_phase::backup, "; the radio was not written")) return false;
     std::lock_guard<std::mutex> l(backup_mutex);
     const std::string name = backup_name(s_.backup_dir, local_stamp(), port_.name, job_.unit);
@@ -180,9 +180,9 @@ bool radio_run::backup(serial_port* port) {
     return true;
 }
 
-bool radio_run::write(serial_port* port) {
+bool radio_run::write(link_transport& wire) {
     const std::uint64_t t0 = trace_clock_us();
-    const link_outcome o = link_write(port, job_.image, job_.length, options(radio_phase::write));
+    const link_outcome o = link_write(wire, job_.image, job_.length, options(radio_phase::write));
     entry_.write_s = seconds_since(t0);
     entry_.bytes_sent = o.bytes;
     if (o.result == link_result::done) return true;
@@ -194,9 +194,9 @@ bool radio_run::write(serial_port* port) {
     return false;
 }
 
-bool radio_run::verify(serial_port* port) {
+bool radio_run::verify(link_transport& wire) {
     unsigned char got[e2_size];
-    const link_outcome o = timed_read(port, got, radio_phase::verify, entry_.verify_s);
+    const link_outcome o = timed_read(wire, got, radio_phase::verify, entry_.verify_s);
     if (!read_result(o, radio_phase::verify, "")) return false;
     const verify_report r = compare_images(job_.image, got, job_.length, mismatch_lines);
     if (r.differing_bytes == 0) return true;
@@ -211,10 +211,10 @@ bool radio_run::verify(serial_port* port) {
     return false;
 }
 
-bool radio_run::read(serial_port* port) {
+bool radio_run::read(link_transport& wire) {
     unsigned char image[e2_size];
     double seconds = 0;
-    const link_outcome o = timed_read(port, image, radio_phase::read, seconds);
+    const link_outcome o = timed_read(wire, image, radio_phase::read, seconds);
     if (!read_result(o, radio_phase::read, "")) return false;
     entry_.sha256 = sha256_hex(image, e2_size);
     // Refused as every command refuses a data file, so what is written
@@ -278,15 +278,16 @@ void radio_run::run() {
     }
     if (radio_cancel_fd() >= 0) serial_watch_fd(port, radio_cancel_fd());
     note("opened " + port_.device);
+    serial_transport wire(port);
     bool ok = true;
     if (s_.read) {
-        ok = read(port);
+        ok = read(wire);
     } else {
-        if (ok && !s_.backup_dir.empty()) ok = backup(port);
-        if (ok && s_.write) ok = write(port);
-        if (ok && s_.verify) ok = verify(port);
+        if (ok && !s_.backup_dir.empty()) ok = backup(wire);
+        if (ok && s_.write) ok = write(wire);
+        if (ok && s_.verify) ok = verify(wire);
     }
-    serial_close(port, 0);
+    serial_close(port);
     if (ok) {
         out_.result = s_.read     ? radio_result::read_done
                       : s_.verify ? radio_result::verified

@@ -14,11 +14,6 @@
 
 namespace {
 
-using namespace link_wire;
-
-constexpr int record_chars = record_length;
-constexpr double silence_ms = silence_ticks * serial_tick_ms;  // the wait that ends a read
-constexpr int read_command_chars = 1 + record_length;          // the wake CR and "CCCC00\r"
 constexpr int redraw_ms = 250;
 
 struct phase_name {
@@ -68,20 +63,8 @@ const char* radio_phase_name(radio_phase p) {
 }
 
 double phase_ms_left(radio_phase p, int done, int total, const radio_pacing& pacing) {
-    if (total <= 0 || done >= total) return 0;
-    if (done < 0) done = 0;
-    if (p == radio_phase::write) {
-        const int count = total - 2;  // image records; then the end command twice
-        double ms = (total - done) * record_chars * (pacing.char_ms + pacing.pace_ms);
-        if (done <= count) ms += first_end_pause_ms;
-        if (done <= count + 1) ms += second_end_pause_ms;
-        return ms;
-    }
-    if (is_read(p)) {
-        double ms = (total - done) * record_chars * pacing.char_ms + silence_ms;
-        if (done == 0) ms += wake_pause_ms + read_command_chars * pacing.char_ms;
-        return ms;
-    }
+    if (p == radio_phase::write) return link_write_ms_left(done, total, pacing.pace_ms);
+    if (is_read(p)) return link_read_ms_left(done, total);
     return 0;
 }
 

@@ -3,11 +3,8 @@
 // left), redrawn in place a few times a second, with messages printed above
 // it. Otherwise: one plain line per phase change and per 10 %.
 //
-// Time left comes from the line's pacing, not from guesses: a write takes
-// 7 characters per record, each a character time at 1200 baud plus the
-// pace, and the pauses before the two end commands; a read takes the wake
-// pause, the radio's whole memory at line speed, and the silence that ends
-// it.
+// Time left is the link core's figure for each phase (link_write_ms_left,
+// link_read_ms_left), from the line's pacing.
 #pragma once
 
 #include <condition_variable>
@@ -28,12 +25,11 @@ const char* radio_phase_name(radio_phase p);
 // The pacing a transfer follows.
 struct radio_pacing {
     int pace_ms = 30;
-    double char_ms = link_wire::character_bits * 1000.0 / link_wire::line_baud;
 };
 
 // Milliseconds a phase still takes with done of total records behind it
 // (a write's total counts the two end commands; a read's is the radio's
-// memory). done 0 is the whole phase.
+// memory), as the link core reckons it. done 0 is the whole phase.
 double phase_ms_left(radio_phase p, int done, int total, const radio_pacing& pacing);
 
 // 0:07, 2:16, 1:02:03.

@@ -49,7 +49,7 @@ int change_com_port(unsigned short* com_port) {
         read_char();
         return 2;
     }
-    serial_close(port, 0);
+    serial_close(port);
     *com_port = static_cast<unsigned short>(entered - 1);
     return 1;
 }

@@ -18,6 +18,9 @@ constexpr int gathered_records = 4;
 constexpr int record_gather_ms =
     (gathered_records * record_length - 1) * character_bits * 1000 / line_baud;
 constexpr char read_command[] = "CCCC00\r";
+// One character on the line, and the silence that ends a read.
+constexpr double char_ms = character_bits * 1000.0 / line_baud;
+constexpr double silence_ms = silence_ticks * serial_tick_ms;
 
 bool cancel_asked(const link_options& o) {
     return o.cancel && o.cancel();
@@ -37,35 +40,35 @@ void enter(const link_options& o, link_outcome& out, link_step s) {
     if (o.step) o.step(s);
 }
 
-// Queues characters and waits until they have left the port, asking the
+// Queues characters and waits until they have left the line, asking the
 // cancel test on every look. done, cancelled (the characters may still be
 // on their way) or line_lost.
-link_result send_and_drain(serial_port* port, const char* text, int len, const link_options& o) {
-    if (serial_send_buffer(port, text, len) != len) return link_result::line_lost;
+link_result send_and_drain(link_transport& line, const char* text, int len, const link_options& o) {
+    if (line.send(text, len) != len) return link_result::line_lost;
     for (int i = 0; i < len; ++i) trace(o, link_event::sent, static_cast<unsigned char>(text[i]));
     for (;;) {
-        int empty = serial_tx_empty(port);
+        int empty = line.tx_empty();
         if (empty == serial_line_lost) return link_result::line_lost;
         if (cancel_asked(o)) return link_result::cancelled;
         if (empty) return link_result::done;
-        serial_tx_wait(port);
+        line.tx_wait();
     }
 }
 
-// One character of a write: queued, waited for until it has left the port,
+// One character of a write: queued, waited for until it has left the line,
 // then the pace. A cancel seen meanwhile stops the write only once the
 // character is out; the test is asked on every look even after it said
 // stop, so a caller that reads keys in it keeps the keyboard drained.
-link_result send_paced(serial_port* port, char c, const link_options& o) {
-    if (serial_send_char(port, static_cast<unsigned char>(c)) != 0) return link_result::line_lost;
+link_result send_paced(link_transport& line, char c, const link_options& o) {
+    if (line.send(&c, 1) != 1) return link_result::line_lost;
     trace(o, link_event::sent, static_cast<unsigned char>(c));
     bool stop = false;
     for (;;) {
-        int empty = serial_tx_empty(port);
+        int empty = line.tx_empty();
         if (empty == serial_line_lost) return link_result::line_lost;
         if (empty) break;
         if (cancel_asked(o)) stop = true;
-        serial_tx_wait(port);
+        line.tx_wait();
     }
     if (!stop && cancel_asked(o)) stop = true;
     if (stop) return link_result::cancelled;
@@ -101,16 +104,16 @@ int hex_field(const unsigned char* s, int len) {
 }
 
 // Takes records until the radio falls silent.
-link_outcome collect_records(serial_port* port, link_record_collector& r, const link_options& o,
+link_outcome collect_records(link_transport& line, link_record_collector& r, const link_options& o,
                              link_outcome out) {
-    const int silence_ms = static_cast<int>(silence_ticks * serial_tick_ms + 0.5);
+    const int silence_wait_ms = static_cast<int>(silence_ms + 0.5);
     auto abort = [&o] { return cancel_asked(o); };
     for (;;) {
-        int c = serial_wait_for_char(port, silence_ticks, abort);
+        int c = line.wait_for_char(silence_ticks, abort);
         if (c == serial_aborted) return r.finish(out, link_result::cancelled);
         if (c == serial_line_lost) return r.finish(out, link_result::line_lost);
         if (c == serial_timed_out) {
-            trace(o, link_event::timed_out, silence_ms);
+            trace(o, link_event::timed_out, silence_wait_ms);
             // Silence before a single record is a radio that did not answer.
             if (r.records() == 0) return r.finish(out, link_result::no_answer);
             return r.finish(out, link_result::done);
@@ -124,7 +127,7 @@ link_outcome collect_records(serial_port* port, link_record_collector& r, const 
         // fleet be read for almost no processor time; the queues hold far
         // more than that, and the silence that ends a read is still timed
         // from the last character.
-        if (r.pending() == 1 && serial_rx_waiting(port) < record_length - 1)
+        if (r.pending() == 1 && line.rx_waiting() < record_length - 1)
             timing::delay_ms(record_gather_ms);
         if (t == link_record_collector::taken::part) continue;
         if (o.progress) o.progress({r.records(), std::max(r.records(), e2_size)});
@@ -168,13 +171,26 @@ int link_image_length(const unsigned char* image) {
     return image_extent_of(image, nullptr).end;
 }
 
-long link_write_time_ms(int length, int pace_ms) {
-    const long chars = static_cast<long>(std::clamp(length, 0, e2_size) + 2) * record_length;
-    const double char_ms = character_bits * 1000.0 / line_baud + std::max(pace_ms, 0);
-    return static_cast<long>(chars * char_ms + first_end_pause_ms + second_end_pause_ms + 0.5);
+double link_write_ms_left(int done, int total, int pace_ms) {
+    if (total <= 0 || done >= total) return 0;
+    done = std::max(done, 0);
+    const int image_records = total - 2;  // then the end command twice
+    double ms = static_cast<double>(total - done) * record_length * (char_ms + std::max(pace_ms, 0));
+    if (done <= image_records) ms += first_end_pause_ms;
+    if (done <= image_records + 1) ms += second_end_pause_ms;
+    return ms;
 }
 
-link_outcome link_write(serial_port* port, const unsigned char* image, int length,
+double link_read_ms_left(int done, int total) {
+    if (total <= 0 || done >= total) return 0;
+    done = std::max(done, 0);
+    double ms = static_cast<double>(total - done) * record_length * char_ms + silence_ms;
+    // Before the first record: the wake CR, its pause and the read command.
+    if (done == 0) ms += wake_pause_ms + (1 + record_length) * char_ms;
+    return ms;
+}
+
+link_outcome link_write(link_transport& line, const unsigned char* image, int length,
                         const link_options& options) {
     length = std::clamp(length, 0, static_cast<int>(e2_size));
     link_outcome out;
@@ -187,7 +203,7 @@ link_outcome link_write(serial_port* port, const unsigned char* image, int lengt
         char record[16];
         format_record(image, i, length, record);
         for (const char* c = record; *c; ++c) {
-            link_result r = send_paced(port, *c, options);
+            link_result r = send_paced(line, *c, options);
             if (r != link_result::done) {
                 out.result = r;
                 return out;
@@ -200,25 +216,25 @@ link_outcome link_write(serial_port* port, const unsigned char* image, int lengt
     return out;
 }
 
-link_outcome link_read(serial_port* port, unsigned char (&image)[e2_size],
+link_outcome link_read(link_transport& line, unsigned char (&image)[e2_size],
                        const link_options& options) {
     link_record_collector r(image);
     link_outcome out;
     enter(options, out, link_step::wake);
-    link_result sent = send_and_drain(port, "\r", 1, options);
+    link_result sent = send_and_drain(line, "\r", 1, options);
     if (sent != link_result::done) return r.finish(out, sent);
     pause(options, wake_pause_ms);
     for (;;) {
-        int c = serial_take_char(port);
+        int c = line.take_char();
         if (c == serial_nothing_waiting) break;
         if (c == serial_line_lost) return r.finish(out, link_result::line_lost);
         trace(options, link_event::received, c);
     }
     enter(options, out, link_step::command);
-    sent = send_and_drain(port, read_command, record_length, options);
+    sent = send_and_drain(line, read_command, record_length, options);
     if (sent != link_result::done) return r.finish(out, sent);
     enter(options, out, link_step::records);
-    return collect_records(port, r, options, out);
+    return collect_records(line, r, options, out);
 }
 
 serial_port* link_open(const char* device_path, int options, link_open_info* info) {
@@ -229,7 +245,7 @@ serial_port* link_open(const char* device_path, int options, link_open_info* inf
         serial_open_path(device_path, link_queue_size, link_queue_size, options, &info->open);
     if (!port) return nullptr;
     if (serial_set_line(port, line_baud, parity_none, 8, 1) != 0) {
-        serial_close(port, 0);
+        serial_close(port);
         info->line_refused = true;
         return nullptr;
     }

@@ -1,8 +1,9 @@
 // The radio protocol without a screen: the paced write of an image and the
 // read back, on an open port, with a cancel test and a progress callback.
 // The full-screen keys '5' and 'R' and the command line are front ends on
-// it. (Interface agreed between the link and the command line; its
-// implementation lives in link_core.cpp.)
+// it. The core reaches the line only through a link_transport
+// (link_transport.h): the serial port in the program, a line in memory in
+// its tests.
 //
 // Transfers may run in several threads at once, one port each: nothing is
 // shared between them but the timing service (platform/timing.h) their
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "encoding/personality.h"
+#include "link/link_transport.h"
 #include "platform/serial_port.h"
 
 // The wire's timing, for the core and for whoever tells how long a
@@ -97,10 +99,17 @@ serial_port* link_open(const char* device_path, int options, link_open_info* inf
 // or that the device does not take 1200 baud 8N1.
 std::string link_open_failure(const char* device_path, const link_open_info& info);
 
-// The time a write of length image bytes takes at pace_ms: every
-// character's line time and pause, and the two pauses before the end
-// commands. For progress and time left.
-long link_write_time_ms(int length, int pace_ms);
+// Time left, from the line's pacing rather than guesses, for the progress
+// display and the dry run; done 0 is the whole transfer, and nothing is
+// left once done reaches total. A write with done of its total records
+// sent (total counts the end command twice) still sends 7 characters a
+// record, each its line time at 1200 baud and the pace after it, and waits
+// the pauses before the end commands still to come.
+double link_write_ms_left(int done, int total, int pace_ms);
+// A read with done of total records received still takes the records to
+// come at line speed and the silence that ends it; before its first record
+// also the wake CR, the wake pause and the read command.
+double link_read_ms_left(int done, int total);
 
 // Image bytes a write sends for the image as it stands: the header, 16 per
 // channel of its channel count, 144 per system of its repeater table (as
@@ -109,12 +118,12 @@ long link_write_time_ms(int length, int pace_ms);
 int link_image_length(const unsigned char* image);
 
 // Sends image bytes 0..length-1 (length 0..2048) as records, paced, then
-// the end command twice. The port is open and set to 1200 8N1; it is left
-// open. Progress is told before each record (done: the records sent) and
+// the end command twice. The line is open (a port set to 1200 8N1) and is
+// left open. Progress is told before each record (done: the records sent) and
 // once more with done == total when everything went. The cancel test is
 // asked while each character leaves; it stops the write once that
 // character is out, so the radio never sees half of one.
-link_outcome link_write(serial_port* port, const unsigned char* image, int length,
+link_outcome link_write(link_transport& line, const unsigned char* image, int length,
                         const link_options& options);
 
 // The part of a read that needs no port and no clock: the characters the
@@ -162,5 +171,5 @@ class link_record_collector {
 // the records received, of the 2048 a radio sends). On every result image
 // holds what came, so a caller that must keep its old image reads into a
 // copy.
-link_outcome link_read(serial_port* port, unsigned char (&image)[e2_size],
+link_outcome link_read(link_transport& line, unsigned char (&image)[e2_size],
                        const link_options& options);

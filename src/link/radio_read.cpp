@@ -69,7 +69,7 @@ int esc_function(serial_port*, unsigned long*) {
 int radio_read_exit_cleanup(serial_port* pPort, text_info ti_save) {
     error_beep();
     read_char();
-    serial_close(pPort, 0);
+    serial_close(pPort);
     restore_text_info(ti_save);
     return 0;
 }
@@ -87,7 +87,8 @@ int read_from_radio(unsigned char* target, unsigned com_port) {
     // The radio's image is read aside: the one being edited is replaced
     // only by a whole one.
     unsigned char image[e2_size];
-    const link_outcome out = link_read(port, image, options);
+    serial_transport line(port);
+    const link_outcome out = link_read(line, image, options);
     char text[81];
     if (const char* message = ending_message(out, text)) help(message);
     if (out.result == link_result::done) std::memcpy(target, image, e2_size);

@@ -29,7 +29,7 @@ bool escape_typed() {
 
 // A device that went away mid-write: the radio holds part of an image.
 void report_line_lost(serial_port* port, const text_info& ti_save) {
-    serial_close(port, 0);
+    serial_close(port);
     restore_text_info(ti_save);
     help("Serial port lost, the radio is not completely programmed, type a key to continue");
     error_beep();
@@ -56,13 +56,14 @@ int write_to_radio(unsigned char* image, unsigned com_port) {
     link_options options;
     options.cancel = escape_typed;
     options.progress = show_progress;
-    const link_outcome out = link_write(port, image, radio_image_length(), options);
+    serial_transport line(port);
+    const link_outcome out = link_write(line, image, radio_image_length(), options);
     if (out.result == link_result::line_lost) {
         report_line_lost(port, ti_save);
         return 0;
     }
     // Done, or stopped by ESC without a message.
-    serial_close(port, 0);
+    serial_close(port);
     restore_text_info(ti_save);
     return 0;
 }

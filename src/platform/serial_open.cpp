@@ -142,15 +142,6 @@ const char* serial_resolve_port(const char* name) {
     return stat(name, &st) == 0 && S_ISCHR(st.st_mode) ? name : nullptr;
 }
 
-serial_port* serial_open(int port, long rx_queue_size, long tx_queue_size, int options,
-                         int* status) {
-    serial_open_info info;
-    serial_port* p =
-        serial_open_path(serial_device_path(port), rx_queue_size, tx_queue_size, options, &info);
-    if (status) *status = info.error;
-    return p;
-}
-
 serial_port* serial_open_path(const char* path, long rx_queue_size, long tx_queue_size, int options,
                               serial_open_info* info) {
     serial_open_info dummy;
@@ -203,7 +194,7 @@ std::string serial_open_failure(const char* path, const serial_open_info& info) 
     return where + ": " + std::strerror(info.error);
 }
 
-int serial_close(serial_port* p, int) {
+int serial_close(serial_port* p) {
     if (!p) return 0;
     let_go(p);
     return 0;

@@ -39,7 +39,7 @@ enum serial_parity : int {
 // An open port; only this layer looks inside.
 struct serial_port;
 
-// Option flags of serial_open and serial_open_path (0: nothing watched
+// Option flags of serial_open_path (0: nothing watched
 // but the port). With serial_watch_keyboard every wait also ends as soon
 // as the console's keyboard has input.
 constexpr int serial_watch_keyboard = 1;
@@ -56,14 +56,6 @@ void serial_release_on_signal();
 // number.
 const char* serial_device_path(int port);
 
-// Opens port 0..3 with receive and transmit queues of the given sizes and
-// raises DTR and RTS. Null when the port cannot be had for any reason (no
-// such device, in use by another program, no permission, not a terminal
-// device); *status then holds the errno of the failure, and 0 after a
-// success.
-serial_port* serial_open(int port, long rx_queue_size, long tx_queue_size, int options,
-                         int* status);
-
 // Why an open failed, beyond its errno.
 struct serial_open_info {
     int error = 0;        // the errno of the failure; 0 after a success
@@ -72,9 +64,13 @@ struct serial_open_info {
 };
 
 // Opens the device at path (a /dev name, a /dev/serial/by-id/ name or any
-// link to a terminal device), as serial_open does. The lock file is taken
-// before the device is opened, so a port another program holds is never
-// touched; a stale one is taken over. info may be null.
+// link to a terminal device; serial_device_path names COM1..COM4) with
+// receive and transmit queues of the given sizes and raises DTR and RTS.
+// Null when the port cannot be had for any reason (no such device, in use
+// by another program, no permission, not a terminal device); info then
+// says why. The lock file is taken before the device is opened, so a port
+// another program holds is never touched; a stale one is taken over. info
+// may be null.
 serial_port* serial_open_path(const char* path, long rx_queue_size, long tx_queue_size, int options,
                               serial_open_info* info);
 
@@ -139,4 +135,4 @@ int serial_wait_for_char(serial_port* pPort, unsigned long max_ticks,
 // Puts back the line settings and modem lines found at opening, gives up
 // the exclusive use, removes the lock file and closes. Characters still
 // queued are dropped. Returns 0; a null handle is ignored.
-int serial_close(serial_port* pPort, int options);
+int serial_close(serial_port* pPort);

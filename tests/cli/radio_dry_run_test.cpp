@@ -57,7 +57,7 @@ TEST(RadioDryRun, EachRadioTakesTheTimeOfItsPhasesAtThePace) {
         // The write's share is the link core's own figure.
         if (c.write && !c.backup && !c.verify) {
             EXPECT_NEAR(job_time_ms(job, s),
-                        static_cast<double>(link_write_time_ms(c.length, c.pace_ms)), 1.0)
+                        link_write_ms_left(0, c.length + 2, c.pace_ms), 1.0)
                 << c.what;
         }
     }

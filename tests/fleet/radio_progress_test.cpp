@@ -10,28 +10,6 @@
 
 namespace {
 
-constexpr double char_ms = 10 * 1000.0 / 1200;
-
-TEST(RadioProgress, TimeLeftFollowsThePacing) {
-    radio_pacing pacing;  // 30 ms
-    // The empty personality: 48 records and the end command twice.
-    EXPECT_NEAR(phase_ms_left(radio_phase::write, 0, 50, pacing), 50 * 7 * (char_ms + 30) + 850,
-                1e-6);
-    EXPECT_NEAR(phase_ms_left(radio_phase::write, 48, 50, pacing), 2 * 7 * (char_ms + 30) + 850,
-                1e-6);
-    EXPECT_NEAR(phase_ms_left(radio_phase::write, 49, 50, pacing), 7 * (char_ms + 30) + 800, 1e-6);
-    EXPECT_EQ(phase_ms_left(radio_phase::write, 50, 50, pacing), 0);
-    pacing.pace_ms = 45;
-    EXPECT_NEAR(phase_ms_left(radio_phase::write, 10, 50, pacing), 40 * 7 * (char_ms + 45) + 850,
-                1e-6);
-    // A read: the wake pause, the whole memory at line speed, the silence.
-    const double silence = 20 * 1000.0 / 18.2;
-    EXPECT_NEAR(phase_ms_left(radio_phase::verify, 0, 2048, pacing),
-                1000 + 8 * char_ms + 2048 * 7 * char_ms + silence, 1e-6);
-    EXPECT_NEAR(phase_ms_left(radio_phase::backup, 2000, 2048, pacing), 48 * 7 * char_ms + silence,
-                1e-6);
-}
-
 TEST(RadioProgress, Durations) {
     EXPECT_EQ(format_duration(0), "0:00");
     EXPECT_EQ(format_duration(7400), "0:07");

@@ -53,10 +53,9 @@ TEST_F(com_port_dialog, ExistingDeviceIsTakenAndShownOnTheMainScreen) {
     keys({'1', ' '});
     EXPECT_TRUE(main_menu_step(ctx));
     EXPECT_TRUE(shows(62, 16, "COM2", white, blue));
-    int status = 0;
-    serial_port* port = serial_open(1, 300, 300, 0, &status);
+    serial_port* port = serial_open_path(serial_device_path(1), 300, 300, 0, nullptr);
     EXPECT_NE(port, nullptr);
-    serial_close(port, 0);
+    serial_close(port);
 }
 
 TEST_F(com_port_dialog, MissingDeviceIsRefusedAfterAMessage) {

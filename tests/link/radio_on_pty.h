@@ -14,18 +14,11 @@
 #include <vector>
 
 #include "../../tools/radio_sim/sim_radio.h"
+#include "link/radio_line_options.h"
 
 class radio_on_pty {
   public:
-    struct options {
-        sim::faults fault;
-        // When set, the radio answers a read command with exactly this.
-        const char* answer = nullptr;
-        // The device goes away once this many characters were received
-        // (-1: never), or once this many were sent back.
-        long vanish_after_received = -1;
-        long vanish_after_sent = -1;
-    };
+    using options = radio_line_options;
 
     radio_on_pty() : radio_on_pty(options{}) {}
     explicit radio_on_pty(const options& o) : o_(o) {
@@ -111,9 +104,7 @@ class radio_on_pty {
                 std::lock_guard<std::mutex> l(m_);
                 for (ssize_t i = 0; i < n; ++i) {
                     received_.push_back(static_cast<char>(buf[i]));
-                    std::string reply;
-                    radio_.receive(buf[i], reply);
-                    if (!reply.empty()) out += o_.answer ? std::string(o_.answer) : reply;
+                    out += radio_line_reply(radio_, o_, buf[i]);
                 }
             }
             if (o_.vanish_after_received >= 0 &&

@@ -141,7 +141,7 @@ TEST_F(radio_transfer, EscapeDuringAWriteStopsAfterTheCurrentCharacter) {
     // The port was closed: it can be had again.
     serial_port* port = open_radio_port(0);
     EXPECT_NE(port, nullptr);
-    serial_close(port, 0);
+    serial_close(port);
 }
 
 TEST_F(radio_transfer, MissingDeviceIsNotAvailableWithoutAKeyWait) {
@@ -184,7 +184,7 @@ TEST_F(radio_transfer, PortLockedByAnotherProgramIsRefusedNamingIt) {
     // The holder gone, its lock is stale and the port is had.
     serial_port* port = open_radio_port(0);
     EXPECT_NE(port, nullptr);
-    serial_close(port, 0);
+    serial_close(port);
 }
 
 TEST_F(radio_transfer, DeviceLostDuringAWriteSaysTheRadioIsNotProgrammed) {

@@ -116,7 +116,7 @@ TEST(serial_lock, OpenTakesTheLockAndCloseRemovesIt) {
     EXPECT_EQ(serial_open_failure(radio.path().c_str(), info),
               radio.path() + " is open already in this program");
     EXPECT_EQ(read_all(lock), lock_text(getpid()));  // the refusal took nothing away
-    serial_close(port, 0);
+    serial_close(port);
     EXPECT_FALSE(exists(lock));
     EXPECT_EQ(serial_lock_holder(radio.path().c_str()), 0);
 }
@@ -164,7 +164,7 @@ TEST(serial_lock, StaleLockIsTakenOver) {
         serial_port* port = serial_open_path(radio.path().c_str(), 300, 300, 0, nullptr);
         ASSERT_NE(port, nullptr) << c.name;
         EXPECT_EQ(read_all(lock), lock_text(getpid())) << c.name;
-        serial_close(port, 0);
+        serial_close(port);
         EXPECT_FALSE(exists(lock)) << c.name;
     }
 }
@@ -284,7 +284,7 @@ TEST(serial_lock, UnwritableLockDirectoryIsToldOnceAndThePortStillOpens) {
         EXPECT_TRUE(info.lock_unwritable);
         // Still exclusive.
         EXPECT_EQ(serial_open_path(radio.path().c_str(), 300, 300, 0, nullptr), nullptr);
-        serial_close(port, 0);
+        serial_close(port);
     }
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].find("cannot write lock files in " + (dir / "file")), std::string::npos);
@@ -329,7 +329,7 @@ TEST(serial_lock, SignalPathLetsEveryOpenPortGo) {
         EXPECT_EQ(after.c_lflag, before[i].c_lflag) << i;
         EXPECT_FALSE(exists(serial_lock_path(radios[i]->path().c_str()))) << i;
     }
-    for (serial_port* p : ports) serial_close(p, 0);
+    for (serial_port* p : ports) serial_close(p);
 }
 
 }  // namespace

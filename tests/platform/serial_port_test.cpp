@@ -49,27 +49,23 @@ TEST(serial_port, AnyFailureToOpenIsNotAvailable) {
     close(open(plain.c_str(), O_CREAT | O_WRONLY, 0600));
     const char* paths[] = {"/nonexistent/ttyQOR", plain.c_str()};
     for (const char* path : paths) {
-        setenv("QOR_COM2", path, 1);
-        int status = 0;
-        EXPECT_EQ(serial_open(1, 300, 300, 0, &status), nullptr) << path;
-        EXPECT_NE(status, 0) << path;
+        serial_open_info info;
+        EXPECT_EQ(serial_open_path(path, 300, 300, 0, &info), nullptr) << path;
+        EXPECT_NE(info.error, 0) << path;
     }
-    unsetenv("QOR_COM2");
     std::filesystem::remove_all(dir);
 }
 
 TEST(serial_port, PortIsExclusiveAndFreeAgainAfterClose) {
     radio_on_pty radio;
-    setenv("QOR_COM1", radio.path().c_str(), 1);
-    int status = 0;
-    serial_port* first = serial_open(0, 300, 300, 0, &status);
+    const char* path = radio.path().c_str();
+    serial_port* first = serial_open_path(path, 300, 300, 0, nullptr);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(serial_open(0, 300, 300, 0, &status), nullptr);
-    serial_close(first, 0);
-    serial_port* again = serial_open(0, 300, 300, 0, &status);
+    EXPECT_EQ(serial_open_path(path, 300, 300, 0, nullptr), nullptr);
+    serial_close(first);
+    serial_port* again = serial_open_path(path, 300, 300, 0, nullptr);
     EXPECT_NE(again, nullptr);
-    serial_close(again, 0);
-    unsetenv("QOR_COM1");
+    serial_close(again);
 }
 
 TEST(serial_port, RawWhileOpenAndLineSettingsPutBackAtClose) {
@@ -83,8 +79,7 @@ TEST(serial_port, RawWhileOpenAndLineSettingsPutBackAtClose) {
     tcsetattr(radio.slave_fd(), TCSANOW, &before);
     tcgetattr(radio.slave_fd(), &before);
 
-    setenv("QOR_COM1", radio.path().c_str(), 1);
-    serial_port* port = serial_open(0, 300, 300, 0, nullptr);
+    serial_port* port = serial_open_path(radio.path().c_str(), 300, 300, 0, nullptr);
     ASSERT_NE(port, nullptr);
     ASSERT_EQ(serial_set_line(port, 1200, parity_none, 8, 1), 0);
     termios open_line{};
@@ -95,14 +90,13 @@ TEST(serial_port, RawWhileOpenAndLineSettingsPutBackAtClose) {
     EXPECT_TRUE(open_line.c_cflag & CLOCAL);
     EXPECT_FALSE(open_line.c_lflag & (ICANON | ECHO));
     EXPECT_FALSE(open_line.c_iflag & (IXON | IXOFF));
-    serial_close(port, 0);
+    serial_close(port);
 
     termios after{};
     tcgetattr(radio.slave_fd(), &after);
     EXPECT_EQ(after.c_cflag, before.c_cflag);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(cfgetospeed(&after), B9600);
-    unsetenv("QOR_COM1");
 }
 
 // A program killed with the port open: the kernel's last close drops the
@@ -114,8 +108,7 @@ TEST(serial_port, SignalPathPutsTheLineBack) {
     before.c_lflag |= ICANON | ECHO;
     tcsetattr(radio.slave_fd(), TCSANOW, &before);
     tcgetattr(radio.slave_fd(), &before);
-    setenv("QOR_COM1", radio.path().c_str(), 1);
-    serial_port* port = serial_open(0, 300, 300, 0, nullptr);
+    serial_port* port = serial_open_path(radio.path().c_str(), 300, 300, 0, nullptr);
     ASSERT_NE(port, nullptr);
     serial_set_line(port, 1200, parity_none, 8, 1);
     termios open_line{};
@@ -128,14 +121,12 @@ TEST(serial_port, SignalPathPutsTheLineBack) {
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_cflag, before.c_cflag);
     serial_release_on_signal();  // nothing open any more: nothing to do
-    serial_close(port, 0);
-    unsetenv("QOR_COM1");
+    serial_close(port);
 }
 
 TEST(serial_port, CharactersBothWaysTimeOutAndAbortBeforeTheQueue) {
     radio_on_pty radio;
-    setenv("QOR_COM1", radio.path().c_str(), 1);
-    serial_port* port = serial_open(0, 300, 300, 0, nullptr);
+    serial_port* port = serial_open_path(radio.path().c_str(), 300, 300, 0, nullptr);
     ASSERT_NE(port, nullptr);
     serial_set_line(port, 1200, parity_none, 8, 1);
     // Wake, then the read command: the radio answers with 2048 records.
@@ -164,16 +155,14 @@ TEST(serial_port, CharactersBothWaysTimeOutAndAbortBeforeTheQueue) {
     }
     EXPECT_EQ(taken, 2048 * 7);
     EXPECT_EQ(serial_take_char(port), serial_nothing_waiting);
-    serial_close(port, 0);
-    unsetenv("QOR_COM1");
+    serial_close(port);
 }
 
 TEST(serial_port, VanishedDeviceEndsEveryOperation) {
     radio_on_pty::options o;
     o.vanish_after_received = 1;
     radio_on_pty radio(o);
-    setenv("QOR_COM1", radio.path().c_str(), 1);
-    serial_port* port = serial_open(0, 300, 300, 0, nullptr);
+    serial_port* port = serial_open_path(radio.path().c_str(), 300, 300, 0, nullptr);
     ASSERT_NE(port, nullptr);
     serial_send_char(port, 'x');
     // The radio's side closes after the first character.
@@ -182,8 +171,7 @@ TEST(serial_port, VanishedDeviceEndsEveryOperation) {
     EXPECT_EQ(serial_take_char(port), serial_line_lost);
     EXPECT_EQ(serial_tx_empty(port), serial_line_lost);
     EXPECT_EQ(serial_send_char(port, 'y'), -1);
-    serial_close(port, 0);
-    unsetenv("QOR_COM1");
+    serial_close(port);
 }
 
 struct name_case {
@@ -237,7 +225,7 @@ TEST(serial_port, OpenClearsStopBitsAndCharacterSize) {
     EXPECT_FALSE(open_line.c_cflag & CSTOPB);
     EXPECT_EQ(open_line.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
     EXPECT_EQ(cfgetospeed(&open_line), B1200);
-    serial_close(port, 0);
+    serial_close(port);
     termios after{};
     tcgetattr(radio.slave_fd(), &after);
     EXPECT_TRUE(after.c_cflag & CSTOPB);
@@ -267,7 +255,7 @@ TEST(serial_port, LineSettingsAreReadBackAndARefusalReported) {
     tcgetattr(radio.slave_fd(), &line);
     EXPECT_EQ(cfgetospeed(&line), B1200);
     EXPECT_FALSE(line.c_cflag & CSTOPB);
-    serial_close(port, 0);
+    serial_close(port);
 }
 
 // A keyboard with a key waiting that nobody reads.
@@ -305,13 +293,13 @@ TEST(serial_port, WaitsWatchTheKeyboardOnlyWhenAsked) {
     serial_port* quiet = serial_open_path(radio.path().c_str(), 300, 300, 0, nullptr);
     ASSERT_NE(quiet, nullptr);
     EXPECT_LE(looks_during_a_wait(quiet), 3);
-    serial_close(quiet, 0);
+    serial_close(quiet);
 
     serial_port* watching =
         serial_open_path(radio.path().c_str(), 300, 300, serial_watch_keyboard, nullptr);
     ASSERT_NE(watching, nullptr);
     EXPECT_GT(looks_during_a_wait(watching), 20);  // the waiting key wakes every wait
-    serial_close(watching, 0);
+    serial_close(watching);
     console::set_backend(nullptr);
 
     int cancel_pipe[2];
@@ -322,7 +310,7 @@ TEST(serial_port, WaitsWatchTheKeyboardOnlyWhenAsked) {
     EXPECT_LE(looks_during_a_wait(port), 3);
     ASSERT_EQ(write(cancel_pipe[1], "c", 1), 1);
     EXPECT_GT(looks_during_a_wait(port), 20);
-    serial_close(port, 0);
+    serial_close(port);
     close(cancel_pipe[0]);
     close(cancel_pipe[1]);
 }
@@ -347,7 +335,7 @@ TEST(serial_port, SeveralPortsOpenAtOnce) {
         while (serial_tx_empty(ports[i]) == 0) serial_tx_wait(ports[i]);
         EXPECT_EQ(radios[i]->received_when_quiet(), record(i)) << i;
     }
-    for (serial_port* p : ports) serial_close(p, 0);
+    for (serial_port* p : ports) serial_close(p);
 }
 
 }  // namespace

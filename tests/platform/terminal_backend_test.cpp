@@ -179,18 +179,16 @@ TEST(TerminalBackend, AHangUpLetsTheOpenSerialPortGo) {
     termios before{};
     ASSERT_EQ(tcgetattr(port_slave, &before), 0);
     ASSERT_TRUE(before.c_lflag & ICANON);
-    setenv("QOR_COM1", port_name, 1);
-    auto lose_terminal_during_transfer = [] {
+    auto lose_terminal_during_transfer = [&port_name] {
         pty_terminal pty(80, 25);
         terminal_backend* t = pty.start();
         if (!t) child_fails("the terminal did not start");
-        int status = 0;
-        if (!serial_open(0, 300, 300, 0, &status)) child_fails("the port did not open");
+        if (!serial_open_path(port_name, 300, 300, 0, nullptr))
+            child_fails("the port did not open");
         pty.close_window();
         for (;;) t->key_waiting();
     };
     EXPECT_EXIT(lose_terminal_during_transfer(), testing::ExitedWithCode(129), "");
-    unsetenv("QOR_COM1");
     // The port's settings are those found before it was opened, not raw.
     termios after{};
     ASSERT_EQ(tcgetattr(port_slave, &after), 0);
