@@ -6,7 +6,10 @@
 QOR=$(realpath "$1")
 PLANS="$(cd "$(dirname "$0")/../plans/data" && pwd)"
 DIR=$(mktemp -d)
-trap 'rm -rf "$DIR"' EXIT
+# The serial ports' lock directory of this script alone, beside $DIR, whose
+# files are counted at the end.
+export QOR_LOCK_DIR=$(mktemp -d)
+trap 'rm -rf "$DIR" "$QOR_LOCK_DIR"' EXIT
 cd "$DIR" || exit 1
 failures=0
 

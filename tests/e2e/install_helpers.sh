@@ -1,13 +1,17 @@
 # Shared by the scripts that install into a staging directory: fail, the
-# staging directory $STAGE (named after the script, given as $1), and the
-# removal at the end of the records its installations leave in $BUILD, while
-# the records of any other installation stay.
+# staging directory $STAGE (named after the script, given as $1) with the
+# lock directory of the serial ports in it, and the removal at the end of
+# the records its installations leave in $BUILD, while the records of any
+# other installation stay.
 fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
 
 STAGE=$(mktemp -d "${TMPDIR:-/tmp}/qor-$1-e2e.XXXXXX") || fail "no temporary directory"
+# The serial ports' lock directory of this script alone.
+export QOR_LOCK_DIR=$STAGE/locks
+mkdir "$QOR_LOCK_DIR"
 forget_installs() {
     local record=$BUILD/install_record_Unspecified.txt first
     if [ -f "$record" ] && IFS= read -r first <"$record" && [[ $first == "DESTDIR=$STAGE/"* ]]; then

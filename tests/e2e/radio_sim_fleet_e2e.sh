@@ -46,7 +46,12 @@ for k in 1 2 3; do
     printf '0021AB\r0000MB\r0000MB\r' >"$DIR/r$k"
     wait_line "radio $k: programming 1 complete, 1 records in all"
 done
-for k in 1 2 3; do [ -s "$DIR/s$k" ] || fail "radio $k saved no memory"; done
+# The simulator says a programming is complete just before it saves the
+# memory: the saved image may come a moment after the line.
+for k in 1 2 3; do
+    for ((i = 0; i < 100; i++)); do [ -s "$DIR/s$k" ] && break; sleep 0.05; done
+    [ -s "$DIR/s$k" ] || fail "radio $k saved no memory"
+done
 saved_byte() { od -An -tx1 -j 33 -N 1 "$DIR/s$1" | tr -d ' '; }
 [ "$(saved_byte 1)" = ab ] || fail "radio 1 keeps $(saved_byte 1) at 0x21"
 [ "$(saved_byte 2)" = aa ] || fail "radio 2 keeps $(saved_byte 2) at 0x21, not one bit off"

@@ -1,9 +1,13 @@
 # Shared helpers for the end-to-end scripts: a private tmux server, waiting
-# for text on the pane, reading a cell range.
+# for text on the pane, reading a cell range. The scratch directory $E2E_DIR
+# holds the lock directory of the serial ports ($E2E_DIR/locks), so that
+# scripts running side by side never share lock files, nor use the machine's.
 set -u
 E2E_SOCKET="qor-e2e-$$"
 E2E_SERVERS=0
 E2E_DIR=$(mktemp -d)
+export QOR_LOCK_DIR=$E2E_DIR/locks
+mkdir "$QOR_LOCK_DIR"
 trap 'tmux -L "$E2E_SOCKET" kill-server 2>/dev/null; rm -rf "$E2E_DIR"' EXIT
 
 tm() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
