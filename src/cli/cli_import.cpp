@@ -134,10 +134,9 @@ int run_import(const import_options& o) {
     if (out.had_settings && !o.base.empty())
         cli_warning(in.file, "the plan's own radio-wide settings are used, not those of " + o.base);
     const int trunked = count_channels(p, 'T');
-    const std::string summary =
-        text_format("%d channels (%d conventional, %d trunked), %d systems",
-                    programmed_channel_run(p), count_channels(p, 'C'), trunked,
-                    trunked > 0 ? used_system_run(p) : 0);
+    const std::string summary = text_format("%d channels (%d conventional, %d trunked), %d systems",
+                                            programmed_channel_run(p), count_channels(p, 'C'),
+                                            trunked, trunked > 0 ? used_system_run(p) : 0);
     // A dry run: every check made, the summary told, nothing written.
     // The output was checked with the inputs, as a real run checks it.
     if (o.dry_run) {

@@ -17,8 +17,7 @@
 // told, not only the first. True when there was none, and image (e2_size
 // bytes) holds the data file built from p; after an error p holds what
 // could be taken and must not be saved.
-bool plan_apply(const plan_source& plan, plan_report& report, personality& p,
-                unsigned char* image);
+bool plan_apply(const plan_source& plan, plan_report& report, personality& p, unsigned char* image);
 
 // One channel row checked on its own, as plan_apply checks it, its
 // messages told to report; nothing is kept. True when it has no error.

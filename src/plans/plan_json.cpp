@@ -212,8 +212,7 @@ ordered number_of(const std::string& text) {
 ordered channel_object(const personality& p, int ch) {
     ordered o = ordered::object();
     for (const channel_column& col : channel_columns) {
-        if ((col.applies & (p.mode_array[ch] == 'T' ? to_trunked : to_conventional)) == 0)
-            continue;
+        if ((col.applies & (p.mode_array[ch] == 'T' ? to_trunked : to_conventional)) == 0) continue;
         const std::string text = channel_value_text(p, ch, col);
         if (col.kind == plan_kind::channel_type || col.kind == plan_kind::tone)
             o[col.name] = text.empty() ? ordered(nullptr) : ordered(text);

@@ -179,8 +179,9 @@ TEST_F(PlanForms, QuotesLineEndsAndByteOrderMarkReadTheSame) {
         out.pop_back();  // the quote opened after the last line end
         return out;
     };
-    EXPECT_EQ(import(csv_plan(spreadsheet(channel_plan), spreadsheet(systems_plan)), decoded(forms)),
-              forms);
+    EXPECT_EQ(
+        import(csv_plan(spreadsheet(channel_plan), spreadsheet(systems_plan)), decoded(forms)),
+        forms);
 }
 
 }  // namespace
