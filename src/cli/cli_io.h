@@ -49,6 +49,9 @@ int cli_read_image(const std::string& path, unsigned char (&image)[e2_size]);
 // each reason told, as `qor check` gives them) or cli_trouble (cannot be
 // read, told).
 int cli_load_personality(const std::string& path, unsigned char (&image)[e2_size]);
+// The same into p, which is replaced whole: the start-up defaults, then
+// what the image holds.
+int cli_load_personality(const std::string& path, unsigned char (&image)[e2_size], personality& p);
 
 // A data file's findings as `qor check` tells them, for bytes read by
 // cli_read_data_file: a stream that ran past the largest input is "more

@@ -161,15 +161,16 @@ bool plan_check_row(const std::string& file, plan_report& report, bool nearest,
     return ch.ok && report.errors == errors;
 }
 
-bool plan_apply(const plan_source& plan, plan_report& report, unsigned char* image) {
+bool plan_apply(const plan_source& plan, plan_report& report, personality& p,
+                unsigned char* image) {
     const int errors_before = report.errors;
     const plan_checker pc{plan.file, report, plan.nearest};
     for (int ch = 0; ch <= num_channels; ++ch) {
-        mode_array[ch] = 'U';
-        chan[ch] = ltr_or_conv{};
+        p.mode_array[ch] = 'U';
+        p.chan[ch] = ltr_or_conv{};
     }
-    for (int s = 1; s <= num_systems; ++s) sys_data_clr(&sys_freq_table[s]);
-    if (plan.radio.given) check_radio_settings(pc, plan.radio);
+    for (int s = 1; s <= num_systems; ++s) sys_data_clr(&p.sys_freq_table[s]);
+    if (plan.radio.given) check_radio_settings(pc, plan.radio, p);
 
     std::vector<checked_channel> channels;
     for (std::size_t i = 0; i < plan.channels.size(); ++i) {
@@ -186,11 +187,11 @@ bool plan_apply(const plan_source& plan, plan_report& report, unsigned char* ima
     std::vector<named_system> named;
     for (const checked_channel& ch : channels) {
         if (!ch.ok) continue;
-        mode_array[ch.number] = ch.mode;
-        chan[ch.number] = ch.record;
+        p.mode_array[ch.number] = ch.mode;
+        p.chan[ch.number] = ch.record;
         if (ch.mode == 'T') named.push_back({ch.record.ltr.sys_num, &ch.row->cells[col_system]});
     }
-    place_systems(plan, report, systems, named);
-    build_and_check_size(plan, report, systems, image);
+    place_systems(plan, report, systems, named, p);
+    build_and_check_size(plan, report, systems, p, image);
     return report.errors == errors_before;
 }

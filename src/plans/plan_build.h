@@ -8,15 +8,16 @@
 
 #include <string>
 
+#include "encoding/personality.h"
 #include "plans/plan_report.h"
 #include "plans/plan_source.h"
 
-// Replaces the personality's channels and systems with the plan's; the
-// radio-wide settings stay as they are unless the plan has its own. Every
-// error is told, not only the first. True when there was none, and image
-// (e2_size bytes) holds the data file built from the personality; after an
-// error the personality holds what could be taken and must not be saved.
-bool plan_apply(const plan_source& plan, plan_report& report, unsigned char* image);
+// Replaces p's channels and systems with the plan's; the radio-wide
+// settings stay as they are unless the plan has its own. Every error is
+// told, not only the first. True when there was none, and image (e2_size
+// bytes) holds the data file built from p; after an error p holds what
+// could be taken and must not be saved.
+bool plan_apply(const plan_source& plan, plan_report& report, personality& p, unsigned char* image);
 
 // One channel row checked on its own, as plan_apply checks it, its
 // messages told to report; nothing is kept. True when it has no error.

@@ -103,10 +103,10 @@ void read_systems_csv(const std::vector<csv_record>& records, const std::string&
     }
 }
 
-std::string channel_value_text(int ch, const channel_column& col) {
-    const bool trunked = mode_array[ch] == 'T';
+std::string channel_value_text(const personality& p, int ch, const channel_column& col) {
+    const bool trunked = p.mode_array[ch] == 'T';
     if ((col.applies & (trunked ? to_trunked : to_conventional)) == 0) return "";
-    const conv_type& c = chan[ch].convent;
+    const conv_type& c = p.chan[ch].convent;
     switch (col.kind) {
         case plan_kind::channel_number:
             return std::to_string(ch);
@@ -119,32 +119,32 @@ std::string channel_value_text(int ch, const channel_column& col) {
             return tone_text(c.*col.conv_tone_type, c.*col.conv_value);
         case plan_kind::flag:
         case plan_kind::number:
-            return std::to_string(trunked ? chan[ch].ltr.*col.ltr_int : c.*col.conv_int);
+            return std::to_string(trunked ? p.chan[ch].ltr.*col.ltr_int : c.*col.conv_int);
     }
     return "";
 }
 
-std::string plan_csv_text() {
+std::string plan_csv_text(const personality& p) {
     std::string text = csv_line(
         std::vector<std::string>(channel_column_names.begin(), channel_column_names.end()));
-    const int num_ch = programmed_channel_run();
+    const int num_ch = programmed_channel_run(p);
     for (int ch = 1; ch <= num_ch; ++ch) {
         std::vector<std::string> fields;
         for (const channel_column& col : channel_columns)
-            fields.push_back(channel_value_text(ch, col));
+            fields.push_back(channel_value_text(p, ch, col));
         text += csv_line(fields);
     }
     return text;
 }
 
-std::string systems_csv_text() {
+std::string systems_csv_text(const personality& p) {
     std::string text = csv_line(
         std::vector<std::string>(system_column_names, system_column_names + num_system_columns));
-    const int t_sys = used_system_run();
+    const int t_sys = used_system_run(p);
     for (int s = 1; s <= t_sys; ++s)
         for (int r = 1; r <= num_repeaters; ++r)
             text += csv_line({std::to_string(s), std::to_string(r),
-                              frequency_text(sys_tx(sys_freq_table[s], r), false),
-                              frequency_text(sys_rx(sys_freq_table[s], r), true)});
+                              frequency_text(sys_tx(p.sys_freq_table[s], r), false),
+                              frequency_text(sys_rx(p.sys_freq_table[s], r), true)});
     return text;
 }

@@ -19,11 +19,13 @@ void read_plan_csv(const std::vector<csv_record>& records, const std::string& fi
 void read_systems_csv(const std::vector<csv_record>& records, const std::string& file,
                       plan_source& plan, plan_report& report);
 
-// Channel ch's value of a column as the plan writes it; empty where the
-// column does not apply to the channel's kind.
-std::string channel_value_text(int ch, const channel_column& col);
+struct personality;
 
-// The personality's channels (those the image holds) as a channel plan.
-std::string plan_csv_text();
-// The systems the image holds, 24 rows each.
-std::string systems_csv_text();
+// Channel ch's value of a column in p as the plan writes it; empty where
+// the column does not apply to the channel's kind.
+std::string channel_value_text(const personality& p, int ch, const channel_column& col);
+
+// p's channels (those the image holds) as a channel plan.
+std::string plan_csv_text(const personality& p);
+// p's systems the image holds, 24 rows each.
+std::string systems_csv_text(const personality& p);

@@ -62,7 +62,7 @@ plan_format detect_plan_format(const std::string& text) {
     return first_field(text) == "location" ? plan_format::clone : plan_format::csv;
 }
 
-bool plan_import(const plan_input& in, plan_report& report, plan_output* out) {
+bool plan_import(const plan_input& in, plan_report& report, personality& p, plan_output* out) {
     const int errors = report.errors;
     const plan_format format =
         in.format == plan_format::detect ? detect_plan_format(in.text) : in.format;
@@ -88,7 +88,7 @@ bool plan_import(const plan_input& in, plan_report& report, plan_output* out) {
         }
     }
     unsigned char image[e2_size];
-    if (readable) plan_apply(plan, report, out != nullptr ? out->image : image);
+    if (readable) plan_apply(plan, report, p, out != nullptr ? out->image : image);
     if (out != nullptr) out->had_settings = plan.radio.given;
     return report.errors == errors;
 }

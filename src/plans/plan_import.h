@@ -38,8 +38,10 @@ struct plan_output {
 // plan CSV otherwise.
 plan_format detect_plan_format(const std::string& text);
 
-// Reads the plan and makes it the personality's channels and systems, and
-// its radio-wide settings when the plan has them (a JSON plan), and builds
-// the data file into out when given. True when there was no error; the
-// personality must not be saved otherwise.
-bool plan_import(const plan_input& in, plan_report& report, plan_output* out = nullptr);
+// Reads the plan and makes it p's channels and systems, and p's radio-wide
+// settings when the plan has them (a JSON plan; otherwise p keeps its own:
+// the start-up ones of a fresh personality, or those of a base file), and
+// builds the data file into out when given. True when there was no error;
+// p must not be saved otherwise.
+bool plan_import(const plan_input& in, plan_report& report, personality& p,
+                 plan_output* out = nullptr);

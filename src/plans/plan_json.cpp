@@ -209,11 +209,11 @@ ordered number_of(const std::string& text) {
     return v;
 }
 
-ordered channel_object(int ch) {
+ordered channel_object(const personality& p, int ch) {
     ordered o = ordered::object();
     for (const channel_column& col : channel_columns) {
-        if ((col.applies & (mode_array[ch] == 'T' ? to_trunked : to_conventional)) == 0) continue;
-        const std::string text = channel_value_text(ch, col);
+        if ((col.applies & (p.mode_array[ch] == 'T' ? to_trunked : to_conventional)) == 0) continue;
+        const std::string text = channel_value_text(p, ch, col);
         if (col.kind == plan_kind::channel_type || col.kind == plan_kind::tone)
             o[col.name] = text.empty() ? ordered(nullptr) : ordered(text);
         else
@@ -222,31 +222,32 @@ ordered channel_object(int ch) {
     return o;
 }
 
-ordered repeater_object(int s, int r) {
+ordered repeater_object(const sys_freq& system, int r) {
     return {{"repeater", r},
-            {"tx_mhz", number_of(frequency_text(sys_tx(sys_freq_table[s], r), false))},
-            {"rx_mhz", number_of(frequency_text(sys_rx(sys_freq_table[s], r), true))}};
+            {"tx_mhz", number_of(frequency_text(sys_tx(system, r), false))},
+            {"rx_mhz", number_of(frequency_text(sys_rx(system, r), true))}};
 }
 
 }  // namespace
 
-std::string plan_json_text() {
+std::string plan_json_text(const personality& p) {
     ordered radio = ordered::object();
     for (int k = 0; k < num_radio_keys; ++k)
-        radio[radio_key_names[k]] = number_of(radio_setting_text(static_cast<radio_key>(k)));
+        radio[radio_key_names[k]] = number_of(radio_setting_text(p, static_cast<radio_key>(k)));
     // One channel or repeater a line, so the file reads (and compares) like
     // the CSV; every value is written by the library.
     std::string text = "{\n  \"radio\": " + radio.dump() + ",\n  \"channels\": [";
-    const int num_ch = programmed_channel_run();
+    const int num_ch = programmed_channel_run(p);
     for (int ch = 1; ch <= num_ch; ++ch)
-        text += std::string(ch == 1 ? "\n" : ",\n") + "    " + channel_object(ch).dump();
+        text += std::string(ch == 1 ? "\n" : ",\n") + "    " + channel_object(p, ch).dump();
     text += std::string(num_ch > 0 ? "\n  ]" : "]") + ",\n  \"systems\": [";
-    const int t_sys = used_system_run();
+    const int t_sys = used_system_run(p);
     for (int s = 1; s <= t_sys; ++s) {
         text += std::string(s == 1 ? "\n" : ",\n") + "    {\"system\":" + std::to_string(s) +
                 ",\"repeaters\":[";
         for (int r = 1; r <= num_repeaters; ++r)
-            text += std::string(r == 1 ? "\n" : ",\n") + "      " + repeater_object(s, r).dump();
+            text += std::string(r == 1 ? "\n" : ",\n") + "      " +
+                    repeater_object(p.sys_freq_table[s], r).dump();
         text += "\n    ]}";
     }
     text += std::string(t_sys > 0 ? "\n  ]" : "]") + "\n}\n";

@@ -14,6 +14,8 @@
 void read_plan_json(const json_node& root, const std::string& file, plan_source& plan,
                     plan_report& report);
 
-// The personality (radio-wide settings, the channels and systems the image
-// holds) as a JSON plan.
-std::string plan_json_text();
+struct personality;
+
+// p (radio-wide settings, the channels and systems the image holds) as a
+// JSON plan.
+std::string plan_json_text(const personality& p);

@@ -16,7 +16,7 @@ namespace {
 // back, and warns above the screen's limit.
 struct ms_timing {
     radio_key key;
-    int* steps;
+    int personality::*steps;
     int step_ms;
     int entry_max_ms;  // what the screen's field takes
 
@@ -24,9 +24,10 @@ struct ms_timing {
 };
 
 const ms_timing timings[] = {
-    {radio_pll_lock, &pll_lock_time, pll_lock_step_ms, pll_lock_entry_max_ms},
-    {radio_ltr_scan, &ltr_scan_time, ltr_scan_step_ms, ltr_scan_entry_max_ms},
-    {radio_ltr_handshake, &ltr_handshake, ltr_handshake_step_ms, ltr_handshake_entry_max_ms},
+    {radio_pll_lock, &personality::pll_lock_time, pll_lock_step_ms, pll_lock_entry_max_ms},
+    {radio_ltr_scan, &personality::ltr_scan_time, ltr_scan_step_ms, ltr_scan_entry_max_ms},
+    {radio_ltr_handshake, &personality::ltr_handshake, ltr_handshake_step_ms,
+     ltr_handshake_entry_max_ms},
 };
 
 const ms_timing* timing_of(radio_key key) {
@@ -89,25 +90,25 @@ bool check_dwell(const plan_checker& pc, const plan_cell& c, float& out) {
 
 }  // namespace
 
-std::string radio_setting_text(radio_key key) {
+std::string radio_setting_text(const personality& p, radio_key key) {
     switch (key) {
         case radio_time_out:
-            return std::to_string(time_out_time);
+            return std::to_string(p.time_out_time);
         case radio_scan_dwell:
-            return dwell_text(scan_dwell_time);
+            return dwell_text(p.scan_dwell_time);
         case radio_channel_monitor:
-            return en_chan_mon != 0 ? "1" : "0";
+            return p.en_chan_mon != 0 ? "1" : "0";
         case radio_pll_lock:
         case radio_ltr_scan:
         case radio_ltr_handshake: {
             const ms_timing* t = timing_of(key);
-            return std::to_string(*t->steps * t->step_ms);
+            return std::to_string(p.*t->steps * t->step_ms);
         }
     }
     return "";
 }
 
-bool check_radio_settings(const plan_checker& pc, const plan_radio& radio) {
+bool check_radio_settings(const plan_checker& pc, const plan_radio& radio, personality& p) {
     bool ok = true;
     for (int k = 0; k < num_radio_keys; ++k)
         if (radio.cells[k].state == cell_state::missing) {
@@ -128,9 +129,9 @@ bool check_radio_settings(const plan_checker& pc, const plan_radio& radio) {
     for (const ms_timing& t : timings) ok = check_timing(pc, cells[t.key], t, steps[t.key]) && ok;
     if (!ok) return false;
 
-    time_out_time = time_out;
-    scan_dwell_time = dwell;
-    en_chan_mon = monitor;
-    for (const ms_timing& t : timings) *t.steps = steps[t.key];
+    p.time_out_time = time_out;
+    p.scan_dwell_time = dwell;
+    p.en_chan_mon = monitor;
+    for (const ms_timing& t : timings) p.*t.steps = steps[t.key];
     return true;
 }

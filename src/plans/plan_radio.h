@@ -8,11 +8,13 @@
 #include "plans/plan_check.h"
 #include "plans/plan_fields.h"
 
-// The setting as the plan writes it, from the personality.
-std::string radio_setting_text(radio_key key);
+struct personality;
 
-// The plan's settings into the personality, each through its form's rule
-// (the time-out to 10 s, the dwell to 0.131 s steps, the timings to their
-// steps; a moved value is a warning). Every setting must be given. True
-// when all were taken; the personality's settings change only then.
-bool check_radio_settings(const plan_checker& pc, const plan_radio& radio);
+// The setting of p as the plan writes it.
+std::string radio_setting_text(const personality& p, radio_key key);
+
+// The plan's settings into p, each through its form's rule (the time-out
+// to 10 s, the dwell to 0.131 s steps, the timings to their steps; a moved
+// value is a warning). Every setting must be given. True when all were
+// taken; p's settings change only then.
+bool check_radio_settings(const plan_checker& pc, const plan_radio& radio, personality& p);

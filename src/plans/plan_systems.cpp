@@ -10,6 +10,9 @@
 
 namespace {
 
+// The words of the image writer's refusal, as the forms tell it.
+const char* const image_size_text = "EEPROM size exceeded. Reduce number of channels or systems";
+
 std::string range_text(int low, int high) {
     return low == high ? "system " + std::to_string(low)
                        : "systems " + std::to_string(low) + " to " + std::to_string(high);
@@ -81,7 +84,7 @@ void check_systems(const plan_source& plan, plan_report& report, plan_systems& s
 }
 
 void place_systems(const plan_source& plan, plan_report& report, const plan_systems& systems,
-                   const std::vector<named_system>& named) {
+                   const std::vector<named_system>& named, personality& p) {
     const plan_checker pc{plan.file, report, plan.nearest};
     int largest_named = 0;
     for (const named_system& n : named) {
@@ -94,8 +97,8 @@ void place_systems(const plan_source& plan, plan_report& report, const plan_syst
     }
 
     for (int s = 1; s <= systems.highest; ++s) {
-        sys_freq_table[s] = systems.freq[s];
-        sys_freq_table[s].sys_used = 1;
+        p.sys_freq_table[s] = systems.freq[s];
+        p.sys_freq_table[s].sys_used = 1;
     }
     for (int s = 1; s <= systems.highest; ++s) {
         if (systems.defined[s]) continue;
@@ -120,17 +123,17 @@ void place_systems(const plan_source& plan, plan_report& report, const plan_syst
 }
 
 void build_and_check_size(const plan_source& plan, plan_report& report, const plan_systems& systems,
-                          unsigned char* image) {
+                          personality& p, unsigned char* image) {
     using namespace eeprom_layout;
-    if (image_build(image) == 0) return;
-    const int num_ch = programmed_channel_run();
+    if (image_build(p, image) == image_build_result::built) return;
+    const int num_ch = programmed_channel_run(p);
     const int start = table_start_for(num_ch);
     int s = 1;
     while (start + system_size * s < table_bound) ++s;
-    const int need = start + system_size * used_system_run();
-    const std::string text = "system " + std::to_string(s) + ": " + image_size_message + " (" +
+    const int need = start + system_size * used_system_run(p);
+    const std::string text = "system " + std::to_string(s) + ": " + image_size_text + " (" +
                              std::to_string(num_ch) + " channels and " +
-                             std::to_string(used_system_run()) + " systems need " +
+                             std::to_string(used_system_run(p)) + " systems need " +
                              std::to_string(need) + " bytes; the repeater table must end below " +
                              std::to_string(table_bound) + ")";
     const plan_cell* at = s <= systems.highest ? systems.first_cell[s] : nullptr;

@@ -27,13 +27,13 @@ struct named_system {
 void check_systems(const plan_source& plan, plan_report& report, plan_systems& systems);
 
 // Every named system must be defined; systems 1 up to the highest defined
-// one go into the personality (one the plan skips stays empty, as the
-// system editor keeps every system below a saved one in use).
+// one go into p (one the plan skips stays empty, as the system editor
+// keeps every system below a saved one in use).
 void place_systems(const plan_source& plan, plan_report& report, const plan_systems& systems,
-                   const std::vector<named_system>& named);
+                   const std::vector<named_system>& named, personality& p);
 
 // The image built into image (e2_size bytes) from the channels and systems
-// now in the personality; where it does not fit the image writer's own
-// limit, an error at the first system that does not.
+// now in p; where it does not fit the image writer's own limit, an error at
+// the first system that does not.
 void build_and_check_size(const plan_source& plan, plan_report& report, const plan_systems& systems,
-                          unsigned char* image);
+                          personality& p, unsigned char* image);

@@ -70,6 +70,10 @@ run 0 import "$PLANS/mixed.csv" --systems "$PLANS/mixed_systems.csv" --base sett
 [ "$(od -An -tx1 -j2 -N1 d.rad | tr -d ' ')" = 03 ] || fail "--base did not give the time-out"
 run 0 export d.rad
 expect_err "its radio-wide settings are not in a CSV plan; import with --base d.rad"
+# Export's own check reads the plan back onto the file's settings, as
+# --base does, so nothing differs.
+! grep -qF "gives back a different data file" err.txt ||
+    fail "export d.rad: the check did not keep the file's settings: $(cat err.txt)"
 
 # Bad plans: the message at its place, status 1, the old output untouched,
 # and no file left behind.

@@ -81,12 +81,13 @@ std::vector<int> first_addresses(int count) {
     return a;
 }
 
-// Every form of the personality now held, whose image is image.
-void write_forms(const fs::path& root, const std::string& stem, const unsigned char* image) {
-    std::string csv = plan_csv_text();
-    if (used_system_run() > 0) csv += systems_separator + systems_csv_text();
+// Every form of the personality p, whose image is image.
+void write_forms(const fs::path& root, const std::string& stem, const personality& p,
+                 const unsigned char* image) {
+    std::string csv = plan_csv_text(p);
+    if (used_system_run(p) > 0) csv += systems_separator + systems_csv_text(p);
     write(root / "plan_csv", stem + ".csv", csv);
-    write(root / "plan_json", stem + ".json", plan_json_text());
+    write(root / "plan_json", stem + ".json", plan_json_text(p));
 
     const int held = link_image_length(image);
     const fs::path link = root / "link_records";
@@ -114,25 +115,26 @@ void image_seeds(const fs::path& root, const fs::path& tests) {
         if (bytes.size() != e2_size) continue;
         unsigned char image[e2_size];
         std::memcpy(image, bytes.data(), e2_size);
-        if (image_refusal(image) != nullptr) continue;
-        personality_clear();
-        image_decode(image);
-        write_forms(root, f.stem().string(), image);
+        if (!image_problems(image).empty()) continue;
+        personality p;
+        image_decode(image, p);
+        write_forms(root, f.stem().string(), p, image);
         // The whole memory, as a radio answers a read.
         write(root / "link_records", f.stem().string() + "_memory.rec",
               records(image, first_addresses(e2_size)));
     }
     std::mt19937 rng(1996);
     for (int i = 0; i < random_count; ++i) {
-        random_personality(rng);
+        personality p;
+        random_personality(rng, p);
         unsigned char image[e2_size];
-        if (image_build(image) != 0) continue;
-        write_forms(root, "random_" + std::to_string(i), image);
+        if (image_build(p, image) != image_build_result::built) continue;
+        write_forms(root, "random_" + std::to_string(i), p, image);
     }
 }
 
 void plan_fixtures(const fs::path& root, const fs::path& tests) {
-    const fs::path plans = tests / "files" / "data" / "plans";
+    const fs::path plans = tests / "plans" / "data";
     std::string plan, systems, text;
     if (read(plans / "mixed.csv", plan) && read(plans / "mixed_systems.csv", systems)) {
         write(root / "plan_csv", "fixture_mixed.csv", plan + systems_separator + systems);

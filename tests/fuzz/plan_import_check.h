@@ -39,48 +39,49 @@ inline bool same_held_bytes(const unsigned char* a, const unsigned char* b) {
            std::memcmp(a, b, static_cast<std::size_t>(length)) == 0;
 }
 
-// The image decodes and builds back to itself; the personality is then
-// the image's.
-inline void check_image_reads_back(const unsigned char (&image)[e2_size]) {
-    unsigned char copy[e2_size];
-    std::memcpy(copy, image, e2_size);
-    if (image_refusal(copy) != nullptr) std::abort();
-    personality_clear();
-    image_decode(copy);
+// The image decodes into loaded and builds back to itself; loaded is then
+// the image's personality as the build leaves it.
+inline void check_image_reads_back(const unsigned char (&image)[e2_size], personality& loaded) {
+    if (!image_problems(image).empty()) std::abort();
+    loaded = personality{};
+    image_decode(image, loaded);
     unsigned char again[e2_size];
-    if (image_build(again) != 0 || !same_held_bytes(again, image)) std::abort();
+    if (image_build(loaded, again) != image_build_result::built || !same_held_bytes(again, image))
+        std::abort();
 }
 
-// The import of the plan export writes for the personality (the image's)
-// gives the image again.
-inline void check_export_imports_back(const unsigned char (&image)[e2_size], bool json) {
+// The import of the plan export writes for the image's personality gives
+// the image again.
+inline void check_export_imports_back(const unsigned char (&image)[e2_size],
+                                      const personality& loaded, bool json) {
     plan_input in;
     in.file = "exported";
     in.format = json ? plan_format::json : plan_format::csv;
-    in.text = json ? plan_json_text() : plan_csv_text();
-    if (!json && used_system_run() > 0) {
+    in.text = json ? plan_json_text(loaded) : plan_csv_text(loaded);
+    if (!json && used_system_run(loaded) > 0) {
         in.with_systems = true;
         in.systems_file = "exported-systems";
-        in.systems_text = systems_csv_text();
+        in.systems_text = systems_csv_text(loaded);
     }
-    personality_clear();
+    personality p;
     plan_report report;
     plan_output out;
-    if (!plan_import(in, report, &out)) std::abort();
+    if (!plan_import(in, report, p, &out)) std::abort();
     if (!same_held_bytes(out.image, image)) std::abort();
 }
 
 inline void run(const plan_input& in) {
-    personality_clear();
+    personality p;
     plan_report report;
     plan_output out;
-    const bool imported = plan_import(in, report, &out);
+    const bool imported = plan_import(in, report, p, &out);
     check_messages(in, report);
     if (!imported) return;
-    check_image_reads_back(out.image);
+    personality loaded;
+    check_image_reads_back(out.image, loaded);
     // A JSON plan carries the radio-wide settings; a CSV plan leaves the
     // start-up ones, which the CSV export leaves out as well.
-    check_export_imports_back(out.image, in.format == plan_format::json);
+    check_export_imports_back(out.image, loaded, in.format == plan_format::json);
 }
 
 }  // namespace plan_fuzz

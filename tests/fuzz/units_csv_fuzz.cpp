@@ -70,10 +70,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     in.with_systems = true;
     in.systems_file = "fleet-systems.csv";
     in.systems_text = template_systems;
-    personality_clear();
+    personality p;
     plan_report report;
     plan_output out;
-    if (!plan_import(in, report, &out) || image_trunked_channels(out.image).size() != 3)
+    if (!plan_import(in, report, p, &out) || image_trunked_channels(out.image).size() != 3)
         std::abort();
     std::memcpy(fleet, out.image, e2_size);
     return 0;

@@ -187,20 +187,21 @@ TEST(PlanCheck, EachMistakeIsAnErrorAtItsPlace) {
     };
     for (const bad_plan& c : cases) {
         SCOPED_TRACE(c.what);
-        personality_clear();
+        personality p;
         plan_report report;
-        EXPECT_FALSE(plan_import(c.in, report));
+        EXPECT_FALSE(plan_import(c.in, report, p));
         EXPECT_NE(messages(report).find(std::string(c.message) + "\n"), std::string::npos)
             << messages(report);
     }
 }
 
 TEST(PlanCheck, EveryErrorOfThePlanIsTold) {
+    personality p;
     plan_report report;
     EXPECT_FALSE(
         plan_import(csv_plan(header() + conv(1, {{"tx_mhz", "550.5"}}) +
                              conv(2, {{"busy_lockout", "yes"}}) + conv(3, {{"rx_tone", "D024"}})),
-                    report));
+                    report, p));
     EXPECT_EQ(report.errors, 3);
     EXPECT_EQ(messages(report),
               "plan.csv:2:4: tx_mhz \"550.5\": outside 350.0000 to 550.0000\n"
@@ -240,9 +241,9 @@ TEST(PlanCheck, ColumnsOfNoUseAreIgnoredWithANote) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        personality_clear();
+        personality p;
         plan_report report;
-        EXPECT_TRUE(plan_import(c.in, report)) << messages(report);
+        EXPECT_TRUE(plan_import(c.in, report, p)) << messages(report);
         EXPECT_EQ(messages(report), std::string(c.note) + "\n");
     }
 }
@@ -291,18 +292,18 @@ TEST(PlanCheck, OffGridFrequenciesAreErrors) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        personality_clear();
+        personality p;
         plan_report report;
-        EXPECT_FALSE(plan_import(c.in, report));
+        EXPECT_FALSE(plan_import(c.in, report, p));
         std::string errors;
         for (const plan_message& m : plan_messages_in_order(report))
             if (m.severity == plan_severity::error)
                 errors += (errors.empty() ? "" : "\n") + plan_message_place(m) + ": " + m.text;
         EXPECT_EQ(errors, c.error);
         // Told to, the import takes the nearest frequency.
-        personality_clear();
+        p = personality{};
         plan_report taken;
-        EXPECT_TRUE(plan_import(nearest(c.in), taken)) << messages(taken);
+        EXPECT_TRUE(plan_import(nearest(c.in), taken, p)) << messages(taken);
     }
 }
 
@@ -361,9 +362,9 @@ TEST(PlanCheck, MovedValuesAreWarnings) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        personality_clear();
+        personality p;
         plan_report report;
-        EXPECT_TRUE(plan_import(c.in, report)) << messages(report);
+        EXPECT_TRUE(plan_import(c.in, report, p)) << messages(report);
         const std::string expected = *c.warning ? std::string(c.warning) + "\n" : "";
         EXPECT_EQ(messages(report), expected);
     }
@@ -452,9 +453,9 @@ TEST(PlanCheck, NumbersBeyondAnyRangeAreOutsideTheFieldsRange) {
     };
     for (const bad_plan& c : cases) {
         SCOPED_TRACE(c.what);
-        personality_clear();
+        personality p;
         plan_report report;
-        EXPECT_FALSE(plan_import(c.in, report));
+        EXPECT_FALSE(plan_import(c.in, report, p));
         EXPECT_TRUE(has_line(messages(report), c.message)) << messages(report);
     }
 }
@@ -479,19 +480,19 @@ TEST(PlanCheck, JsonTrueAndFalseAreNamedAsWritten) {
     };
     for (const bad_plan& c : refused) {
         SCOPED_TRACE(c.what);
-        personality_clear();
+        personality p;
         plan_report report;
-        EXPECT_FALSE(plan_import(c.in, report));
+        EXPECT_FALSE(plan_import(c.in, report, p));
         EXPECT_TRUE(has_line(messages(report), c.message)) << messages(report);
     }
 
-    personality_clear();
+    personality p;
     plan_report report;
     plan_input flags = json_channel("busy_lockout", "true");
     flags.text.replace(flags.text.find("\"scan_list\": 1"), 14, "\"scan_list\": false");
-    ASSERT_TRUE(plan_import(flags, report)) << messages(report);
-    EXPECT_EQ(chan[1].convent.busy_lockout, 1);
-    EXPECT_EQ(chan[1].convent.scan_list_enb, 0);
+    ASSERT_TRUE(plan_import(flags, report, p)) << messages(report);
+    EXPECT_EQ(p.chan[1].convent.busy_lockout, 1);
+    EXPECT_EQ(p.chan[1].convent.scan_list_enb, 0);
 }
 
 // Lines end in LF, CR LF or CR alone, and a JSON column counts characters
@@ -525,9 +526,9 @@ TEST(PlanCheck, JsonPlacesCountEveryLineEndAndCharacters) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        personality_clear();
+        personality p;
         plan_report report;
-        EXPECT_FALSE(plan_import(json_plan(c.text), report));
+        EXPECT_FALSE(plan_import(json_plan(c.text), report, p));
         EXPECT_TRUE(has_line(messages(report), c.message)) << messages(report);
     }
 }
@@ -557,17 +558,17 @@ TEST(PlanCheck, NothingThePlanHoldsReachesTheTerminalAsItStands) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        personality_clear();
+        personality p;
         plan_report report;
-        EXPECT_FALSE(plan_import(c.in, report));
+        EXPECT_FALSE(plan_import(c.in, report, p));
         EXPECT_TRUE(has_line(messages(report), c.message)) << messages(report);
     }
     // A column the CHIRP layout names and this radio does not read.
     plan_input chirp = chirp_plan("1,450.0,,0,,88.5,88.5,023,NN,023,Tone->Tone,,x\n");
     chirp.text.insert(chirp.text.find('\n'), ",\x1b[2J");
-    personality_clear();
+    personality p;
     plan_report report;
-    EXPECT_TRUE(plan_import(chirp, report)) << messages(report);
+    EXPECT_TRUE(plan_import(chirp, report, p)) << messages(report);
     EXPECT_TRUE(has_line(messages(report),
                          "note: chirp.csv: columns this radio has no use for, ignored: \\x1B[2J"))
         << messages(report);
@@ -589,26 +590,26 @@ TEST(PlanCheck, APlanWithANulByteIsNoText) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in.text);
-        personality_clear();
+        personality p;
         plan_report report;
-        EXPECT_FALSE(plan_import(c.in, report));
+        EXPECT_FALSE(plan_import(c.in, report, p));
         EXPECT_EQ(messages(report), std::string(c.message) + "\n");
     }
 }
 
 TEST(PlanCheck, SystemsOutsideWhatTheImageKeepsAreWarnedAbout) {
-    personality_clear();
+    personality p;
     plan_report report;
     EXPECT_TRUE(
         plan_import(csv_plan(header() + conv(1),
                              "system,repeater,tx_mhz,rx_mhz\n1,1,451.0,456.0\n3,1,452.0,457.0\n"),
-                    report));
+                    report, p));
     EXPECT_EQ(messages(report),
               "note: systems.csv:3: system 2 not given: kept empty, in use (systems are in use "
               "from 1 up)\n"
               "warning: systems.csv:3:1: no channel is trunked, so the data file keeps none of "
               "the systems\n");
-    EXPECT_EQ(used_system_run(), 3);
+    EXPECT_EQ(used_system_run(p), 3);
 }
 
 }  // namespace

@@ -34,14 +34,14 @@ struct expected_channel {
 };
 
 TEST(PlanClone, EachKindOfRowGivesItsChannel) {
-    personality_clear();
+    personality p;
     plan_input in;
     in.file = "chirp.csv";
     in.text = fixture("chirp_mixed.csv");
     ASSERT_FALSE(in.text.empty());
     EXPECT_EQ(detect_plan_format(in.text), plan_format::clone);
     plan_report report;
-    ASSERT_TRUE(plan_import(in, report)) << messages(report);
+    ASSERT_TRUE(plan_import(in, report, p)) << messages(report);
     EXPECT_EQ(messages(report),
               "note: chirp.csv: CHIRP layout: 6 rows in Location order become conventional "
               "channels 1 to 6 (Location 0 is channel 1, Location 7 is channel 6); busy "
@@ -72,12 +72,12 @@ TEST(PlanClone, EachKindOfRowGivesItsChannel) {
         {rx(460.0f), tx(460.0f), 2, 131.0f, 1, tone(103.5f), 0, 1},        // Cross Tone->DTCS
         {rx(460.0125f), tx(460.0125f), 1, tone(151.4f), 2, 25.0f, 1, 1},   // Cross DTCS->Tone
     };
-    ASSERT_EQ(programmed_channel_run(), 6);
+    ASSERT_EQ(programmed_channel_run(p), 6);
     for (int ch = 1; ch <= 6; ++ch) {
         SCOPED_TRACE(ch);
         const expected_channel& e = expected[ch - 1];
-        ASSERT_EQ(mode_array[ch], 'C');
-        const conv_type& c = chan[ch].convent;
+        ASSERT_EQ(p.mode_array[ch], 'C');
+        const conv_type& c = p.chan[ch].convent;
         EXPECT_EQ(c.rx_freq, e.rx);
         EXPECT_EQ(c.tx_freq, e.tx);
         EXPECT_EQ(c.sel_call_dec, e.dec_type);
@@ -88,16 +88,16 @@ TEST(PlanClone, EachKindOfRowGivesItsChannel) {
         EXPECT_EQ(c.rf_pwr, e.power);  // Power: High, or Low
         EXPECT_EQ(c.busy_lockout + c.scan_group_num + c.tot_status + c.call_light, 0);
     }
-    EXPECT_EQ(mode_array[7], 'U');
+    EXPECT_EQ(p.mode_array[7], 'U');
 }
 
 TEST(PlanClone, WhatThisRadioCannotDoIsRefusedAtItsRow) {
-    personality_clear();
+    personality p;
     plan_input in;
     in.file = "chirp.csv";
     in.text = fixture("chirp_refused.csv");
     plan_report report;
-    EXPECT_FALSE(plan_import(in, report));
+    EXPECT_FALSE(plan_import(in, report, p));
     EXPECT_EQ(report.errors, 9) << messages(report);
     const char* refusals[] = {
         "chirp.csv:2:4: Duplex \"off\": this radio cannot keep a channel from transmitting",
@@ -123,9 +123,9 @@ TEST(PlanClone, MissingColumnsAndRepeatedLocations) {
         "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,DtcsPolarity,"
         "RxDtcsCode,CrossMode,Skip\n";
     const std::string row = ",x,462.5625,,0,,88.5,88.5,023,NN,023,Tone->Tone,\n";
-    personality_clear();
+    personality p;
     plan_report repeated;
-    EXPECT_FALSE(plan_import(csv_plan(head + "4" + row + "2" + row + "4" + row), repeated));
+    EXPECT_FALSE(plan_import(csv_plan(head + "4" + row + "2" + row + "4" + row), repeated, p));
     EXPECT_EQ(messages(repeated),
               "plan.csv:4:1: Location 4 repeated (first on line 2)\n"
               "note: plan.csv: CHIRP layout: 3 rows in Location order become conventional "
@@ -144,10 +144,10 @@ TEST(PlanClone, MissingColumnsAndRepeatedLocations) {
     };
     for (const auto& t : twice) {
         SCOPED_TRACE(t.header);
-        personality_clear();
+        p = personality{};
         plan_report report;
         EXPECT_FALSE(plan_import(
-            csv_plan(t.header + "1" + row.substr(0, row.size() - 1) + ",451.0\n"), report));
+            csv_plan(t.header + "1" + row.substr(0, row.size() - 1) + ",451.0\n"), report, p));
         EXPECT_EQ(messages(report).substr(0, messages(report).find('\n')), t.message)
             << messages(report);
     }
@@ -156,9 +156,9 @@ TEST(PlanClone, MissingColumnsAndRepeatedLocations) {
     // stop at 50.
     std::string many = head;
     for (int location = 100; location <= 151; ++location) many += std::to_string(location) + row;
-    personality_clear();
+    p = personality{};
     plan_report beyond;
-    EXPECT_FALSE(plan_import(csv_plan(many), beyond));
+    EXPECT_FALSE(plan_import(csv_plan(many), beyond, p));
     EXPECT_EQ(beyond.errors, 1) << messages(beyond);
     EXPECT_EQ(messages(beyond).substr(0, messages(beyond).find('\n')),
               "plan.csv:52: 52 rows, this radio holds 50 channels; --skip-unfit takes the first "
@@ -168,14 +168,14 @@ TEST(PlanClone, MissingColumnsAndRepeatedLocations) {
               std::string::npos)
         << messages(beyond);
     // An offset nearer to zero than any double leaves the receive frequency.
-    personality_clear();
+    p = personality{};
     plan_report tiny;
     const std::string tiny_row = "1,x,462.5625,+,1e-400,,88.5,88.5,023,NN,023,Tone->Tone,\n";
-    EXPECT_TRUE(plan_import(csv_plan(head + tiny_row), tiny)) << messages(tiny);
-    EXPECT_EQ(chan[1].convent.tx_freq, chan[1].convent.rx_freq);
+    EXPECT_TRUE(plan_import(csv_plan(head + tiny_row), tiny, p)) << messages(tiny);
+    EXPECT_EQ(p.chan[1].convent.tx_freq, p.chan[1].convent.rx_freq);
     plan_report missing;
     const std::string no_skip = head.substr(0, head.rfind(',')) + "\n";
-    EXPECT_FALSE(plan_import(csv_plan(no_skip + "1" + row), missing));
+    EXPECT_FALSE(plan_import(csv_plan(no_skip + "1" + row), missing, p));
     EXPECT_EQ(messages(missing), "plan.csv:1:1: missing column \"Skip\" of the CHIRP layout\n");
 }
 
@@ -192,7 +192,7 @@ TEST(PlanClone, SkipUnfitTakesTheRowsThatFit) {
         unfit += refused.substr(at, end + 1 - at);
         at = end + 1;
     }
-    personality_clear();
+    personality p;
     plan_input in;
     in.file = "chirp.csv";
     in.skip_unfit = true;
@@ -201,7 +201,7 @@ TEST(PlanClone, SkipUnfitTakesTheRowsThatFit) {
               "0,Zero,462.700000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,12.50,,High,\n"
               "11,Narrow,462.681250,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,6.25,,High,\n";
     plan_report report;
-    ASSERT_TRUE(plan_import(in, report)) << messages(report);
+    ASSERT_TRUE(plan_import(in, report, p)) << messages(report);
     const char* told[] = {
         "warning: chirp.csv:2: Location 1 \"Receive only\": skipped: Duplex off: this radio "
         "cannot keep a channel from transmitting",
@@ -239,23 +239,23 @@ TEST(PlanClone, SkipUnfitTakesTheRowsThatFit) {
                         "9) is channel 2\n"),
               std::string::npos)
         << messages(report, true);
-    ASSERT_EQ(programmed_channel_run(), 2);
+    ASSERT_EQ(programmed_channel_run(p), 2);
     float zero = 462.7f, good = 462.675f;
     rx_freq_chk(&zero);
     rx_freq_chk(&good);
-    EXPECT_EQ(chan[1].convent.rx_freq, zero);
-    EXPECT_EQ(chan[2].convent.rx_freq, good);
+    EXPECT_EQ(p.chan[1].convent.rx_freq, zero);
+    EXPECT_EQ(p.chan[2].convent.rx_freq, good);
 
     // With --nearest the narrow channel is taken, moved, with its warning.
-    personality_clear();
+    p = personality{};
     in.nearest = true;
     plan_report nearest;
-    ASSERT_TRUE(plan_import(in, nearest)) << messages(nearest);
+    ASSERT_TRUE(plan_import(in, nearest, p)) << messages(nearest);
     EXPECT_NE(messages(nearest).find("warning: chirp.csv:11:3: Frequency 462.681250 moved to "
                                      "462.6800\n"),
               std::string::npos)
         << messages(nearest);
-    EXPECT_EQ(programmed_channel_run(), 3);
+    EXPECT_EQ(programmed_channel_run(p), 3);
 }
 
 // What is wrong with a row's writing is still an error with --skip-unfit,
@@ -280,13 +280,13 @@ TEST(PlanClone, SkipUnfitKeepsTheFaultsOfTheFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        personality_clear();
+        personality p;
         plan_input in;
         in.file = "chirp.csv";
         in.skip_unfit = true;
         in.text = head + c.rows;
         plan_report report;
-        EXPECT_FALSE(plan_import(in, report));
+        EXPECT_FALSE(plan_import(in, report, p));
         EXPECT_EQ(report.errors, 1) << messages(report);
         EXPECT_NE(messages(report).find(std::string(c.error) + "\n"), std::string::npos)
             << messages(report);
@@ -342,18 +342,18 @@ TEST(PlanClone, TheLayoutAsSpreadsheetsLeaveIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        personality_clear();
+        personality p;
         plan_input in;
         in.file = "chirp.csv";
         in.text = head + c.rows;
         plan_report report;
-        ASSERT_TRUE(plan_import(in, report)) << messages(report);
+        ASSERT_TRUE(plan_import(in, report, p)) << messages(report);
         EXPECT_NE(messages(report).find(std::string(c.told) + "\n"), std::string::npos)
             << messages(report);
-        ASSERT_EQ(programmed_channel_run(), static_cast<int>(c.power.size()));
+        ASSERT_EQ(programmed_channel_run(p), static_cast<int>(c.power.size()));
         for (std::size_t ch = 1; ch <= c.power.size(); ++ch) {
-            EXPECT_EQ(chan[ch].convent.rf_pwr, c.power[ch - 1]) << "channel " << ch;
-            EXPECT_EQ(chan[ch].convent.ch_enc, 23.0f);
+            EXPECT_EQ(p.chan[ch].convent.rf_pwr, c.power[ch - 1]) << "channel " << ch;
+            EXPECT_EQ(p.chan[ch].convent.ch_enc, 23.0f);
         }
     }
     // A Power no radio has, and a comma that moves a column the import reads.
@@ -372,12 +372,12 @@ TEST(PlanClone, TheLayoutAsSpreadsheetsLeaveIt) {
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.what);
-        personality_clear();
+        personality p;
         plan_input in;
         in.file = "chirp.csv";
         in.text = r.text;
         plan_report report;
-        EXPECT_FALSE(plan_import(in, report));
+        EXPECT_FALSE(plan_import(in, report, p));
         EXPECT_NE(messages(report).find(std::string(r.error) + "\n"), std::string::npos)
             << messages(report);
     }

@@ -4,6 +4,7 @@
 // same values as typed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "plans/plan_support.h"
 #include "shell/main_menu.h"
 #include "support/console_fixture.h"
+#include "support/scratch_dir.h"
 #include "ui/keys.h"
 
 namespace {
@@ -114,41 +116,50 @@ class PlanForms : public console_test {
                    system_field(3, "451.0375\r"),
                    system_field(4, "456.03\r"),
                    {key_f2}});
+        // What the forms hold, as key 6 saves it.
+        dir.enter();
+        menu('6', {{key_cr}, text("forms.rad\r"), {'w'}});
+        const std::vector<unsigned char> saved = dir.read("forms.rad");
         image built{};
-        EXPECT_EQ(image_build(built.data()), 0);
+        EXPECT_EQ(saved.size(), built.size());
+        std::copy_n(saved.begin(), std::min(saved.size(), built.size()), built.begin());
         return built;
     }
 
     // The forms take the nearest frequency the radio makes, as an import
-    // does when told to.
-    static image import(plan_input in) {
+    // does when told to. The import starts from p.
+    static image import(plan_input in, personality p) {
         in.nearest = true;
         plan_report report;
-        EXPECT_TRUE(plan_import(in, report)) << messages(report);
+        EXPECT_TRUE(plan_import(in, report, p)) << messages(report);
         image built{};
-        EXPECT_EQ(image_build(built.data()), 0);
+        EXPECT_EQ(image_build(p, built.data()), image_build_result::built);
         return built;
     }
 
+    static personality decoded(const image& i) {
+        personality p;
+        image_decode(i.data(), p);
+        return p;
+    }
+
     static inline menu_context ctx;
+    scratch_dir dir;
 };
 
 TEST_F(PlanForms, HandWrittenPlansBuildTheImageOfTheForms) {
     image forms = through_the_forms();
-    ASSERT_EQ(mode_array[2], 'T');
+    ASSERT_EQ(decoded(forms).mode_array[2], 'T');
     ASSERT_EQ(forms[4], 2);    // two channels
     ASSERT_EQ(forms[2], 4);    // 44 s went to 40
     ASSERT_EQ(forms[7], 19);   // 2.5 s went to 19 steps of 0.131 s
     ASSERT_EQ(forms[22], 13);  // 100 ms went to 13 steps of 8 ms
 
     // JSON: the radio-wide settings with the plan.
-    personality_clear();
-    EXPECT_EQ(import(json_plan(json_plan_text)), forms);
+    EXPECT_EQ(import(json_plan(json_plan_text), personality{}), forms);
 
     // CSV: the radio-wide settings from the file (--base).
-    personality_clear();
-    image_decode(forms.data());
-    EXPECT_EQ(import(csv_plan(channel_plan, systems_plan)), forms);
+    EXPECT_EQ(import(csv_plan(channel_plan, systems_plan), decoded(forms)), forms);
 }
 
 // The same plan written the way spreadsheets write: a byte-order mark, CR LF
@@ -168,9 +179,9 @@ TEST_F(PlanForms, QuotesLineEndsAndByteOrderMarkReadTheSame) {
         out.pop_back();  // the quote opened after the last line end
         return out;
     };
-    personality_clear();
-    image_decode(forms.data());
-    EXPECT_EQ(import(csv_plan(spreadsheet(channel_plan), spreadsheet(systems_plan))), forms);
+    EXPECT_EQ(
+        import(csv_plan(spreadsheet(channel_plan), spreadsheet(systems_plan)), decoded(forms)),
+        forms);
 }
 
 }  // namespace

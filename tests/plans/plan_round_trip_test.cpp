@@ -23,16 +23,25 @@ namespace {
 
 using image = std::array<unsigned char, e2_size>;
 
-image build() {
+image build(personality& p) {
     image i{};
-    EXPECT_EQ(image_build(i.data()), 0);
+    EXPECT_EQ(image_build(p, i.data()), image_build_result::built);
     return i;
 }
 
 // The personality of a data file, as export starts from it.
-void load(image& i) {
-    personality_clear();
-    image_decode(i.data());
+personality load(const image& i) {
+    personality p;
+    image_decode(i.data(), p);
+    return p;
+}
+
+// An image of a random personality.
+image generated(unsigned seed) {
+    std::mt19937 rng(seed);
+    personality p;
+    random_personality(rng, p);
+    return build(p);
 }
 
 std::string errors_and_moves(const plan_report& r) {
@@ -46,35 +55,33 @@ std::string errors_and_moves(const plan_report& r) {
 TEST(PlanRoundTrip, GeneratedPersonalitiesComeBackByteForByte) {
     for (unsigned seed = 1; seed <= 300; ++seed) {
         SCOPED_TRACE(seed);
-        std::mt19937 rng(seed);
-        random_personality(rng);
-        image original = build();
+        const image original = generated(seed);
 
-        load(original);
+        const personality file = load(original);
         plan_input csv;
         csv.file = "plan.csv";
         csv.format = plan_format::csv;
-        csv.text = plan_csv_text();
+        csv.text = plan_csv_text(file);
         csv.with_systems = true;
         csv.systems_file = "systems.csv";
-        csv.systems_text = systems_csv_text();
+        csv.systems_text = systems_csv_text(file);
         plan_input json;
         json.file = "plan.json";
-        json.text = plan_json_text();
+        json.text = plan_json_text(file);
 
         // A CSV plan takes its radio-wide settings from the file (--base).
-        load(original);
+        personality based = load(original);
         plan_report from_csv;
-        EXPECT_TRUE(plan_import(csv, from_csv));
+        EXPECT_TRUE(plan_import(csv, from_csv, based));
         EXPECT_EQ(errors_and_moves(from_csv), "");
-        EXPECT_EQ(build(), original);
+        EXPECT_EQ(build(based), original);
 
         // A JSON plan carries them.
-        personality_clear();
+        personality fresh;
         plan_report from_json;
-        EXPECT_TRUE(plan_import(json, from_json));
+        EXPECT_TRUE(plan_import(json, from_json, fresh));
         EXPECT_EQ(errors_and_moves(from_json), "");
-        EXPECT_EQ(build(), original);
+        EXPECT_EQ(build(fresh), original);
     }
 }
 
@@ -83,29 +90,27 @@ TEST(PlanRoundTrip, GeneratedPersonalitiesComeBackByteForByte) {
 TEST(PlanRoundTrip, TheImportGivesTheDataFileItBuilt) {
     for (unsigned seed = 1; seed <= 20; ++seed) {
         SCOPED_TRACE(seed);
-        std::mt19937 rng(seed);
-        random_personality(rng);
-        image original = build();
-        load(original);
+        const image original = generated(seed);
+        const personality file = load(original);
         plan_input json;
         json.file = "plan.json";
-        json.text = plan_json_text();
+        json.text = plan_json_text(file);
         plan_input csv;
         csv.file = "plan.csv";
-        csv.text = plan_csv_text();
+        csv.text = plan_csv_text(file);
 
-        personality_clear();
+        personality p;
         plan_report report;
         plan_output out;
         out.image[0] = static_cast<unsigned char>(~original[0]);
-        ASSERT_TRUE(plan_import(json, report, &out));
+        ASSERT_TRUE(plan_import(json, report, p, &out));
         EXPECT_TRUE(out.had_settings);
         EXPECT_TRUE(std::equal(original.begin(), original.end(), out.image));
-        EXPECT_EQ(build(), original);
+        EXPECT_EQ(build(p), original);
 
         plan_output from_csv;
         from_csv.had_settings = true;
-        plan_import(csv, report, &from_csv);
+        plan_import(csv, report, p, &from_csv);
         EXPECT_FALSE(from_csv.had_settings);
     }
 }

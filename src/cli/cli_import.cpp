@@ -1,31 +1,19 @@
-// Commands on channel plans: `export` writes a data file as a plan (CSV,
-// with a systems CSV, or JSON), `import` builds a data file from a plan.
-// The plans' formats, readers and checks live in files/; this is the
-// front end: files, options, messages and exit statuses.
+// `qor import`: a data file built from a channel plan (CSV, JSON or the
+// CHIRP CSV layout). The plans' formats, readers and checks live in
+// plans/; this is the front end: files, options, messages and exit status.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <memory>
 #include <string>
 
 #include "cli/cli.h"
 #include "cli/cli_io.h"
-#include "encoding/eeprom_image.h"
-#include "encoding/eeprom_layout.h"
 #include "encoding/personality.h"
-#include "files/personality_diff.h"
-#include "plans/plan_csv.h"
 #include "plans/plan_import.h"
-#include "plans/plan_json.h"
 #include "plans/plan_report.h"
 
 namespace {
-
-struct export_options {
-    std::string file;
-    std::string format;
-    std::string output;
-    std::string systems;
-};
 
 struct import_options {
     std::string plan;
@@ -38,9 +26,6 @@ struct import_options {
     bool skip_unfit = false;
     bool dry_run = false;
 };
-
-export_options export_opts;
-import_options import_opts;
 
 bool is_stream(const std::string& path) {
     return path.empty() || path == "-";
@@ -68,99 +53,6 @@ void print_report(const plan_report& report) {
     }
 }
 
-// The plan is read back as import would read it; a plan that would not give
-// back the file byte for byte is worth a warning: the file then holds what
-// no plan carries (bytes the radio does not use, values no form takes).
-void check_round_trip(const std::string& file, const unsigned char (&image)[e2_size],
-                      const plan_input& in) {
-    personality_copy kept;
-    personality_save(kept);
-    plan_report report;
-    plan_output again;
-    const bool imported = plan_import(in, report, &again);
-    personality_restore(kept);
-    if (!imported) {
-        for (const plan_message& m : plan_messages_in_order(report))
-            if (m.severity == plan_severity::error) {
-                cli_warning(file, "the plan will not import as it stands (" + m.file + " line " +
-                                      std::to_string(m.line) + ": " + m.text + ")");
-                break;
-            }
-        return;
-    }
-    int differ = 0, first = -1;
-    for (int a = 0; a < e2_size; ++a)
-        if (again.image[a] != image[a]) {
-            if (first < 0) first = a;
-            ++differ;
-        }
-    if (differ != 0)
-        cli_warning(file, text_format("the plan gives back a different data file: %d %s, first "
-                                      "at 0x%04X (%s)",
-                                      differ, differ == 1 ? "byte differs" : "bytes differ", first,
-                                      image_address_meaning(image, first).c_str()));
-}
-
-// Whether the image's radio-wide settings are the start-up ones, which an
-// import without --base gives.
-bool default_settings(const unsigned char (&image)[e2_size]) {
-    using namespace eeprom_layout;
-    personality_copy now;
-    personality_save(now);
-    personality_clear();
-    unsigned char fresh[e2_size];
-    image_build(fresh);
-    personality_restore(now);
-    for (const header_byte& h : header_layout)
-        if (h.source == header_source::setting && fresh[h.address] != image[h.address])
-            return false;
-    return true;
-}
-
-int run_export(const export_options& o) {
-    const bool json = o.format == "json" || (o.format.empty() && o.output.ends_with(".json"));
-    if (json && !o.systems.empty()) {
-        cli_error("export", "--systems goes with a CSV plan; a JSON plan holds its systems");
-        return cli_trouble;
-    }
-    // Without -o the plan goes to standard output.
-    cli_output plan_output(o.output.empty() ? "" : "-o", o.output.empty() ? "-" : o.output,
-                           "the plan");
-    cli_output systems_output("--systems", o.systems, "the systems file");
-    if (cli_check_files({{"FILE", o.file, "the data file"}}, {&plan_output, &systems_output}) !=
-        cli_ok)
-        return cli_trouble;
-    unsigned char image[e2_size];
-    const int loaded = cli_load_personality(o.file, image);
-    if (loaded != cli_ok) return loaded;
-
-    plan_input in;
-    in.file = "plan";
-    in.format = json ? plan_format::json : plan_format::csv;
-    in.text = json ? plan_json_text() : plan_csv_text();
-    const std::string systems_text = systems_csv_text();
-    const bool trunked = !json && used_system_run() > 0;
-    if (trunked) {
-        in.with_systems = true;
-        in.systems_file = "systems";
-        in.systems_text = systems_text;
-    }
-    if (trunked && o.systems.empty())
-        cli_warning(o.file, text_format("its trunked systems (%d) are not in the CSV plan; name a "
-                                        "file for them with --systems",
-                                        used_system_run()));
-    if (!json && !default_settings(image))
-        cli_note(o.file, "its radio-wide settings are not in a CSV plan; import with --base " +
-                             o.file + " to keep them, or export JSON");
-    check_round_trip(o.file, image, in);
-
-    // Both or neither: the systems that go with a plan never change alone.
-    std::vector<std::pair<const cli_output*, std::string>> outputs;
-    if (systems_output.named()) outputs.push_back({&systems_output, systems_text});
-    outputs.push_back({&plan_output, in.text});
-    return cli_write_outputs(outputs);
-}
-
 plan_format format_named(const std::string& name) {
     if (name == "csv") return plan_format::csv;
     if (name == "json") return plan_format::json;
@@ -168,9 +60,9 @@ plan_format format_named(const std::string& name) {
     return plan_format::detect;
 }
 
-int count_channels(char mode) {
+int count_channels(const personality& p, char mode) {
     int n = 0;
-    for (int ch = 1; ch <= programmed_channel_run(); ++ch) n += mode_array[ch] == mode ? 1 : 0;
+    for (int ch = 1; ch <= programmed_channel_run(p); ++ch) n += p.mode_array[ch] == mode ? 1 : 0;
     return n;
 }
 
@@ -222,16 +114,17 @@ int run_import(const import_options& o) {
     const int read = read_import_input(o, in);
     if (read != cli_ok) return read;
 
+    // The start-up personality, or the base file's: the plan replaces its
+    // channels and systems and, when it has its own, the radio-wide settings.
+    personality p;
     if (!o.base.empty()) {
         unsigned char base[e2_size];
-        const int loaded = cli_load_personality(o.base, base);
+        const int loaded = cli_load_personality(o.base, base, p);
         if (loaded != cli_ok) return loaded;
-    } else {
-        personality_clear();
     }
     plan_report report;
     plan_output out;
-    const bool ok = plan_import(in, report, &out);
+    const bool ok = plan_import(in, report, p, &out);
     print_report(report);
     if (!ok) {
         cli_error(in.file, text_format("%d error%s; nothing written", report.errors,
@@ -240,9 +133,10 @@ int run_import(const import_options& o) {
     }
     if (out.had_settings && !o.base.empty())
         cli_warning(in.file, "the plan's own radio-wide settings are used, not those of " + o.base);
-    const std::string summary = text_format(
-        "%d channels (%d conventional, %d trunked), %d systems", programmed_channel_run(),
-        count_channels('C'), count_channels('T'), count_channels('T') > 0 ? used_system_run() : 0);
+    const int trunked = count_channels(p, 'T');
+    const std::string summary = text_format("%d channels (%d conventional, %d trunked), %d systems",
+                                            programmed_channel_run(p), count_channels(p, 'C'),
+                                            trunked, trunked > 0 ? used_system_run(p) : 0);
     // A dry run: every check made, the summary told, nothing written.
     // The output was checked with the inputs, as a real run checks it.
     if (o.dry_run) {
@@ -258,57 +152,35 @@ int run_import(const import_options& o) {
 
 }  // namespace
 
-void setup_export_command(CLI::App& sub, int& status) {
-    export_options& o = export_opts;
-    cli_names_file(sub.add_option("FILE", o.file, "the data file ('-' standard input)"))
-        ->required()
-        ->type_name("");
-    sub.add_option("--format", o.format,
-                   "csv (the default, or json when the output name ends in .json)")
-        ->check(CLI::IsMember({"csv", "json"}))
-        ->type_name("FORMAT");
-    cli_names_file(
-        sub.add_option("-o,--output", o.output, "the plan file ('-' or none: standard output)"))
-        ->type_name("OUT");
-    cli_names_file(sub.add_option("--systems", o.systems, "the systems CSV of a CSV plan"))
-        ->type_name("SYS.csv");
-    sub.footer(
-        "The channels go out in channel order; with --format json the radio-wide\n"
-        "settings and the systems go with them. The plan and its systems file change\n"
-        "together or not at all. The formats: formats.md.");
-    cli_example(sub, "qor export radio.rad -o plan.csv --systems systems.csv");
-    sub.callback([&status] { status = run_export(export_opts); });
-}
-
 void setup_import_command(CLI::App& sub, int& status) {
-    import_options& o = import_opts;
-    cli_names_file(sub.add_option("PLAN", o.plan,
+    const auto o = std::make_shared<import_options>();
+    cli_names_file(sub.add_option("PLAN", o->plan,
                                   "the plan: CSV, JSON or the CHIRP CSV layout ('-' standard "
                                   "input)"))
         ->required()
         ->type_name("");
-    sub.add_option("--format", o.format, "csv, json or chirp (default: told by the content)")
+    sub.add_option("--format", o->format, "csv, json or chirp (default: told by the content)")
         ->check(CLI::IsMember({"csv", "json", "chirp"}))
         ->type_name("FORMAT");
-    cli_names_file(sub.add_option("--systems", o.systems, "the systems CSV of a CSV plan"))
+    cli_names_file(sub.add_option("--systems", o->systems, "the systems CSV of a CSV plan"))
         ->type_name("SYS.csv");
-    cli_names_file(sub.add_option("--base", o.base,
+    cli_names_file(sub.add_option("--base", o->base,
                                   "a data file whose radio-wide settings the new one takes "
                                   "(default: the start-up settings)"))
         ->type_name("FILE.rad");
-    cli_names_file(sub.add_option("-o,--output", o.output,
+    cli_names_file(sub.add_option("-o,--output", o->output,
                                   "the data file to write ('-' standard output, when it is not a "
                                   "terminal)"))
         ->required()
         ->type_name("OUT.rad");
     // The import's choices of what it takes, and its dry run.
-    sub.add_flag("--nearest", o.nearest,
+    sub.add_flag("--nearest", o->nearest,
                  "take the nearest frequency the radio makes for one off its grid (a warning "
                  "for each move)");
-    sub.add_flag("--skip-unfit", o.skip_unfit,
+    sub.add_flag("--skip-unfit", o->skip_unfit,
                  "CHIRP layout: leave out the rows this radio cannot take, each with a warning, "
                  "and take the first 50 that fit");
-    sub.add_flag("--dry-run", o.dry_run,
+    sub.add_flag("--dry-run", o->dry_run,
                  "check everything and tell the summary, but write nothing (the status is the "
                  "real run's)");
     sub.footer(
@@ -326,5 +198,5 @@ void setup_import_command(CLI::App& sub, int& status) {
     cli_example(sub,
                 "qor import plan.csv --systems systems.csv --base radio.rad -o new.rad\n"
                 "  qor import --format chirp --skip-unfit export.csv -o new.rad");
-    sub.callback([&status] { status = run_import(import_opts); });
+    sub.callback([o, &status] { status = run_import(*o); });
 }
