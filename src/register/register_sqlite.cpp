@@ -244,7 +244,7 @@ register_status open_sqlite_register(const std::string& path, register_access ac
         return register_status::not_register;
     }
     if (!exists && access == register_access::read) {
-        why = "no register here; nothing has been recorded in it";
+        why = "no register here (nothing has been recorded in it)";
         return register_status::not_found;
     }
     if (!exists && !make_directory_of(path, why)) return register_status::failed;

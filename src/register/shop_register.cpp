@@ -150,7 +150,7 @@ register_status shop_register::open(const std::string& path, register_access acc
         return register_status::newer_schema;
     }
     if (access == register_access::read && version == 0) {
-        why = "holds no register yet; nothing has been recorded in it";
+        why = "holds no register yet (nothing has been recorded in it)";
         return register_status::not_found;
     }
     if ((access == register_access::record || version < current) && !db->writable()) {
@@ -411,4 +411,17 @@ register_status shop_register::export_all(const export_row& each_row, std::strin
         if (!go_on) break;
     }
     return register_status::ok;
+}
+
+register_status shop_register::count(counts& c, std::string& why) {
+    std::lock_guard<std::mutex> l(m_);
+    return db_->query(
+        "SELECT (SELECT count(*) FROM images), (SELECT count(*) FROM units),"
+        " (SELECT count(*) FROM jobs), (SELECT count(*) FROM operations)",
+        {},
+        [&](const register_row& r) {
+            c = {register_int(r[0]), register_int(r[1]), register_int(r[2]), register_int(r[3])};
+            return false;
+        },
+        why);
 }

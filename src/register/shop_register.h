@@ -137,6 +137,12 @@ class shop_register {
     // and job's images present. Empty when sound.
     register_status check(std::vector<std::string>& problems, std::string& why);
 
+    // How many rows each table holds.
+    struct counts {
+        std::int64_t images = 0, units = 0, jobs = 0, operations = 0;
+    };
+    register_status count(counts& c, std::string& why);
+
     // Every row of every table, table by table in the order that names
     // come before what refers to them (images, units, jobs, operations);
     // each with its column names. each_row returns false to stop.
