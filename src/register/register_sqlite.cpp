@@ -164,18 +164,9 @@ class sqlite_backend : public register_backend {
             if (text != "ok") problems.push_back(text);
             return true;
         };
-        register_status st = query("PRAGMA integrity_check", {}, collect, why);
-        if (st != register_status::ok) return st;
-        // Each row: the table, its rowid, the table it names, which key.
-        return query(
-            "PRAGMA foreign_key_check", {},
-            [&](const register_row& r) {
-                problems.push_back("row " + register_text(r.size() > 1 ? r[1] : register_value{}) +
-                                   " of " + register_text(r.front()) + " names a missing row of " +
-                                   register_text(r.size() > 2 ? r[2] : register_value{}));
-                return true;
-            },
-            why);
+        // The references between the tables are the register's own check,
+        // the same on every backend.
+        return query("PRAGMA integrity_check", {}, collect, why);
     }
 
     register_status share_among_writers(std::string& why) override {
@@ -236,7 +227,7 @@ register_status open_sqlite_register(const std::string& path, register_access ac
     struct stat st {};
     const bool exists = stat(path.c_str(), &st) == 0;
     if (!exists && errno != ENOENT) {
-        why = std::strerror(errno);
+        why = std::string("cannot be opened: ") + std::strerror(errno);
         return register_status::failed;
     }
     if (exists && S_ISDIR(st.st_mode)) {
@@ -255,7 +246,7 @@ register_status open_sqlite_register(const std::string& path, register_access ac
     const int code = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
     auto backend = std::make_unique<sqlite_backend>(handle);
     if (code != SQLITE_OK) {
-        why = handle ? sqlite3_errmsg(handle) : "out of memory";
+        why = std::string("cannot be opened: ") + (handle ? sqlite3_errmsg(handle) : "out of memory");
         return status_of(code) == register_status::ok ? register_status::failed : status_of(code);
     }
     sqlite3_extended_result_codes(handle, 1);
