@@ -43,13 +43,32 @@ std::string table_time(std::int64_t ms) {
     return t;
 }
 
+// A column of the table: the text, then spaces to its width and one more
+// (a longer text pushes the rest along).
+void column(std::string& line, const std::string& text, std::size_t width) {
+    line += text.empty() ? "-" : text;
+    const std::size_t used = text.empty() ? 1 : text.size();
+    line.append(used < width ? width - used + 1 : 1, ' ');
+}
+
+// Written by hand rather than through printf: a history of many thousands
+// of lines spends its time here.
 std::string table_line(const history_entry& e) {
-    const std::string image = e.image_sha256().substr(0, short_hash);
-    std::string line = text_format(
-        "%-19s %5lld  %-8s %-7s %-13s %-11s %-11s %-18s %-13s %s", table_time(e.time_ms).c_str(),
-        static_cast<long long>(e.job), e.command.c_str(), e.phase.c_str(), e.port.c_str(),
-        e.fleet.empty() ? "-" : e.fleet.c_str(), e.unit.empty() ? "-" : e.unit.c_str(),
-        e.result.c_str(), image.empty() ? "-" : image.c_str(), address_text(e.address).c_str());
+    std::string line;
+    line.reserve(160);
+    line += table_time(e.time_ms);
+    const std::string job = std::to_string(e.job);
+    line.append(job.size() < 6 ? 6 - job.size() : 1, ' ');
+    line += job;
+    line += "  ";
+    column(line, e.command, 8);
+    column(line, e.phase, 7);
+    column(line, e.port, 13);
+    column(line, e.fleet, 11);
+    column(line, e.unit, 11);
+    column(line, e.result, 18);
+    column(line, e.image_sha256().substr(0, short_hash), 13);
+    line += address_text(e.address);
     while (!line.empty() && line.back() == ' ') line.pop_back();
     return line + "\n";
 }

@@ -4,7 +4,6 @@
 #include <time.h>
 
 
-#include "platform/text_format.h"
 
 std::int64_t register_now_ms() {
     timespec ts{};
@@ -24,9 +23,23 @@ std::string register_time_text(std::int64_t ms) {
     localtime_r(&t, &local);
     const long offset = local.tm_gmtoff / 60;
     const long away = offset < 0 ? -offset : offset;
-    return text_format("%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld", local.tm_year + 1900,
-                       local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                       static_cast<int>(milli), offset < 0 ? '-' : '+', away / 60, away % 60);
+    // Digit by digit: history writes one for every line.
+    char text[] = "0000-00-00T00:00:00.000+00:00";
+    auto put = [&text](int at, long value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = static_cast<char>('0' + value % 10);
+    };
+    put(0, local.tm_year + 1900L, 4);
+    put(5, local.tm_mon + 1L, 2);
+    put(8, local.tm_mday, 2);
+    put(11, local.tm_hour, 2);
+    put(14, local.tm_min, 2);
+    put(17, local.tm_sec, 2);
+    put(20, static_cast<long>(milli), 3);
+    text[23] = offset < 0 ? '-' : '+';
+    put(24, away / 60, 2);
+    put(27, away % 60, 2);
+    return text;
 }
 
 namespace {

@@ -277,20 +277,23 @@ register_status shop_register::history(const history_filter& filter,
     std::string sql = history_select;
     std::vector<register_value> params;
     const char* joint = " WHERE ";
-    if (!filter.units.empty()) {
-        sql += joint;
-        sql += "u.name IN (";
-        for (std::size_t i = 0; i < filter.units.size(); ++i) {
-            sql += i == 0 ? "?" : ", ?";
-            params.emplace_back(filter.units[i]);
+    // The units first, through their own index, then their operations
+    // through theirs: a unit's history never scans the whole register.
+    if (!filter.units.empty() || !filter.fleet.empty()) {
+        sql += " WHERE o.unit_id IN (SELECT id FROM units WHERE ";
+        if (!filter.units.empty()) {
+            sql += "name IN (";
+            for (std::size_t i = 0; i < filter.units.size(); ++i) {
+                sql += i == 0 ? "?" : ", ?";
+                params.emplace_back(filter.units[i]);
+            }
+            sql += ")";
+        }
+        if (!filter.fleet.empty()) {
+            sql += filter.units.empty() ? "fleet = ?" : " AND fleet = ?";
+            params.emplace_back(filter.fleet);
         }
         sql += ")";
-        joint = " AND ";
-    }
-    if (!filter.fleet.empty()) {
-        sql += joint;
-        sql += "u.fleet = ?";
-        params.emplace_back(filter.fleet);
         joint = " AND ";
     }
     if (filter.since_ms != INT64_MIN) {
