@@ -3,10 +3,7 @@
 // each run's wall time with its output thrown away (goal under 100 ms), and
 // the rate of recording through the register's own calls, one transaction
 // an operation, as the radio commands record.
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,11 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/run_qor.h"
 #include "register/shop_register.h"
-
-#ifndef QOR_BINARY
-#error "QOR_BINARY names the program"
-#endif
 
 namespace {
 
@@ -107,26 +101,11 @@ bool fill(const std::string& path) {
 
 // One run of the program, its output thrown away; its wall time in ms, or
 // -1 when it failed.
-double timed_run(const std::vector<std::string>& args) {
+double timed_run(const std::vector<std::string>& args, const std::string& dir) {
     const auto start = clock_type::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        std::vector<char*> argv;
-        std::string program = QOR_BINARY;
-        argv.push_back(program.data());
-        std::vector<std::string> copies(args);
-        for (std::string& a : copies) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const qor_run r = run_qor(args, dir, "", "/dev/null");
     const double ms = ms_since(start);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+    return r.status == 0 ? ms : -1;
 }
 
 }  // namespace
@@ -168,7 +147,7 @@ int main() {
     std::printf("qor history, median of %d runs (goal under 100 ms):\n", runs);
     for (const history_case& c : cases) {
         std::vector<double> times;
-        for (int i = 0; i < runs; ++i) times.push_back(timed_run(c.args));
+        for (int i = 0; i < runs; ++i) times.push_back(timed_run(c.args, dir));
         std::sort(times.begin(), times.end());
         const double median = times[runs / 2];
         const bool failed = times.front() < 0;

@@ -13,9 +13,11 @@ class App;
 class Option;
 }  // namespace CLI
 
+class cli_output;
 struct register_place;
 class shop_register;
 enum class register_access;  // register/register_sqlite.h
+enum class register_status;  // register/register_backend.h
 
 enum cli_status : int {
     cli_ok = 0,           // done; for diff and verify: the same; for check: all good
@@ -72,3 +74,21 @@ bool cli_find_register(const CLI::App& sub, register_place& place);
 // refuses --no-register, and a register that is not there yet.
 int cli_open_register(const CLI::App& sub, register_access access,
                       std::unique_ptr<shop_register>& reg);
+
+// The lines of a long answer from the register (its history, its export),
+// written a chunk at a time as the query gives them (cli_register.cpp).
+class cli_register_lines {
+  public:
+    explicit cli_register_lines(const cli_output& out) : out_(out) {}
+    // Adds a line; false once the output has failed (told), which stops
+    // the query.
+    bool add(const std::string& line);
+    // After the query: cli_ok with the rest written, or cli_trouble told
+    // (the output, or the register named with why).
+    int end(register_status st, const std::string& register_name, const std::string& why);
+
+  private:
+    const cli_output& out_;
+    std::string text_;
+    bool written_ = true;
+};

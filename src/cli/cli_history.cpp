@@ -14,9 +14,6 @@
 
 namespace {
 
-// How much output is gathered before it is written.
-constexpr std::size_t output_chunk = 1 << 16;
-
 // The digits of a hash the table shows; `qor image` takes them.
 constexpr std::size_t short_hash = 12;
 
@@ -110,31 +107,18 @@ int run_history(const history_options& o) {
     if (cli_check_files({}, {&out}) != cli_ok) return cli_trouble;
     std::unique_ptr<shop_register> reg;
     if (cli_open_register(*o.command, register_access::read, reg) != cli_ok) return cli_trouble;
-    std::string text = o.json ? "" : table_header;
+    cli_register_lines lines(out);
     std::size_t shown = 0;
-    bool written = true;
     const register_status st = reg->history(
         filter,
         [&](const history_entry& e) {
-            text += o.json ? json_line(e) : table_line(e);
-            ++shown;
-            if (text.size() >= output_chunk) {
-                written = out.write(text) == cli_ok;
-                text.clear();
-            }
-            return written;
+            if (shown++ == 0 && !o.json && !lines.add(table_header)) return false;
+            return lines.add(o.json ? json_line(e) : table_line(e));
         },
         why);
-    if (!written) return cli_trouble;
-    if (st != register_status::ok) {
-        cli_error(reg->name(), "cannot be read: " + why);
-        return cli_trouble;
-    }
-    if (shown == 0) {
+    if (st == register_status::ok && shown == 0)
         cli_note(reg->name(), "no operations recorded that match");
-        return cli_ok;
-    }
-    return out.write(text);
+    return lines.end(st, reg->name(), why);
 }
 
 }  // namespace

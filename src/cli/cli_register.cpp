@@ -72,8 +72,7 @@ int run_register_export(const register_export_options& o) {
     if (cli_open_register(*o.command, register_access::read, reg) != cli_ok) return cli_trouble;
     cli_output out("", "-", "the export");
     if (cli_check_files({}, {&out}) != cli_ok) return cli_trouble;
-    std::string lines;
-    bool written = true;
+    cli_register_lines lines(out);
     std::string why;
     const register_status st = reg->export_all(
         [&](const std::string& table, const std::vector<std::string>& columns,
@@ -83,24 +82,33 @@ int run_register_export(const register_export_options& o) {
             for (std::size_t i = 0; i < columns.size() && i < row.size(); ++i)
                 j[columns[i]] = json_value(row[i]);
             // Names come from the user and need not be UTF-8.
-            lines += j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-            lines += '\n';
-            if (lines.size() >= output_chunk) {
-                written = out.write(lines) == cli_ok;
-                lines.clear();
-            }
-            return written;
+            return lines.add(
+                j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
         },
         why);
-    if (!written) return cli_trouble;
-    if (st != register_status::ok) {
-        cli_error(reg->name(), "cannot be read: " + why);
-        return cli_trouble;
-    }
-    return out.write(lines);
+    return lines.end(st, reg->name(), why);
 }
 
 }  // namespace
+
+bool cli_register_lines::add(const std::string& line) {
+    text_ += line;
+    if (written_ && text_.size() >= output_chunk) {
+        written_ = out_.write(text_) == cli_ok;
+        text_.clear();
+    }
+    return written_;
+}
+
+int cli_register_lines::end(register_status st, const std::string& register_name,
+                            const std::string& why) {
+    if (!written_) return cli_trouble;
+    if (st != register_status::ok) {
+        cli_error(register_name, "cannot be read: " + why);
+        return cli_trouble;
+    }
+    return out_.write(text_);
+}
 
 int cli_open_register(const CLI::App& sub, register_access access,
                       std::unique_ptr<shop_register>& reg) {

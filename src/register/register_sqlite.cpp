@@ -10,24 +10,29 @@
 
 namespace {
 
+// SQLite's primary result codes and what they are to the register;
+// anything else is a failure.
+struct code_status {
+    int code;
+    register_status status;
+};
+
+constexpr code_status code_statuses[] = {
+    {SQLITE_OK, register_status::ok},
+    {SQLITE_DONE, register_status::ok},
+    {SQLITE_ROW, register_status::ok},
+    {SQLITE_BUSY, register_status::busy},
+    {SQLITE_LOCKED, register_status::busy},
+    {SQLITE_NOTADB, register_status::not_register},
+    {SQLITE_CORRUPT, register_status::not_register},
+    {SQLITE_READONLY, register_status::read_only},
+    {SQLITE_PERM, register_status::read_only},
+};
+
 register_status status_of(int code) {
-    switch (code & 0xff) {
-        case SQLITE_OK:
-        case SQLITE_DONE:
-        case SQLITE_ROW:
-            return register_status::ok;
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-            return register_status::busy;
-        case SQLITE_NOTADB:
-        case SQLITE_CORRUPT:
-            return register_status::not_register;
-        case SQLITE_READONLY:
-        case SQLITE_PERM:
-            return register_status::read_only;
-        default:
-            return register_status::failed;
-    }
+    for (const code_status& c : code_statuses)
+        if (c.code == (code & 0xff)) return c.status;
+    return register_status::failed;
 }
 
 // A prepared statement, finalized at the end of its scope.

@@ -46,33 +46,31 @@ constexpr const char* history_select =
     " o.result, o.before_sha256, o.after_sha256, o.duration_ms, o.address"
     " FROM operations o JOIN jobs j ON j.id = o.job_id LEFT JOIN units u ON u.id = o.unit_id";
 
+// The text columns of history_select, from the fourth on, in its order.
+constexpr std::string history_entry::*history_texts[] = {
+    &history_entry::command, &history_entry::phase,  &history_entry::port,
+    &history_entry::device,  &history_entry::fleet,  &history_entry::unit,
+    &history_entry::result,  &history_entry::before_sha256, &history_entry::after_sha256,
+};
+
 history_entry entry_of(const register_row& r) {
     history_entry e;
     e.id = register_int(r[0]);
     e.time_ms = register_int(r[1]);
     e.job = register_int(r[2]);
-    e.command = register_text(r[3]);
-    e.phase = register_text(r[4]);
-    e.port = register_text(r[5]);
-    e.device = register_text(r[6]);
-    e.fleet = register_text(r[7]);
-    e.unit = register_text(r[8]);
-    e.result = register_text(r[9]);
-    e.before_sha256 = register_text(r[10]);
-    e.after_sha256 = register_text(r[11]);
-    e.duration_ms = register_int(r[12]);
-    e.address = static_cast<int>(register_int(r[13], -1));
+    std::size_t at = 3;
+    for (std::string history_entry::*text : history_texts) e.*text = register_text(r[at++]);
+    e.duration_ms = register_int(r[at++]);
+    e.address = static_cast<int>(register_int(r[at], -1));
     return e;
 }
 
 // A column that names an image, a job or a unit, and what the check says
 // of a row whose reference is missing.
 struct reference {
-    const char* table;
-    const char* column;
-    const char* target;
-    const char* target_column;
-    const char* what;
+    const char *table, *column;
+    const char *target, *target_column;
+    const char* what;  // the row's id, then the value it names
 };
 
 constexpr reference references[] = {
