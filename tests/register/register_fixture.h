@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <initializer_list>
 #include <utility>
 #include <memory>
@@ -57,6 +58,14 @@ inline std::int64_t sql_number(const std::string& path, const std::string& sql) 
     return n;
 }
 
+// A copy of an image that lives as long as the test program, so that an
+// operation made from a temporary image still points at its bytes.
+inline const unsigned char* kept(const std::vector<unsigned char>& image) {
+    static std::deque<std::vector<unsigned char>> images;
+    images.push_back(image);
+    return images.back().data();
+}
+
 // An operation of a job on a port, for a unit of a fleet (no unit when
 // unit is empty), with the image after it.
 inline register_operation operation(std::int64_t job, std::int64_t time_ms,
@@ -71,7 +80,7 @@ inline register_operation operation(std::int64_t job, std::int64_t time_ms,
     op.device = "/dev/ttyUSB0";
     op.unit = {fleet, unit, unit.empty() ? "" : "101", ""};
     op.phase = phase;
-    op.after = after.data();
+    op.after = kept(after);
     op.result = result;
     op.duration_s = 12.5;
     return op;
