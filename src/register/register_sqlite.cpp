@@ -247,8 +247,12 @@ register_status open_sqlite_register(const std::string& path, register_access ac
 
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (access == register_access::record) flags |= SQLITE_OPEN_CREATE;
+    // This SQLite takes a name that starts with "file:" as a URI whose
+    // query can change what is opened (mode=memory, another vfs): a name
+    // is only ever a file's, so a relative one goes in as "./NAME".
+    const std::string name = !path.empty() && path.front() == '/' ? path : "./" + path;
     sqlite3* handle = nullptr;
-    const int code = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
+    const int code = sqlite3_open_v2(name.c_str(), &handle, flags, nullptr);
     auto backend = std::make_unique<sqlite_backend>(handle);
     if (code != SQLITE_OK) {
         why = std::string("cannot be opened: ") + (handle ? sqlite3_errmsg(handle) : "out of memory");
