@@ -12,6 +12,7 @@
 
 #include "cli/cli_io.h"
 #include "cli/cli_suggest.h"
+#include "register/register_place.h"
 
 #ifndef QOR_VERSION
 #define QOR_VERSION "0"
@@ -34,6 +35,9 @@ constexpr cli_command commands[] = {
     {"read", "read a radio into a data file", setup_read_command},
     {"verify", "read a radio and compare it with a data file", setup_verify_command},
     {"ports", "list this machine's serial ports and who holds them", setup_ports_command},
+    {"history", "the shop register's operations on radios, newest first", setup_history_command},
+    {"image", "an image from the shop register, by a prefix of its SHA-256", setup_image_command},
+    {"register", "check the shop register, or export it as JSON lines", setup_register_command},
 };
 
 constexpr const char* description =
@@ -54,12 +58,17 @@ constexpr const char* exit_statuses =
     "Run 'qor COMMAND --help' for the options and an example of a command.";
 
 // Global flags that may stand before the command.
-constexpr const char* global_flags[] = {"-q", "--quiet", "-v",       "--verbose",
-                                        "-h", "--help",  "--version"};
+constexpr const char* global_flags[] = {"-q",        "--quiet",   "-v",
+                                        "--verbose", "-h",        "--help",
+                                        "--version", "--register", "--no-register"};
+
+// The global option that takes a value: the word after it is that value.
+constexpr const char* register_option = "--register";
 
 bool is_global_flag(const std::string& arg) {
     for (const char* f : global_flags)
         if (arg == f) return true;
+    if (arg.rfind(std::string(register_option) + "=", 0) == 0) return true;
     // Repeated short flags: -vv, -qv.
     if (arg.size() > 2 && arg[0] == '-' && arg[1] != '-')
         return arg.find_first_not_of("qv", 1) == std::string::npos;
@@ -106,6 +115,7 @@ void scan_before_command(int argc, char** argv, std::string& command, std::strin
             option = arg;
             return;
         }
+        if (arg == register_option) ++i;  // its file, whatever it is called
     }
 }
 
@@ -154,6 +164,12 @@ std::string failure_message(const CLI::App* app, const CLI::Error& e) {
         what = extras_text(app, extras);
     } else if (required && top) {
         what = "a command is needed";
+    } else if (required && !app->get_subcommands(nullptr).empty() &&
+               what.rfind("A subcommand", 0) == 0) {
+        // "qor register": the commands it holds are named.
+        std::vector<std::string> names;
+        for (const CLI::App* s : app->get_subcommands(nullptr)) names.push_back(s->get_name());
+        what = "a command is needed: " + joined(names);
     } else if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr &&
                what.find(" missing") != std::string::npos) {
         // "--output: 1 required OUT missing"
@@ -193,6 +209,22 @@ int help_written() {
 
 }  // namespace
 
+bool cli_find_register(const CLI::App& sub, register_place& place) {
+    const CLI::App* top = &sub;
+    while (top->get_parent() != nullptr) top = top->get_parent();
+    const CLI::Option* file = top->get_option(register_option);
+    const CLI::Option* off = top->get_option("--no-register");
+    const std::string path = file->count() > 0 ? file->as<std::string>() : std::string();
+    if (file->count() > 0 && off->count() > 0) {
+        cli_error(sub.get_name(), "--register and --no-register: give one or the other");
+        return false;
+    }
+    std::string why;
+    if (register_find(path, off->count() > 0, place, why)) return true;
+    cli_error("", why);
+    return false;
+}
+
 CLI::Option* cli_names_file(CLI::Option* option) {
     return option->check(CLI::Validator(
         [](std::string& name) {
@@ -231,6 +263,15 @@ int cli_main(int argc, char** argv) {
     int verbose = 0;
     app.add_flag("-q,--quiet", quiet, "only errors on standard error");
     app.add_flag("-v,--verbose", verbose, "more detail on standard error (repeatable)");
+    // Read by the commands through cli_find_register, before or after the
+    // command alike.
+    std::string register_file;
+    bool no_register = false;
+    CLI::Option* register_opt = cli_names_file(app.add_option(
+        register_option, register_file,
+        "the shop register (default: QOR_REGISTER, else $XDG_DATA_HOME/qor/register.sqlite)"));
+    register_opt->type_name("FILE");
+    app.add_flag("--no-register", no_register, "record nothing in the shop register this run");
 
     int status = cli_ok;
     for (const cli_command& c : commands) {

@@ -6,10 +6,18 @@
 
 #include <string>
 
+#include <memory>
+
 namespace CLI {
 class App;
 class Option;
 }  // namespace CLI
+
+class cli_output;
+struct register_place;
+class shop_register;
+enum class register_access;  // register/register_sqlite.h
+enum class register_status;  // register/register_backend.h
 
 enum cli_status : int {
     cli_ok = 0,           // done; for diff and verify: the same; for check: all good
@@ -50,3 +58,37 @@ void setup_program_command(CLI::App& sub, int& status);
 void setup_read_command(CLI::App& sub, int& status);
 void setup_verify_command(CLI::App& sub, int& status);
 void setup_ports_command(CLI::App& sub, int& status);
+void setup_history_command(CLI::App& sub, int& status);
+void setup_image_command(CLI::App& sub, int& status);
+void setup_register_command(CLI::App& sub, int& status);
+
+// Where this run's shop register is, from --register or --no-register
+// (before or after the command: sub is the command) and the environment.
+// False, told, when no place can be found.
+bool cli_find_register(const CLI::App& sub, register_place& place);
+
+// Opens this run's register for access (cli_register.cpp). cli_ok with reg
+// open; cli_ok with reg empty when --no-register turned recording off; or
+// cli_trouble, told: the file named and the way out (to record:
+// --no-register; to read: --register FILE). A command that only reads
+// refuses --no-register, and a register that is not there yet.
+int cli_open_register(const CLI::App& sub, register_access access,
+                      std::unique_ptr<shop_register>& reg);
+
+// The lines of a long answer from the register (its history, its export),
+// written a chunk at a time as the query gives them (cli_register.cpp).
+class cli_register_lines {
+  public:
+    explicit cli_register_lines(const cli_output& out) : out_(out) {}
+    // Adds a line; false once the output has failed (told), which stops
+    // the query.
+    bool add(const std::string& line);
+    // After the query: cli_ok with the rest written, or cli_trouble told
+    // (the output, or the register named with why).
+    int end(register_status st, const std::string& register_name, const std::string& why);
+
+  private:
+    const cli_output& out_;
+    std::string text_;
+    bool written_ = true;
+};

@@ -1,0 +1,157 @@
+// Registers on real SQLite files in a temporary directory, and the records
+// the tests put in them through the register's own calls.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <initializer_list>
+#include <utility>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "register/shop_register.h"
+#include "support/scratch_dir.h"
+
+namespace register_fixture {
+
+// An image of 2048 bytes that differs for every seed.
+inline std::vector<unsigned char> image_of(unsigned seed) {
+    std::vector<unsigned char> image(register_image_bytes, 0xFF);
+    for (std::size_t i = 0; i < 64; ++i)
+        image[i] = static_cast<unsigned char>((seed >> (8 * (i % 4))) + i);
+    return image;
+}
+
+// Runs SQL text straight on the file, beside the register: a fixture, or
+// a fault a test makes. Empty, or SQLite's message.
+inline std::string sql_on(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::string why;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+        why = db ? sqlite3_errmsg(db) : "cannot open";
+    } else {
+        char* message = nullptr;
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK)
+            why = message ? message : "failed";
+        sqlite3_free(message);
+    }
+    sqlite3_close(db);
+    return why;
+}
+
+// One integer that SQL gives, straight from the file; -1 when it cannot.
+inline std::int64_t sql_number(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::int64_t n = -1;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+        n = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return n;
+}
+
+// A copy of an image that lives as long as the test program, so that an
+// operation made from a temporary image still points at its bytes.
+inline const unsigned char* kept(const std::vector<unsigned char>& image) {
+    static std::deque<std::vector<unsigned char>> images;
+    images.push_back(image);
+    return images.back().data();
+}
+
+// An operation of a job on a port, for a unit of a fleet (no unit when
+// unit is empty), with the image after it.
+inline register_operation operation(std::int64_t job, std::int64_t time_ms,
+                                    const std::string& unit, const std::string& fleet,
+                                    const std::vector<unsigned char>& after,
+                                    const std::string& phase = "write",
+                                    const std::string& result = "verified") {
+    register_operation op;
+    op.job = job;
+    op.time_ms = time_ms;
+    op.port = "/dev/ttyUSB0";
+    op.device = "/dev/ttyUSB0";
+    op.unit = {fleet, unit, unit.empty() ? "" : "101", ""};
+    op.phase = phase;
+    op.after = kept(after);
+    op.result = result;
+    op.duration_s = 12.5;
+    return op;
+}
+
+// The environment as a test sets it, put back at the end.
+class environment_guard {
+  public:
+    explicit environment_guard(std::initializer_list<std::pair<const char*, const char*>> values) {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name);
+            saved_.push_back({name, old != nullptr, old ? old : ""});
+            if (value)
+                setenv(name, value, 1);
+            else
+                unsetenv(name);
+        }
+    }
+    environment_guard(const environment_guard&) = delete;
+    environment_guard& operator=(const environment_guard&) = delete;
+    ~environment_guard() {
+        for (const saved& s : saved_) {
+            if (s.set)
+                setenv(s.name, s.value.c_str(), 1);
+            else
+                unsetenv(s.name);
+        }
+    }
+
+  private:
+    struct saved {
+        const char* name;
+        bool set;
+        std::string value;
+    };
+    std::vector<saved> saved_;
+};
+
+// A register at a file in a temporary directory, opened to record.
+class register_test : public ::testing::Test {
+  protected:
+    std::string file() const { return dir / "register.sqlite"; }
+
+    std::unique_ptr<shop_register> open_to_record(int timeout_ms = register_busy_timeout_ms) {
+        std::unique_ptr<shop_register> reg;
+        std::string why;
+        EXPECT_EQ(shop_register::open(file(), register_access::record, reg, why, timeout_ms),
+                  register_status::ok)
+            << why;
+        return reg;
+    }
+
+    // A job of the command with its template.
+    std::int64_t job(shop_register& reg, const std::string& command = "program",
+                     const std::vector<unsigned char>& templ = image_of(0)) {
+        register_job_start start;
+        start.command = command;
+        start.command_line = "qor " + command + " fleet.rad -p /dev/ttyUSB0";
+        start.template_image = templ.empty() ? nullptr : templ.data();
+        std::int64_t id = 0;
+        std::string why;
+        EXPECT_EQ(reg.begin_job(start, id, why), register_status::ok) << why;
+        return id;
+    }
+
+    void record(shop_register& reg, const register_operation& op) {
+        std::string why;
+        EXPECT_EQ(reg.record(op, why), register_status::ok) << why;
+    }
+
+    scratch_dir dir;
+};
+
+}  // namespace register_fixture
