@@ -185,13 +185,20 @@ int cli_read_image(const std::string& path, unsigned char (&image)[e2_size]) {
     return cli_ok;
 }
 
-int cli_load_personality(const std::string& path, unsigned char (&image)[e2_size]) {
+int cli_load_personality(const std::string& path, unsigned char (&image)[e2_size],
+                         personality& p) {
     const int status = cli_read_image(path, image);
     if (status != cli_ok) return status;
     const std::vector<std::string> refusals = data_file_refusals(image);
     for (const std::string& why : refusals) cli_error(cli_file_name(path), why);
     if (!refusals.empty()) return cli_negative;
-    personality_clear();
-    image_decode(image);
+    p = personality{};
+    image_decode(image, p);
     return cli_ok;
+}
+
+// ---- Still being moved ----
+
+int cli_load_personality(const std::string& path, unsigned char (&image)[e2_size]) {
+    return cli_load_personality(path, image, live_personality());
 }

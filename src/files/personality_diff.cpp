@@ -63,7 +63,7 @@ void compare_float(difference_list& out, const std::string& subject, float a, fl
 
 // ---- Radio-wide settings, in the report's order and units ----
 
-void compare_settings(difference_list& out, const personality_copy& a, const personality_copy& b) {
+void compare_settings(difference_list& out, const personality& a, const personality& b) {
     compare_int(out, "Time out timer", a.time_out_time, b.time_out_time);
     // The report drops the fraction of the dwell time; where that hides a
     // difference the exact values show it.
@@ -178,7 +178,7 @@ constexpr ltr_field ltr_fields[] = {
     {"External Options ON/OFF", &ltr_type::ext_option},
 };
 
-void compare_channels(difference_list& out, const personality_copy& a, const personality_copy& b) {
+void compare_channels(difference_list& out, const personality& a, const personality& b) {
     for (int ch = 1; ch <= num_channels; ++ch) {
         const std::string channel = text_format("channel %d", ch);
         const char mode = a.mode_array[ch];
@@ -201,7 +201,7 @@ std::string repeater_label(int k) {
     return text_format("%d%c", k / 2 + 1, k % 2 == 0 ? 'T' : 'R');
 }
 
-void compare_systems(difference_list& out, const personality_copy& a, const personality_copy& b) {
+void compare_systems(difference_list& out, const personality& a, const personality& b) {
     for (int s = 1; s <= num_systems; ++s) {
         const sys_freq& x = a.sys_freq_table[s];
         const sys_freq& y = b.sys_freq_table[s];
@@ -220,8 +220,8 @@ void compare_systems(difference_list& out, const personality_copy& a, const pers
 
 }  // namespace
 
-std::vector<personality_difference> personality_differences(const personality_copy& a,
-                                                            const personality_copy& b) {
+std::vector<personality_difference> personality_differences(const personality& a,
+                                                            const personality& b) {
     difference_list out;
     compare_settings(out, a, b);
     compare_channels(out, a, b);

@@ -28,8 +28,8 @@ struct personality_difference {
 // Every difference between a and b, in the report's order (radio-wide
 // settings, channels 1..50, systems 1..99). A channel whose kind differs is
 // one line ("channel 7", "conventional", "not programmed").
-std::vector<personality_difference> personality_differences(const personality_copy& a,
-                                                            const personality_copy& b);
+std::vector<personality_difference> personality_differences(const personality& a,
+                                                            const personality& b);
 
 // What the byte at address (0..2047) of an image means, in the same terms:
 // "Time out timer", "channel 3 Transmit Frequency", "system 2 5R", or
