@@ -101,10 +101,12 @@ std::string tone_method(int method) {
     return number_text(method);
 }
 
-// A tone as its method shows it: a CTCSS tone in Hz, a DPL code as D023.
+// A tone as its method shows it: a CTCSS tone in Hz, a DPL code as D023
+// (the nearest whole number: a half added, then cut off).
 std::string tone_value(int method, float value) {
     if (method == eeprom_layout::tone_none) return "none";
-    if (method == eeprom_layout::tone_dpl) return text_format("D%03ld", std::lround(value));
+    if (method == eeprom_layout::tone_dpl)
+        return text_format("D%03ld", static_cast<long>(static_cast<double>(value) + 0.5));
     return text_format("%.1f", static_cast<double>(value));
 }
 

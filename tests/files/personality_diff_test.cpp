@@ -114,6 +114,12 @@ TEST(personality_differences, OneEditGivesItsLinesInTheReportsTerms) {
         {"DPL code",
          [](personality& p) { p.chan[3].convent.ch_dec = 754.0f; },
          {"channel 3 Decoder code or freq.: D023 -> D754"}},
+        {"a DPL value between codes shows the nearest",
+         [](personality& p) { p.chan[3].convent.ch_dec = 114.5f; },
+         {"channel 3 Decoder code or freq.: D023 -> D115"}},
+        {"a DPL value just under a half shows the code below",
+         [](personality& p) { p.chan[3].convent.ch_dec = 114.49999f; },
+         {"channel 3 Decoder code or freq.: D023 -> D114"}},
         {"CTCSS to DPL on the same number",
          [](personality& p) {
              p.chan[1].convent.sel_call_enc = 2;
