@@ -30,8 +30,8 @@ int run_diff(const diff_options& o) {
     const bool loaded_b = cli_load_personality(o.b, image_b, *b) == cli_ok;
     if (!loaded_a || !loaded_b) return cli_trouble;
     if (o.json) {
-        const nlohmann::ordered_json j = diff_json(cli_file_name(o.a), image_a, *a,
-                                                   cli_file_name(o.b), image_b, *b, o.bytes);
+        const nlohmann::ordered_json j =
+            diff_json(cli_file_name(o.a), image_a, *a, cli_file_name(o.b), image_b, *b, o.bytes);
         if (cli_write_output("-", json_document(j)) != cli_ok) return cli_trouble;
         return j["same"].get<bool>() ? cli_ok : cli_negative;
     }

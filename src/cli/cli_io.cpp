@@ -185,8 +185,7 @@ int cli_read_image(const std::string& path, unsigned char (&image)[e2_size]) {
     return cli_ok;
 }
 
-int cli_load_personality(const std::string& path, unsigned char (&image)[e2_size],
-                         personality& p) {
+int cli_load_personality(const std::string& path, unsigned char (&image)[e2_size], personality& p) {
     const int status = cli_read_image(path, image);
     if (status != cli_ok) return status;
     const std::vector<std::string> refusals = data_file_refusals(image);

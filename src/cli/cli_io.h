@@ -48,8 +48,7 @@ int cli_read_image(const std::string& path, unsigned char (&image)[e2_size]);
 // cli_ok, cli_negative (not a data file this radio can take: each reason
 // told, as `qor check` gives them; p is left as it was) or cli_trouble
 // (cannot be read, told; p left as it was).
-int cli_load_personality(const std::string& path, unsigned char (&image)[e2_size],
-                         personality& p);
+int cli_load_personality(const std::string& path, unsigned char (&image)[e2_size], personality& p);
 
 // A data file's findings as `qor check` tells them, for bytes read by
 // cli_read_data_file: a stream that ran past the largest input is "more

@@ -106,8 +106,7 @@ nlohmann::ordered_json unreadable_json(const std::string& name, const std::strin
 
 nlohmann::ordered_json diff_json(const std::string& name_a, const unsigned char* image_a,
                                  const personality& a, const std::string& name_b,
-                                 const unsigned char* image_b, const personality& b,
-                                 bool bytes) {
+                                 const unsigned char* image_b, const personality& b, bool bytes) {
     const std::vector<differing_byte> differing = differing_bytes(image_a, image_b);
     nlohmann::ordered_json j;
     j["a"] = name_a;

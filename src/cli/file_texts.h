@@ -40,8 +40,7 @@ nlohmann::ordered_json unreadable_json(const std::string& name, const std::strin
 // byte with both values and its meaning.
 nlohmann::ordered_json diff_json(const std::string& name_a, const unsigned char* image_a,
                                  const personality& a, const std::string& name_b,
-                                 const unsigned char* image_b, const personality& b,
-                                 bool bytes);
+                                 const unsigned char* image_b, const personality& b, bool bytes);
 
 // A JSON document as standard output takes it: indented, one newline at
 // the end; a byte of a name that is not UTF-8 becomes U+FFFD.

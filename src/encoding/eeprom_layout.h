@@ -49,7 +49,7 @@ struct header_byte {
     int address;
     header_source source;
     field_id field = field_id::none;  // a setting's
-    unsigned char value = 0x00;  // the constant, or the constant bits around a flag
+    unsigned char value = 0x00;       // the constant, or the constant bits around a flag
     // A count: the byte holds the low 8 bits of the setting / unit.
     int personality::*setting = nullptr;
     int unit = 1;
@@ -64,12 +64,15 @@ struct header_byte {
 inline constexpr header_byte header_layout[] = {
     {0, header_source::fixed, no_field, 0xC5},
     {1, header_source::fixed, no_field, 0x01},
-    {2, header_source::setting, field_id::radio_time_out_time, 0x00, &personality::time_out_time, time_out_unit_s},
+    {2, header_source::setting, field_id::radio_time_out_time, 0x00, &personality::time_out_time,
+     time_out_unit_s},
     {3, header_source::fixed, no_field, 0xB1},
     {4, header_source::channel_count},
-    {5, header_source::setting, field_id::radio_en_chan_mon, 0x80, &personality::en_chan_mon, 1, 0x40},
+    {5, header_source::setting, field_id::radio_en_chan_mon, 0x80, &personality::en_chan_mon, 1,
+     0x40},
     {6, header_source::fixed, no_field, 0x01},
-    {7, header_source::setting, field_id::radio_scan_dwell_time, 0x00, nullptr, 1, 0, &personality::scan_dwell_time, dwell_step_s},
+    {7, header_source::setting, field_id::radio_scan_dwell_time, 0x00, nullptr, 1, 0,
+     &personality::scan_dwell_time, dwell_step_s},
     {8, header_source::fixed, no_field, 0x01},
     {9, header_source::fixed, no_field, 0xFF},
     {10, header_source::table_start_low, no_field, 0xFF},
@@ -81,10 +84,13 @@ inline constexpr header_byte header_layout[] = {
     {16, header_source::fixed, no_field, 0x12},
     {17, header_source::fixed, no_field, 0x00},
     {18, header_source::fixed, no_field, 0x56},
-    {19, header_source::setting, field_id::radio_ltr_handshake, 0x00, &personality::ltr_handshake},  // steps of 8 ms
+    {19, header_source::setting, field_id::radio_ltr_handshake, 0x00,
+     &personality::ltr_handshake},  // steps of 8 ms
     {20, header_source::fixed, no_field, 0x00},
-    {21, header_source::setting, field_id::radio_ltr_scan_time, 0x00, &personality::ltr_scan_time},  // steps of 131 ms
-    {22, header_source::setting, field_id::radio_pll_lock_time, 0x00, &personality::pll_lock_time},  // steps of 8 ms
+    {21, header_source::setting, field_id::radio_ltr_scan_time, 0x00,
+     &personality::ltr_scan_time},  // steps of 131 ms
+    {22, header_source::setting, field_id::radio_pll_lock_time, 0x00,
+     &personality::pll_lock_time},  // steps of 8 ms
     {23, header_source::fixed, no_field, 0x0A},
     {24, header_source::fixed, no_field, 0x00},
     {25, header_source::fixed, no_field, 0x00},
@@ -185,8 +191,10 @@ inline constexpr bit_field<conv_type> conv_bits[] = {
 };
 
 inline constexpr conv_word conv_words[] = {
-    {1, word_rule::tone_by_type, &conv_type::ch_enc, &conv_type::sel_call_enc, field_id::conv_ch_enc},
-    {4, word_rule::tone_by_type, &conv_type::ch_dec, &conv_type::sel_call_dec, field_id::conv_ch_dec},
+    {1, word_rule::tone_by_type, &conv_type::ch_enc, &conv_type::sel_call_enc,
+     field_id::conv_ch_enc},
+    {4, word_rule::tone_by_type, &conv_type::ch_dec, &conv_type::sel_call_dec,
+     field_id::conv_ch_dec},
     {8, word_rule::tx_synth, &conv_type::tx_freq, nullptr, field_id::conv_tx_freq},
     {11, word_rule::rx_synth, &conv_type::rx_freq, nullptr, field_id::conv_rx_freq},
 };
@@ -260,6 +268,38 @@ constexpr int frequency_offset(int k) {
 }
 constexpr word_rule frequency_rule(int k) {
     return k % 2 == 0 ? word_rule::tx_synth : word_rule::rx_synth;
+}
+
+// ---- The fields by id ----
+// Whether the layout keeps field id in member m; true as well for a field
+// the image has no place for. The other tables keyed by field_id (the
+// forms, the plan columns) check with it that an id means the same member
+// everywhere.
+
+constexpr bool layout_member_is(field_id id, int conv_type::*m) {
+    for (const auto& f : conv_bits)
+        if (f.id == id) return f.field == m;
+    return true;
+}
+constexpr bool layout_member_is(field_id id, float conv_type::*m) {
+    for (const conv_word& w : conv_words)
+        if (w.id == id) return w.value == m;
+    return true;
+}
+constexpr bool layout_member_is(field_id id, int ltr_type::*m) {
+    for (const auto& f : ltr_bits)
+        if (f.id == id) return f.field == m;
+    return true;
+}
+constexpr bool layout_member_is(field_id id, int personality::*m) {
+    for (const header_byte& h : header_layout)
+        if (h.field == id) return h.setting == m;
+    return true;
+}
+constexpr bool layout_member_is(field_id id, float personality::*m) {
+    for (const header_byte& h : header_layout)
+        if (h.field == id) return h.seconds == m;
+    return true;
 }
 
 // ---- What an image's own bytes say of it ----

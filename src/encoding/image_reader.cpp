@@ -25,8 +25,7 @@ std::vector<image_problem> image_problems(const unsigned char* image) {
     std::vector<image_problem> problems;
     if (!reference_bytes_match(image)) problems.push_back({image_fault::reference_mismatch});
     const int count = image[channel_count_address];
-    if (count > num_channels)
-        problems.push_back({image_fault::too_many_channels, 0, count});
+    if (count > num_channels) problems.push_back({image_fault::too_many_channels, 0, count});
     const int records = count > num_channels ? num_channels : count;
     int largest = 0, named_by = 0;
     for (int ch = 1; ch <= records; ++ch) {

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "encoding/field_id.h"
 #include "encoding/personality.h"
 #include "files/data_file.h"
 #include "platform/console.h"
@@ -41,13 +42,20 @@ void write_header(report_writer& w, const personality& p) {
     localtime_r(&now, &t);
     w.put("Date printed: %02d-%02d-%04d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
     w.put("\t\tTime printed: %2d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
-    w.put("\n\nTime out timer = %d seconds", p.time_out_time);
-    w.put("\nScanner dwell time = %d seconds", static_cast<int>(p.scan_dwell_time));
-    w.put(p.en_chan_mon == 1 ? "\nChannel monitoring enabled" : "\nChannel monitoring disabled");
-    w.put("\nPLL lock time = %d ms", p.pll_lock_time * pll_lock_step_ms);
-    w.put("\nLTR handshake window = %d ms", p.ltr_handshake * ltr_handshake_step_ms);
-    w.put("\nLTR scan time = %d ms", p.ltr_scan_time * ltr_scan_step_ms);
-    w.put(p.ltr_inv == 1 ? "\nLTR data inverted" : "\nLTR data not inverted");
+    // The settings by their names (encoding/field_id.h).
+    w.put("\n\n%s = %d seconds", field_name(field_id::radio_time_out_time), p.time_out_time);
+    w.put("\n%s = %d seconds", field_name(field_id::radio_scan_dwell_time),
+          static_cast<int>(p.scan_dwell_time));
+    w.put("\n%s %s", field_name(field_id::radio_en_chan_mon),
+          p.en_chan_mon == 1 ? "enabled" : "disabled");
+    w.put("\n%s = %d ms", field_name(field_id::radio_pll_lock_time),
+          p.pll_lock_time * pll_lock_step_ms);
+    w.put("\n%s = %d ms", field_name(field_id::radio_ltr_handshake),
+          p.ltr_handshake * ltr_handshake_step_ms);
+    w.put("\n%s = %d ms", field_name(field_id::radio_ltr_scan_time),
+          p.ltr_scan_time * ltr_scan_step_ms);
+    w.put("\n%s %s", field_name(field_id::radio_ltr_inv),
+          p.ltr_inv == 1 ? "inverted" : "not inverted");
 }
 
 int count_channels(const personality& p, char mode) {

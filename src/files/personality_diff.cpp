@@ -132,8 +132,8 @@ std::string tone_value(int method, float value) {
 
 // A direction's method and tone; a tone with no method on either side is
 // no part of the channel.
-void compare_tone(difference_list& out, const std::string& channel, field_id method,
-                  field_id value, int method_a, float value_a, int method_b, float value_b) {
+void compare_tone(difference_list& out, const std::string& channel, field_id method, field_id value,
+                  int method_a, float value_a, int method_b, float value_b) {
     compare_int(out, {channel, method}, method_a, method_b, tone_method);
     if (method_a == eeprom_layout::tone_none && method_b == eeprom_layout::tone_none) return;
     std::string x = tone_value(method_a, value_a), y = tone_value(method_b, value_b);

@@ -21,10 +21,10 @@
 #include "encoding/personality.h"
 
 struct personality_difference {
-    std::string subject;  // "channel 3 Transmit Frequency"
-    std::string before;   // the value in the first personality: "450.0125"
-    std::string after;    // the value in the second: "450.0250"
-    std::string place;    // "channel 3", "system 2"; empty for a radio-wide setting
+    std::string subject;              // "channel 3 Transmit Frequency"
+    std::string before;               // the value in the first personality: "450.0125"
+    std::string after;                // the value in the second: "450.0250"
+    std::string place;                // "channel 3", "system 2"; empty for a radio-wide setting
     field_id field = field_id::none;  // none for a channel's kind, a system's use or a repeater
 };
 

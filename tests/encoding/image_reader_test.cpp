@@ -268,8 +268,7 @@ TEST_F(ImageReader, ALoadReplacesTheWholePersonality) {
     EXPECT_EQ(p.sys_freq_table[4].sys_used, 0);
     // Saving it again gives the file that was loaded.
     ASSERT_EQ(build(), 0);
-    EXPECT_EQ(bytes(img, img + 48 + 16 * 5),
-              bytes(image.begin(), image.begin() + 48 + 16 * 5));
+    EXPECT_EQ(bytes(img, img + 48 + 16 * 5), bytes(image.begin(), image.begin() + 48 + 16 * 5));
 }
 
 // The word a frequency or tone encodes to: what the radio really gets.

@@ -90,7 +90,8 @@ TEST(check_data_file, WhatAFileHolds) {
              systems_in_use(p, 3);
          }),
          10, 8, 2, 3, 48 + 16 * 10 + 144 * 3},
-        {"trunked channels naming no system", built([](personality& p) { trunked_channel(p, 1, 0); }), 1, 0, 1, 0, 64},
+        {"trunked channels naming no system",
+         built([](personality& p) { trunked_channel(p, 1, 0); }), 1, 0, 1, 0, 64},
         {"channels after the first unprogrammed one are no part of it", built([](personality& p) {
              conventional_channels(p, 5);
              p.mode_array[3] = 'U';
@@ -246,19 +247,24 @@ TEST(data_file_refusals, WordTheReasonsTheRadioRefusesAnImageBy) {
     };
     const row rows[] = {
         {"a good image", good, {}},
-        {"another reference", with(good, 12, 0x09),
+        {"another reference",
+         with(good, 12, 0x09),
          {{image_fault::reference_mismatch, 0, 0, reference_09.c_str()}}},
-        {"51 channels", with(good, channel_count_address, 51),
+        {"51 channels",
+         with(good, channel_count_address, 51),
          {{image_fault::too_many_channels, 0, 51,
            "holds 51 channels (byte 0x0004), the radio has 50"}}},
-        {"a system above 99", with(good, record_address(3) + sys_num_offset, 120),
+        {"a system above 99",
+         with(good, record_address(3) + sys_num_offset, 120),
          {{image_fault::system_number, 3, 120,
            "channel 3 names system 120, the radio has systems 1 to 99"}}},
-        {"repeaters past the end", hand_made(1, 14),
+        {"repeaters past the end",
+         hand_made(1, 14),
          {{image_fault::repeaters_past_end, 1, 14,
            "channel 1 names system 14, whose repeaters would end at 0x0820, past the 2048 bytes "
            "of the image (repeater table at 0x0040)"}}},
-        {"several", several,
+        {"several",
+         several,
          {{image_fault::reference_mismatch, 0, 0, reference_09.c_str()},
           {image_fault::too_many_channels, 0, 51,
            "holds 51 channels (byte 0x0004), the radio has 50"},

@@ -91,7 +91,9 @@ TEST(personality_differences, OneEditGivesItsLinesInTheReportsTerms) {
          },
          {"PLL lock time: 80 -> 88", "LTR handshake window: 456 -> 464",
           "LTR scan time: 655 -> 786"}},
-        {"LTR data inversion", [](personality& p) { p.ltr_inv = 1; }, {"LTR data: not inverted -> inverted"}},
+        {"LTR data inversion",
+         [](personality& p) { p.ltr_inv = 1; },
+         {"LTR data: not inverted -> inverted"}},
         {"a channel cleared",
          [](personality& p) { p.mode_array[3] = 'U'; },
          {"channel 3: conventional -> not programmed"}},
@@ -161,14 +163,19 @@ TEST(personality_differences, OneEditGivesItsLinesInTheReportsTerms) {
           "system 1 24T: 0.0000 -> 452.0000"}},
         // What is no part of the channel or system makes no line.
         {"a tone with no method", [](personality& p) { p.chan[1].convent.ch_dec = 67.0f; }, {}},
-        {"an unprogrammed channel's record", [](personality& p) { p.chan[10].convent.tx_freq = 451.0f; }, {}},
-        {"a system not in use", [](personality& p) { sys_tx(p.sys_freq_table[5], 1) = 451.0f; }, {}},
+        {"an unprogrammed channel's record",
+         [](personality& p) { p.chan[10].convent.tx_freq = 451.0f; },
+         {}},
+        {"a system not in use",
+         [](personality& p) { sys_tx(p.sys_freq_table[5], 1) = 451.0f; },
+         {}},
     };
     for (const row& r : rows) EXPECT_EQ(after_edit(r.edit), r.expected) << r.what;
 }
 
 TEST(personality_differences, FrequenciesTheFormatShowsAlikeGetTheirDigits) {
-    const line_list got = after_edit([](personality& p) { p.chan[1].convent.tx_freq = 450.00003f; });
+    const line_list got =
+        after_edit([](personality& p) { p.chan[1].convent.tx_freq = 450.00003f; });
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], "channel 1 Transmit Frequency: 450.00000 -> 450.00003");
 }
