@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/cli_file_options.h"
 #include "cli/cli_io.h"
 #include "cli/file_texts.h"
 #include "files/data_file_check.h"
@@ -69,9 +70,7 @@ int run_check(const check_options& o) {
 
 void setup_check_command(CLI::App& sub, int& status) {
     auto o = std::make_shared<check_options>();
-    cli_names_file(sub.add_option("FILE", o->files, "data files ('-' standard input)"))
-        ->required()
-        ->type_name("");
+    add_data_file_argument(sub, "FILE", o->files, "data files ('-' standard input)");
     sub.add_flag("--json", o->json,
                  "one JSON document on standard output instead of the lines (formats.md)");
     sub.footer(

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "cli/cli_file_options.h"
 #include "cli/cli_io.h"
 #include "cli/file_texts.h"
 #include "encoding/personality.h"
@@ -44,12 +45,8 @@ int run_diff(const diff_options& o) {
 
 void setup_diff_command(CLI::App& sub, int& status) {
     auto o = std::make_shared<diff_options>();
-    cli_names_file(sub.add_option("A", o->a, "the first data file ('-' standard input)"))
-        ->required()
-        ->type_name("");
-    cli_names_file(sub.add_option("B", o->b, "the second data file ('-' standard input)"))
-        ->required()
-        ->type_name("");
+    add_data_file_argument(sub, "A", o->a, "the first data file ('-' standard input)");
+    add_data_file_argument(sub, "B", o->b, "the second data file ('-' standard input)");
     sub.add_flag("--bytes", o->bytes, "list every differing byte: address, both values, meaning");
     sub.add_flag("--json", o->json,
                  "one JSON document on standard output, written whether or not they differ "

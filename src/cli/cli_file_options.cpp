@@ -1,21 +1,27 @@
 #include "cli/cli_file_options.h"
 
-#include <CLI/CLI.hpp>
+void add_data_file_argument(CLI::App& sub, const char* name, std::string& file, const char* help) {
+    cli_names_file(sub.add_option(name, file, help))->required()->type_name("");
+}
 
-#include "cli/cli.h"
+void add_data_file_argument(CLI::App& sub, const char* name, std::vector<std::string>& files,
+                            const char* help) {
+    cli_names_file(sub.add_option(name, files, help))->required()->type_name("");
+}
 
 void add_file_and_output(CLI::App& sub, file_and_output& args, const char* output_help) {
-    cli_names_file(sub.add_option("FILE", args.file, "the data file ('-' standard input)"))
-        ->required()
-        ->type_name("");
+    add_data_file_argument(sub, "FILE", args.file, "the data file ('-' standard input)");
     cli_names_file(sub.add_option("-o,--output", args.output, output_help))->type_name("OUT");
 }
 
-std::unique_ptr<cli_output> output_of(const file_and_output& args, const char* role) {
-    if (args.output.empty()) return std::make_unique<cli_output>("", "-", role);
-    return std::make_unique<cli_output>("-o", args.output, role);
-}
-
-int check_file_and_output(const file_and_output& args, cli_output& out) {
-    return cli_check_files({{"FILE", args.file, "the data file"}}, {&out});
+int write_file_text(const file_and_output& args, const char* role,
+                    const std::function<int(std::string& text)>& make) {
+    const auto out = args.output.empty() ? std::make_unique<cli_output>("", "-", role)
+                                         : std::make_unique<cli_output>("-o", args.output, role);
+    if (cli_check_files({{"FILE", args.file, "the data file"}}, {out.get()}) != cli_ok)
+        return cli_trouble;
+    std::string text;
+    const int status = make(text);
+    if (status != cli_ok) return status;
+    return out->write(text);
 }

@@ -1,14 +1,21 @@
-// What the report and the dump share: a data file and where its text goes.
+// What the data commands share: a data file argument, and for the report
+// and the dump the data file with where its text goes.
 #pragma once
 
+#include <CLI/CLI.hpp>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "cli/cli.h"
 #include "cli/cli_outputs.h"
 
-namespace CLI {
-class App;
-}  // namespace CLI
+// A required argument naming data files ('-' standard input); help is its
+// line of help.
+void add_data_file_argument(CLI::App& sub, const char* name, std::string& file, const char* help);
+void add_data_file_argument(CLI::App& sub, const char* name, std::vector<std::string>& files,
+                            const char* help);
 
 // The data file and the output of a command that turns one into a text.
 struct file_and_output {
@@ -19,10 +26,21 @@ struct file_and_output {
 // Binds FILE and -o,--output to args; output_help is -o's line of help.
 void add_file_and_output(CLI::App& sub, file_and_output& args, const char* output_help);
 
-// The output: OUT, or standard output when none is named. role is what it
-// is to the command ("the report"), as the messages call it.
-std::unique_ptr<cli_output> output_of(const file_and_output& args, const char* role);
+// The text make gives for the data file, written to OUT or to standard
+// output when none is named: the data file and the output are checked
+// together first (cli_check_files), make tells its own failures. role is
+// what the output is to the command ("the report"). cli_ok, or make's
+// status, or cli_trouble (told).
+int write_file_text(const file_and_output& args, const char* role,
+                    const std::function<int(std::string& text)>& make);
 
-// The check of the data file and the output together (cli_check_files):
-// cli_ok, or cli_trouble told.
-int check_file_and_output(const file_and_output& args, cli_output& out);
+// Sets up a command that turns a data file into a text: its options (a
+// file_and_output) bound, its example, and run as its callback.
+template <class Options>
+void setup_file_to_text(CLI::App& sub, int& status, const char* output_help, const char* example,
+                        int (*run)(const Options&)) {
+    auto o = std::make_shared<Options>();
+    add_file_and_output(sub, *o, output_help);
+    cli_example(sub, example);
+    sub.callback([o, run, &status] { status = run(*o); });
+}

@@ -1,7 +1,5 @@
 // `qor report`: the configuration report of a data file, the very text
 // key 'W' writes for it. Nothing but the output asked for is written.
-#include <CLI/CLI.hpp>
-#include <memory>
 #include <string>
 
 #include "cli/cli.h"
@@ -12,25 +10,21 @@
 
 namespace {
 
-struct report_options {
-    file_and_output io;
-};
+struct report_options : file_and_output {};
 
 int run_report(const report_options& o) {
-    const auto out = output_of(o.io, "the report");
-    if (check_file_and_output(o.io, *out) != cli_ok) return cli_trouble;
-    unsigned char image[e2_size];
-    personality p;
-    const int status = cli_load_personality(o.io.file, image, p);
-    if (status != cli_ok) return status;
-    return out->write(config_report_text(p));
+    return write_file_text(o, "the report", [&o](std::string& text) {
+        unsigned char image[e2_size];
+        personality p;
+        const int status = cli_load_personality(o.file, image, p);
+        if (status == cli_ok) text = config_report_text(p);
+        return status;
+    });
 }
 
 }  // namespace
 
 void setup_report_command(CLI::App& sub, int& status) {
-    auto o = std::make_shared<report_options>();
-    add_file_and_output(sub, o->io, "write the report to OUT ('-' standard output, the default)");
-    cli_example(sub, "qor report radio.rad -o radio.txt");
-    sub.callback([o, &status] { status = run_report(*o); });
+    setup_file_to_text(sub, status, "write the report to OUT ('-' standard output, the default)",
+                       "qor report radio.rad -o radio.txt", run_report);
 }

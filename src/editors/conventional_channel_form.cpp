@@ -1,5 +1,7 @@
 #include "editors/conventional_channel_form.h"
 
+#include <algorithm>
+
 #include "encoding/eeprom_layout.h"
 #include "encoding/field_id.h"
 #include "encoding/synth_frequency.h"
@@ -63,14 +65,10 @@ constexpr field_place fields[num_states / 2] = {
 };
 
 // Each row's id names the member the image layout keeps the field in.
-constexpr bool fields_match_layout() {
-    for (const field_place& f : fields)
-        if (f.float_value != nullptr ? !eeprom_layout::layout_member_is(f.id, f.float_value)
-                                     : !eeprom_layout::layout_member_is(f.id, f.int_value))
-            return false;
-    return true;
-}
-static_assert(fields_match_layout());
+static_assert(std::ranges::all_of(fields, [](const field_place& f) {
+    return f.float_value != nullptr ? eeprom_layout::layout_member_is(f.id, f.float_value)
+                                    : eeprom_layout::layout_member_is(f.id, f.int_value);
+}));
 
 constexpr screen_text titles[] = {
     {20, 2, "EDITING THE INDIVIDUAL CHANNEL DATA"},

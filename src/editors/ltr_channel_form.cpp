@@ -1,5 +1,7 @@
 #include "editors/ltr_channel_form.h"
 
+#include <algorithm>
+
 #include "encoding/eeprom_layout.h"
 #include "encoding/field_id.h"
 #include "platform/console.h"
@@ -61,12 +63,9 @@ constexpr ltr_field fields[num_states / 2] = {
 // clang-format on
 
 // Each row's id names the member the image layout keeps the field in.
-constexpr bool fields_match_layout() {
-    for (const ltr_field& f : fields)
-        if (!eeprom_layout::layout_member_is(f.id, f.value)) return false;
-    return true;
-}
-static_assert(fields_match_layout());
+static_assert(std::ranges::all_of(fields, [](const ltr_field& f) {
+    return eeprom_layout::layout_member_is(f.id, f.value);
+}));
 
 constexpr screen_text titles[] = {
     {20, 2, "EDITING THE INDIVIDUAL CHANNEL DATA"},

@@ -3,6 +3,7 @@
 // thing.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "encoding/field_id.h"
@@ -276,30 +277,30 @@ constexpr word_rule frequency_rule(int k) {
 // forms, the plan columns) check with it that an id means the same member
 // everywhere.
 
-constexpr bool layout_member_is(field_id id, int conv_type::*m) {
-    for (const auto& f : conv_bits)
-        if (f.id == id) return f.field == m;
+// The row of rows whose id is id keeps it in member m (of the row's own
+// member member_of), or no row has that id.
+template <class Row, std::size_t N, class Member>
+constexpr bool row_member_is(const Row (&rows)[N], field_id Row::*id_of, Member Row::*member_of,
+                             field_id id, Member m) {
+    for (const Row& r : rows)
+        if (r.*id_of == id) return r.*member_of == m;
     return true;
+}
+
+constexpr bool layout_member_is(field_id id, int conv_type::*m) {
+    return row_member_is(conv_bits, &bit_field<conv_type>::id, &bit_field<conv_type>::field, id, m);
 }
 constexpr bool layout_member_is(field_id id, float conv_type::*m) {
-    for (const conv_word& w : conv_words)
-        if (w.id == id) return w.value == m;
-    return true;
+    return row_member_is(conv_words, &conv_word::id, &conv_word::value, id, m);
 }
 constexpr bool layout_member_is(field_id id, int ltr_type::*m) {
-    for (const auto& f : ltr_bits)
-        if (f.id == id) return f.field == m;
-    return true;
+    return row_member_is(ltr_bits, &bit_field<ltr_type>::id, &bit_field<ltr_type>::field, id, m);
 }
 constexpr bool layout_member_is(field_id id, int personality::*m) {
-    for (const header_byte& h : header_layout)
-        if (h.field == id) return h.setting == m;
-    return true;
+    return row_member_is(header_layout, &header_byte::field, &header_byte::setting, id, m);
 }
 constexpr bool layout_member_is(field_id id, float personality::*m) {
-    for (const header_byte& h : header_layout)
-        if (h.field == id) return h.seconds == m;
-    return true;
+    return row_member_is(header_layout, &header_byte::field, &header_byte::seconds, id, m);
 }
 
 // ---- What an image's own bytes say of it ----

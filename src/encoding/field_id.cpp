@@ -1,54 +1,54 @@
 #include "encoding/field_id.h"
 
+#include <cstddef>
+#include <iterator>
+
 namespace {
 
-struct field_naming {
-    field_id id;
-    const char* name;
+// One name for each id, in the enumeration's order.
+constexpr const char* names[] = {
+    "",                         // none
+    "Time out timer",           // radio_time_out_time
+    "Scanner dwell time",       // radio_scan_dwell_time
+    "Channel monitoring",       // radio_en_chan_mon
+    "PLL lock time",            // radio_pll_lock_time
+    "LTR scan time",            // radio_ltr_scan_time
+    "LTR handshake window",     // radio_ltr_handshake
+    "LTR data",                 // radio_ltr_inv
+    "Receive Frequency",        // conv_rx_freq
+    "Transmit Frequency",       // conv_tx_freq
+    "Sub audible decoding",     // conv_sel_call_dec
+    "Decoder code or freq.",    // conv_ch_dec
+    "Sub audible encoding",     // conv_sel_call_enc
+    "Encoder code or freq.",    // conv_ch_enc
+    "Busy channel lock-out",    // conv_busy_lockout
+    "Include in scan list?",    // conv_scan_list_enb
+    "Scan group number",        // conv_scan_group_num
+    "External option 'A'",      // conv_ext_opt_a
+    "Time out timer ON/OFF",    // conv_tot_status
+    "RF power",                 // conv_rf_pwr
+    "Call light",               // conv_call_light
+    "LTR ID code",              // trunk_ltr_id
+    "Priority RX ID",           // trunk_pri_rx_id
+    "Home repeater number",     // trunk_home_chan
+    "System number",            // trunk_sys_num
+    "ID transpond enable",      // trunk_id_transp_enb
+    "Block decode, low ID",     // trunk_blk_dec_low_id
+    "Block decode, high ID",    // trunk_blk_dec_hi_id
+    "Interconnect",             // trunk_interconnect
+    "Call LED",                 // trunk_call_led
+    "Scanner IN/OUT",           // trunk_scanner
+    "Scan Group",               // trunk_scan_group
+    "Time out timer ON/OFF",    // trunk_time_out_timer
+    "External Options ON/OFF",  // trunk_ext_option
+    "RF Power",                 // trunk_rf_pwr
+    "Area Bit",                 // trunk_area
 };
-
-constexpr field_naming names[] = {
-    {field_id::radio_time_out_time, "Time out timer"},
-    {field_id::radio_scan_dwell_time, "Scanner dwell time"},
-    {field_id::radio_en_chan_mon, "Channel monitoring"},
-    {field_id::radio_pll_lock_time, "PLL lock time"},
-    {field_id::radio_ltr_scan_time, "LTR scan time"},
-    {field_id::radio_ltr_handshake, "LTR handshake window"},
-    {field_id::radio_ltr_inv, "LTR data"},
-    {field_id::conv_rx_freq, "Receive Frequency"},
-    {field_id::conv_tx_freq, "Transmit Frequency"},
-    {field_id::conv_sel_call_dec, "Sub audible decoding"},
-    {field_id::conv_ch_dec, "Decoder code or freq."},
-    {field_id::conv_sel_call_enc, "Sub audible encoding"},
-    {field_id::conv_ch_enc, "Encoder code or freq."},
-    {field_id::conv_busy_lockout, "Busy channel lock-out"},
-    {field_id::conv_scan_list_enb, "Include in scan list?"},
-    {field_id::conv_scan_group_num, "Scan group number"},
-    {field_id::conv_ext_opt_a, "External option 'A'"},
-    {field_id::conv_tot_status, "Time out timer ON/OFF"},
-    {field_id::conv_rf_pwr, "RF power"},
-    {field_id::conv_call_light, "Call light"},
-    {field_id::trunk_ltr_id, "LTR ID code"},
-    {field_id::trunk_pri_rx_id, "Priority RX ID"},
-    {field_id::trunk_home_chan, "Home repeater number"},
-    {field_id::trunk_sys_num, "System number"},
-    {field_id::trunk_id_transp_enb, "ID transpond enable"},
-    {field_id::trunk_blk_dec_low_id, "Block decode, low ID"},
-    {field_id::trunk_blk_dec_hi_id, "Block decode, high ID"},
-    {field_id::trunk_interconnect, "Interconnect"},
-    {field_id::trunk_call_led, "Call LED"},
-    {field_id::trunk_scanner, "Scanner IN/OUT"},
-    {field_id::trunk_scan_group, "Scan Group"},
-    {field_id::trunk_time_out_timer, "Time out timer ON/OFF"},
-    {field_id::trunk_ext_option, "External Options ON/OFF"},
-    {field_id::trunk_rf_pwr, "RF Power"},
-    {field_id::trunk_area, "Area Bit"},
-};
+static_assert(std::size(names) == static_cast<std::size_t>(field_id::trunk_area) + 1,
+              "a name for every field");
 
 }  // namespace
 
 const char* field_name(field_id id) {
-    for (const field_naming& n : names)
-        if (n.id == id) return n.name;
-    return "";
+    return names[static_cast<std::size_t>(id)];
 }
