@@ -31,13 +31,8 @@ void insert_system(personality& p, int system) {
     personality_clear(live_personality());
 }
 
-class left_out_test : public ::testing::Test {
-  protected:
-    personality p;
-};
-
 // What the image's counting leaves out, in the words the help line shows.
-TEST_F(left_out_test, NamesWhatTheImageCannotCarry) {
+TEST(left_out, NamesWhatTheImageCannotCarry) {
     struct row {
         const char* what;
         void (*prepare)(personality& p);
@@ -97,9 +92,9 @@ TEST_F(left_out_test, NamesWhatTheImageCannotCarry) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
-        p = personality{};
-        r.prepare(p);
-        const left_out_records left = image_left_out(p);
+        personality tested;
+        r.prepare(tested);
+        const left_out_records left = image_left_out(tested);
         EXPECT_EQ(left.channels, r.channels);
         EXPECT_EQ(left.systems, r.systems);
         EXPECT_EQ(left_out_text(left, 80), r.text);
@@ -109,7 +104,8 @@ TEST_F(left_out_test, NamesWhatTheImageCannotCarry) {
 // The most scattered personality: every other channel from 2 and every
 // other system from 1, none of them carried. The text keeps within any
 // width down to the two counts, and shows as many runs as fit.
-TEST_F(left_out_test, TextFitsTheWidthItIsGiven) {
+TEST(left_out, TextFitsTheWidthItIsGiven) {
+    personality p;
     for (int ch = 2; ch <= num_channels; ch += 2) conventional(p, ch);
     for (int s = 1; s <= num_systems; s += 2) use_system(p, s);
     const left_out_records left = image_left_out(p);

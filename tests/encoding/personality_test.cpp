@@ -72,6 +72,7 @@ TEST(Personality, AFreshOneHoldsTheStartUpDefaultsAndCopiesAreIndependent) {
     personality copy = fresh;
     copy.mode_array[1] = 'T';
     copy.sys_freq_table[2].sys_used = 1;
+    EXPECT_EQ(copy.mode_array[1], 'T');
     EXPECT_EQ(fresh.mode_array[1], 'U');
     EXPECT_EQ(fresh.sys_freq_table[2].sys_used, 0);
 }
