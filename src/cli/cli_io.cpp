@@ -185,10 +185,6 @@ int cli_read_image(const std::string& path, unsigned char (&image)[e2_size]) {
     return cli_ok;
 }
 
-int cli_load_personality(const std::string& path, unsigned char (&image)[e2_size]) {
-    return cli_load_personality(path, image, live_personality());
-}
-
 int cli_load_personality(const std::string& path, unsigned char (&image)[e2_size], personality& p) {
     const int status = cli_read_image(path, image);
     if (status != cli_ok) return status;
@@ -198,4 +194,10 @@ int cli_load_personality(const std::string& path, unsigned char (&image)[e2_size
     p = personality{};
     image_decode(image, p);
     return cli_ok;
+}
+
+// ---- Still being moved ----
+
+int cli_load_personality(const std::string& path, unsigned char (&image)[e2_size]) {
+    return cli_load_personality(path, image, live_personality());
 }

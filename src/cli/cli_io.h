@@ -44,16 +44,16 @@ bool cli_read_data_file(const std::string& path, std::string& bytes, std::size_t
 // cli_trouble when it cannot be read (told).
 int cli_read_image(const std::string& path, unsigned char (&image)[e2_size]);
 
-// Reads a data file and decodes it into the personality, which starts from
-// its defaults. cli_ok, cli_negative (not a data file this radio can take:
-// each reason told, as `qor check` gives them) or cli_trouble (cannot be
-// read, told).
-int cli_load_personality(const std::string& path, unsigned char (&image)[e2_size]);
-// The same into p, which is replaced whole: the start-up defaults, then
-// what the image holds.
+// Reads a data file and decodes it into p, which starts from its defaults.
+// cli_ok, cli_negative (not a data file this radio can take: each reason
+// told, as `qor check` gives them; p is left as it was) or cli_trouble
+// (cannot be read, told; p left as it was).
 int cli_load_personality(const std::string& path, unsigned char (&image)[e2_size], personality& p);
 
 // A data file's findings as `qor check` tells them, for bytes read by
 // cli_read_data_file: a stream that ran past the largest input is "more
 // than 64 MiB", not the count where the reading stopped.
 data_file_findings cli_check_data_file(const std::string& bytes, std::size_t size);
+
+// ---- Still being moved: the load into the live personality ----
+int cli_load_personality(const std::string& path, unsigned char (&image)[e2_size]);

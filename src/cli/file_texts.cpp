@@ -52,8 +52,8 @@ std::string check_line(const std::string& name, const data_file_findings& f) {
            text_format(", %d of %d bytes\n", f.bytes_used, e2_size);
 }
 
-std::string diff_text(const unsigned char* image_a, const personality_copy& a,
-                      const unsigned char* image_b, const personality_copy& b, bool bytes) {
+std::string diff_text(const unsigned char* image_a, const personality& a,
+                      const unsigned char* image_b, const personality& b, bool bytes) {
     std::string text;
     for (const personality_difference& d : personality_differences(a, b))
         text += d.subject + ": " + d.before + " -> " + d.after + "\n";
@@ -105,9 +105,8 @@ nlohmann::ordered_json unreadable_json(const std::string& name, const std::strin
 }
 
 nlohmann::ordered_json diff_json(const std::string& name_a, const unsigned char* image_a,
-                                 const personality_copy& a, const std::string& name_b,
-                                 const unsigned char* image_b, const personality_copy& b,
-                                 bool bytes) {
+                                 const personality& a, const std::string& name_b,
+                                 const unsigned char* image_b, const personality& b, bool bytes) {
     const std::vector<differing_byte> differing = differing_bytes(image_a, image_b);
     nlohmann::ordered_json j;
     j["a"] = name_a;

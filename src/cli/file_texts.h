@@ -21,8 +21,8 @@ std::string check_line(const std::string& name, const data_file_findings& findin
 // with bytes a line per differing byte ("0x0045: 12 -> 34 (channel 3
 // Transmit Frequency)"), then the summary ("12 bytes differ, first at
 // 0x0045"). Empty when the images are the same.
-std::string diff_text(const unsigned char* image_a, const personality_copy& a,
-                      const unsigned char* image_b, const personality_copy& b, bool bytes);
+std::string diff_text(const unsigned char* image_a, const personality& a,
+                      const unsigned char* image_b, const personality& b, bool bytes);
 
 // The same, for --json: a file's verdict as an object,
 //   {"file": "radio.rad", "verdict": "ok", "reasons": [], "channels": 12,
@@ -39,9 +39,8 @@ nlohmann::ordered_json unreadable_json(const std::string& name, const std::strin
 // of differing bytes and the first of them; with bytes, every differing
 // byte with both values and its meaning.
 nlohmann::ordered_json diff_json(const std::string& name_a, const unsigned char* image_a,
-                                 const personality_copy& a, const std::string& name_b,
-                                 const unsigned char* image_b, const personality_copy& b,
-                                 bool bytes);
+                                 const personality& a, const std::string& name_b,
+                                 const unsigned char* image_b, const personality& b, bool bytes);
 
 // A JSON document as standard output takes it: indented, one newline at
 // the end; a byte of a name that is not UTF-8 becomes U+FFFD.

@@ -1,5 +1,9 @@
 #include "editors/conventional_channel_form.h"
 
+#include <algorithm>
+
+#include "encoding/eeprom_layout.h"
+#include "encoding/field_id.h"
 #include "encoding/synth_frequency.h"
 #include "encoding/tone_encoding.h"
 #include "platform/console.h"
@@ -18,6 +22,7 @@ constexpr int num_states = 26;
 // The one-digit fields are typed with update_int_field up to lim_hi, after
 // their prompt; the frequencies and codes have entries of their own.
 struct field_place {
+    field_id id;  // the field it edits (encoding/field_id.h)
     const char* label;
     int label_col, label_row;
     int value_col, value_row;
@@ -30,29 +35,40 @@ struct field_place {
 
 // One per field, in the order of the states.
 constexpr field_place fields[num_states / 2] = {
-    {"Receive Frequency", 41, 4, 64, 4, &conv_type::rx_freq, nullptr, "%8.4f"},
-    {"Transmit Frequency", 41, 5, 64, 5, &conv_type::tx_freq, nullptr, "%8.4f"},
-    {"Sub audible decoding", 3, 7, 26, 7, nullptr, &conv_type::sel_call_dec, "%d", 2,
-     "0=none, 1=CTCSS, 2=DPL"},
-    {"Sub audible encoding", 3, 8, 26, 8, nullptr, &conv_type::sel_call_enc, "%d", 2,
-     "0=none, 1=CTCSS, 2=DPL"},
-    {"Busy channel lock-out", 3, 10, 26, 10, nullptr, &conv_type::busy_lockout, "%d", 1,
-     "0=OFF, 1=ENABLED"},
-    {"Include in scan list?", 3, 11, 26, 11, nullptr, &conv_type::scan_list_enb, "%d", 1,
-     "0=Not included in list, 1=Include in list"},
-    {"Scan group number", 3, 12, 26, 12, nullptr, &conv_type::scan_group_num, "%d", scan_group_max,
+    {field_id::conv_rx_freq, "Receive Frequency", 41, 4, 64, 4, &conv_type::rx_freq, nullptr,
+     "%8.4f"},
+    {field_id::conv_tx_freq, "Transmit Frequency", 41, 5, 64, 5, &conv_type::tx_freq, nullptr,
+     "%8.4f"},
+    {field_id::conv_sel_call_dec, "Sub audible decoding", 3, 7, 26, 7, nullptr,
+     &conv_type::sel_call_dec, "%d", 2, "0=none, 1=CTCSS, 2=DPL"},
+    {field_id::conv_sel_call_enc, "Sub audible encoding", 3, 8, 26, 8, nullptr,
+     &conv_type::sel_call_enc, "%d", 2, "0=none, 1=CTCSS, 2=DPL"},
+    {field_id::conv_busy_lockout, "Busy channel lock-out", 3, 10, 26, 10, nullptr,
+     &conv_type::busy_lockout, "%d", 1, "0=OFF, 1=ENABLED"},
+    {field_id::conv_scan_list_enb, "Include in scan list?", 3, 11, 26, 11, nullptr,
+     &conv_type::scan_list_enb, "%d", 1, "0=Not included in list, 1=Include in list"},
+    {field_id::conv_scan_group_num, "Scan group number", 3, 12, 26, 12, nullptr,
+     &conv_type::scan_group_num, "%d", scan_group_max,
      "Enter the scan group number, 0 for default"},
-    {"Decoder code or freq.", 41, 7, 64, 7, &conv_type::ch_dec, nullptr, "%5.1f"},
-    {"Encoder code or freq.", 41, 8, 64, 8, &conv_type::ch_enc, nullptr, "%5.1f"},
-    {"External option 'A'", 41, 11, 69, 11, nullptr, &conv_type::ext_opt_a, "%d", 1,
-     "Enter 0 to disable, 1 to enable"},
-    {"Time out timer ON/OFF", 41, 12, 69, 12, nullptr, &conv_type::tot_status, "%d", 1,
-     "Enter 0 to disable, 1 to enable"},
-    {"RF power, 0=Low, 1=High", 41, 13, 69, 13, nullptr, &conv_type::rf_pwr, "%d", 1,
-     "0 = Low power, 1 = High Power"},
-    {"Call light", 41, 14, 69, 14, nullptr, &conv_type::call_light, "%d", 1,
-     "Enter 0 to disable or 1 to enable"},
+    {field_id::conv_ch_dec, "Decoder code or freq.", 41, 7, 64, 7, &conv_type::ch_dec, nullptr,
+     "%5.1f"},
+    {field_id::conv_ch_enc, "Encoder code or freq.", 41, 8, 64, 8, &conv_type::ch_enc, nullptr,
+     "%5.1f"},
+    {field_id::conv_ext_opt_a, "External option 'A'", 41, 11, 69, 11, nullptr,
+     &conv_type::ext_opt_a, "%d", 1, "Enter 0 to disable, 1 to enable"},
+    {field_id::conv_tot_status, "Time out timer ON/OFF", 41, 12, 69, 12, nullptr,
+     &conv_type::tot_status, "%d", 1, "Enter 0 to disable, 1 to enable"},
+    {field_id::conv_rf_pwr, "RF power, 0=Low, 1=High", 41, 13, 69, 13, nullptr, &conv_type::rf_pwr,
+     "%d", 1, "0 = Low power, 1 = High Power"},
+    {field_id::conv_call_light, "Call light", 41, 14, 69, 14, nullptr, &conv_type::call_light, "%d",
+     1, "Enter 0 to disable or 1 to enable"},
 };
+
+// Each row's id names the member the image layout keeps the field in.
+static_assert(std::ranges::all_of(fields, [](const field_place& f) {
+    return f.float_value != nullptr ? eeprom_layout::layout_member_is(f.id, f.float_value)
+                                    : eeprom_layout::layout_member_is(f.id, f.int_value);
+}));
 
 constexpr screen_text titles[] = {
     {20, 2, "EDITING THE INDIVIDUAL CHANNEL DATA"},

@@ -3,6 +3,10 @@
 // thing.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
+#include "encoding/field_id.h"
 #include "encoding/personality.h"
 
 namespace eeprom_layout {
@@ -28,6 +32,8 @@ constexpr int table_start_for(int num_ch) {
 
 // ---- Header, addresses 0..28; 29..47 stay erased ----
 
+constexpr field_id no_field = field_id::none;
+
 enum class header_source {
     fixed,             // the constant byte
     reference,         // a constant the reader insists on: the reference dividers
@@ -38,12 +44,13 @@ enum class header_source {
 };
 
 // One header byte: where it comes from and, for the radio-wide settings,
-// the member it holds and its scale. The writer and the reader both run
-// over this one table.
+// the field, the member it holds and its scale. The writer and the reader
+// both run over this one table.
 struct header_byte {
     int address;
     header_source source;
-    unsigned char value = 0x00;  // the constant, or the constant bits around a flag
+    field_id field = field_id::none;  // a setting's
+    unsigned char value = 0x00;       // the constant, or the constant bits around a flag
     // A count: the byte holds the low 8 bits of the setting / unit.
     int personality::*setting = nullptr;
     int unit = 1;
@@ -56,35 +63,41 @@ struct header_byte {
 };
 
 inline constexpr header_byte header_layout[] = {
-    {0, header_source::fixed, 0xC5},
-    {1, header_source::fixed, 0x01},
-    {2, header_source::setting, 0x00, &personality::time_out_time, time_out_unit_s},
-    {3, header_source::fixed, 0xB1},
+    {0, header_source::fixed, no_field, 0xC5},
+    {1, header_source::fixed, no_field, 0x01},
+    {2, header_source::setting, field_id::radio_time_out_time, 0x00, &personality::time_out_time,
+     time_out_unit_s},
+    {3, header_source::fixed, no_field, 0xB1},
     {4, header_source::channel_count},
-    {5, header_source::setting, 0x80, &personality::en_chan_mon, 1, 0x40},
-    {6, header_source::fixed, 0x01},
-    {7, header_source::setting, 0x00, nullptr, 1, 0, &personality::scan_dwell_time, dwell_step_s},
-    {8, header_source::fixed, 0x01},
-    {9, header_source::fixed, 0xFF},
-    {10, header_source::table_start_low, 0xFF},
-    {11, header_source::table_start_high, 0xFF},
-    {12, header_source::reference, 0x08},  // 12.5 kHz step: 1024 x 2 + 1, high byte first
-    {13, header_source::reference, 0x01},
-    {14, header_source::reference, 0x0A},  // 10 kHz step: 1280 x 2 + 1, high byte first
-    {15, header_source::reference, 0x01},
-    {16, header_source::fixed, 0x12},
-    {17, header_source::fixed, 0x00},
-    {18, header_source::fixed, 0x56},
-    {19, header_source::setting, 0x00, &personality::ltr_handshake},  // steps of 8 ms
-    {20, header_source::fixed, 0x00},
-    {21, header_source::setting, 0x00, &personality::ltr_scan_time},  // steps of 131 ms
-    {22, header_source::setting, 0x00, &personality::pll_lock_time},  // steps of 8 ms
-    {23, header_source::fixed, 0x0A},
-    {24, header_source::fixed, 0x00},
-    {25, header_source::fixed, 0x00},
-    {26, header_source::fixed, 0x00},
-    {27, header_source::fixed, 0xFF},
-    {28, header_source::fixed, 0x08},
+    {5, header_source::setting, field_id::radio_en_chan_mon, 0x80, &personality::en_chan_mon, 1,
+     0x40},
+    {6, header_source::fixed, no_field, 0x01},
+    {7, header_source::setting, field_id::radio_scan_dwell_time, 0x00, nullptr, 1, 0,
+     &personality::scan_dwell_time, dwell_step_s},
+    {8, header_source::fixed, no_field, 0x01},
+    {9, header_source::fixed, no_field, 0xFF},
+    {10, header_source::table_start_low, no_field, 0xFF},
+    {11, header_source::table_start_high, no_field, 0xFF},
+    {12, header_source::reference, no_field, 0x08},  // 12.5 kHz step: 1024 x 2 + 1, high byte first
+    {13, header_source::reference, no_field, 0x01},
+    {14, header_source::reference, no_field, 0x0A},  // 10 kHz step: 1280 x 2 + 1, high byte first
+    {15, header_source::reference, no_field, 0x01},
+    {16, header_source::fixed, no_field, 0x12},
+    {17, header_source::fixed, no_field, 0x00},
+    {18, header_source::fixed, no_field, 0x56},
+    {19, header_source::setting, field_id::radio_ltr_handshake, 0x00,
+     &personality::ltr_handshake},  // steps of 8 ms
+    {20, header_source::fixed, no_field, 0x00},
+    {21, header_source::setting, field_id::radio_ltr_scan_time, 0x00,
+     &personality::ltr_scan_time},  // steps of 131 ms
+    {22, header_source::setting, field_id::radio_pll_lock_time, 0x00,
+     &personality::pll_lock_time},  // steps of 8 ms
+    {23, header_source::fixed, no_field, 0x0A},
+    {24, header_source::fixed, no_field, 0x00},
+    {25, header_source::fixed, no_field, 0x00},
+    {26, header_source::fixed, no_field, 0x00},
+    {27, header_source::fixed, no_field, 0xFF},
+    {28, header_source::fixed, no_field, 0x08},
 };
 
 constexpr int channel_count_address = 4;
@@ -105,6 +118,7 @@ struct bit_field {
     int width;   // bits
     bit_rule rule;
     int Rec::*field;
+    field_id id;
 };
 
 constexpr unsigned field_mask(int width) {
@@ -149,6 +163,7 @@ struct conv_word {
     word_rule rule;
     float conv_type::*value;
     int conv_type::*tone_type;  // only for tone words
+    field_id id;
 };
 
 constexpr int tone_none = 0;
@@ -166,21 +181,23 @@ inline constexpr unsigned char conv_template[record_size] = {
 };
 
 inline constexpr bit_field<conv_type> conv_bits[] = {
-    {0, 7, 1, bit_rule::flag, &conv_type::scan_list_enb},
-    {0, 6, 1, bit_rule::flag, &conv_type::busy_lockout},
-    {0, 3, 3, bit_rule::number, &conv_type::sel_call_enc},
-    {0, 0, 3, bit_rule::number, &conv_type::sel_call_dec},
-    {7, 7, 1, bit_rule::flag, &conv_type::call_light},
-    {7, 6, 1, bit_rule::flag_when_zero, &conv_type::rf_pwr},
-    {7, 5, 1, bit_rule::flag, &conv_type::tot_status},
-    {7, 0, 3, bit_rule::number, &conv_type::scan_group_num},
+    {0, 7, 1, bit_rule::flag, &conv_type::scan_list_enb, field_id::conv_scan_list_enb},
+    {0, 6, 1, bit_rule::flag, &conv_type::busy_lockout, field_id::conv_busy_lockout},
+    {0, 3, 3, bit_rule::number, &conv_type::sel_call_enc, field_id::conv_sel_call_enc},
+    {0, 0, 3, bit_rule::number, &conv_type::sel_call_dec, field_id::conv_sel_call_dec},
+    {7, 7, 1, bit_rule::flag, &conv_type::call_light, field_id::conv_call_light},
+    {7, 6, 1, bit_rule::flag_when_zero, &conv_type::rf_pwr, field_id::conv_rf_pwr},
+    {7, 5, 1, bit_rule::flag, &conv_type::tot_status, field_id::conv_tot_status},
+    {7, 0, 3, bit_rule::number, &conv_type::scan_group_num, field_id::conv_scan_group_num},
 };
 
 inline constexpr conv_word conv_words[] = {
-    {1, word_rule::tone_by_type, &conv_type::ch_enc, &conv_type::sel_call_enc},
-    {4, word_rule::tone_by_type, &conv_type::ch_dec, &conv_type::sel_call_dec},
-    {8, word_rule::tx_synth, &conv_type::tx_freq, nullptr},
-    {11, word_rule::rx_synth, &conv_type::rx_freq, nullptr},
+    {1, word_rule::tone_by_type, &conv_type::ch_enc, &conv_type::sel_call_enc,
+     field_id::conv_ch_enc},
+    {4, word_rule::tone_by_type, &conv_type::ch_dec, &conv_type::sel_call_dec,
+     field_id::conv_ch_dec},
+    {8, word_rule::tx_synth, &conv_type::tx_freq, nullptr, field_id::conv_tx_freq},
+    {11, word_rule::rx_synth, &conv_type::rx_freq, nullptr, field_id::conv_rx_freq},
 };
 
 // ---- Trunked record ----
@@ -200,23 +217,40 @@ inline constexpr unsigned char ltr_template[record_size] = {
 };
 
 inline constexpr bit_field<ltr_type> ltr_bits[] = {
-    {0, 7, 1, bit_rule::flag, &ltr_type::scanner},
-    {0, 6, 1, bit_rule::flag, &ltr_type::interconnect},
-    {1, 0, 8, bit_rule::number, &ltr_type::ltr_id},
-    {2, 0, 7, bit_rule::number, &ltr_type::home_chan},
-    {2, 7, 1, bit_rule::number, &ltr_type::area},
-    {3, 0, 8, bit_rule::number, &ltr_type::pri_rx_id},
-    {4, 0, 8, bit_rule::number, &ltr_type::blk_dec_low_id},
-    {5, 0, 8, bit_rule::number, &ltr_type::blk_dec_hi_id},
-    {6, 0, 8, bit_rule::number, &ltr_type::sys_num},
-    {7, 7, 1, bit_rule::flag, &ltr_type::call_led},
-    {7, 6, 1, bit_rule::flag_when_zero, &ltr_type::rf_pwr},
-    {7, 5, 1, bit_rule::flag, &ltr_type::time_out_timer},
-    {7, 4, 1, bit_rule::flag, &ltr_type::id_transp_enb},
-    {7, 0, 3, bit_rule::number, &ltr_type::scan_group},
+    {0, 7, 1, bit_rule::flag, &ltr_type::scanner, field_id::trunk_scanner},
+    {0, 6, 1, bit_rule::flag, &ltr_type::interconnect, field_id::trunk_interconnect},
+    {1, 0, 8, bit_rule::number, &ltr_type::ltr_id, field_id::trunk_ltr_id},
+    {2, 0, 7, bit_rule::number, &ltr_type::home_chan, field_id::trunk_home_chan},
+    {2, 7, 1, bit_rule::number, &ltr_type::area, field_id::trunk_area},
+    {3, 0, 8, bit_rule::number, &ltr_type::pri_rx_id, field_id::trunk_pri_rx_id},
+    {4, 0, 8, bit_rule::number, &ltr_type::blk_dec_low_id, field_id::trunk_blk_dec_low_id},
+    {5, 0, 8, bit_rule::number, &ltr_type::blk_dec_hi_id, field_id::trunk_blk_dec_hi_id},
+    {6, 0, 8, bit_rule::number, &ltr_type::sys_num, field_id::trunk_sys_num},
+    {7, 7, 1, bit_rule::flag, &ltr_type::call_led, field_id::trunk_call_led},
+    {7, 6, 1, bit_rule::flag_when_zero, &ltr_type::rf_pwr, field_id::trunk_rf_pwr},
+    {7, 5, 1, bit_rule::flag, &ltr_type::time_out_timer, field_id::trunk_time_out_timer},
+    {7, 4, 1, bit_rule::flag, &ltr_type::id_transp_enb, field_id::trunk_id_transp_enb},
+    {7, 0, 3, bit_rule::number, &ltr_type::scan_group, field_id::trunk_scan_group},
 };
 
 constexpr int sys_num_offset = 6;
+
+// The fields byte offset (0..15) of a record holds, in the tables' order:
+// the bit fields of that byte, or the word that covers it; none for a byte
+// the record leaves unused.
+inline std::vector<field_id> record_fields_at(bool trunked, int offset) {
+    std::vector<field_id> ids;
+    if (trunked) {
+        for (const auto& f : ltr_bits)
+            if (f.offset == offset) ids.push_back(f.id);
+        return ids;
+    }
+    for (const auto& f : conv_bits)
+        if (f.offset == offset) ids.push_back(f.id);
+    for (const conv_word& w : conv_words)
+        if (offset >= w.offset && offset < w.offset + word_size) ids.push_back(w.id);
+    return ids;
+}
 
 inline bool is_trunked_record(const unsigned char* record) {
     return (record[0] & trunked_mark_mask) == trunked_mark;
@@ -235,6 +269,38 @@ constexpr int frequency_offset(int k) {
 }
 constexpr word_rule frequency_rule(int k) {
     return k % 2 == 0 ? word_rule::tx_synth : word_rule::rx_synth;
+}
+
+// ---- The fields by id ----
+// Whether the layout keeps field id in member m; true as well for a field
+// the image has no place for. The other tables keyed by field_id (the
+// forms, the plan columns) check with it that an id means the same member
+// everywhere.
+
+// The row of rows whose id is id keeps it in member m (of the row's own
+// member member_of), or no row has that id.
+template <class Row, std::size_t N, class Member>
+constexpr bool row_member_is(const Row (&rows)[N], field_id Row::*id_of, Member Row::*member_of,
+                             field_id id, Member m) {
+    for (const Row& r : rows)
+        if (r.*id_of == id) return r.*member_of == m;
+    return true;
+}
+
+constexpr bool layout_member_is(field_id id, int conv_type::*m) {
+    return row_member_is(conv_bits, &bit_field<conv_type>::id, &bit_field<conv_type>::field, id, m);
+}
+constexpr bool layout_member_is(field_id id, float conv_type::*m) {
+    return row_member_is(conv_words, &conv_word::id, &conv_word::value, id, m);
+}
+constexpr bool layout_member_is(field_id id, int ltr_type::*m) {
+    return row_member_is(ltr_bits, &bit_field<ltr_type>::id, &bit_field<ltr_type>::field, id, m);
+}
+constexpr bool layout_member_is(field_id id, int personality::*m) {
+    return row_member_is(header_layout, &header_byte::field, &header_byte::setting, id, m);
+}
+constexpr bool layout_member_is(field_id id, float personality::*m) {
+    return row_member_is(header_layout, &header_byte::field, &header_byte::seconds, id, m);
 }
 
 // ---- What an image's own bytes say of it ----

@@ -11,8 +11,6 @@
 #include "encoding/personality.h"
 #include "encoding/synth_frequency.h"
 #include "encoding/tone_encoding.h"
-#include "ui/keys.h"
-#include "ui/text_functions.h"
 
 namespace {
 
@@ -27,8 +25,7 @@ std::vector<image_problem> image_problems(const unsigned char* image) {
     std::vector<image_problem> problems;
     if (!reference_bytes_match(image)) problems.push_back({image_fault::reference_mismatch});
     const int count = image[channel_count_address];
-    if (count > num_channels)
-        problems.push_back({image_fault::too_many_channels, 0, count});
+    if (count > num_channels) problems.push_back({image_fault::too_many_channels, 0, count});
     const int records = count > num_channels ? num_channels : count;
     int largest = 0, named_by = 0;
     for (int ch = 1; ch <= records; ++ch) {
@@ -147,54 +144,4 @@ void image_decode(const unsigned char* image_bytes, personality& p) {
         get_system(image, repeater_table_start + system_offset(s), p.sys_freq_table[s]);
     for (int s = largest_system_number + 1; s <= num_systems; ++s)
         sys_data_clr(&p.sys_freq_table[s]);
-}
-
-// ---- Still being moved: the live personality's load and its dialog ----
-
-namespace {
-
-constexpr const char* reference_message = "Reference frequency in software does not match input!!!";
-constexpr const char* too_many_channels_message =
-    "This image holds more than 50 channels; nothing was changed";
-constexpr const char* system_number_message =
-    "This image names a trunked system above 99; nothing was changed";
-constexpr const char* repeaters_past_end_message =
-    "This image's repeaters run past its end; nothing was changed";
-
-}  // namespace
-
-const char* image_refusal(const unsigned char* image) {
-    const std::vector<image_problem> problems = image_problems(image);
-    if (problems.empty()) return nullptr;
-    switch (problems.front().fault) {
-        case image_fault::reference_mismatch:
-            return reference_message;
-        case image_fault::too_many_channels:
-            return too_many_channels_message;
-        case image_fault::system_number:
-            return system_number_message;
-        case image_fault::repeaters_past_end:
-            return repeaters_past_end_message;
-    }
-    return reference_message;
-}
-
-int image_read(unsigned char* image) {
-    if (const char* why = image_refusal(image)) {
-        help(why);
-        error_beep();
-        read_char();
-        return 1;
-    }
-    image_decode(image);
-    return 0;
-}
-
-void image_decode_into(const unsigned char* image, personality& copy) {
-    copy = personality{};
-    image_decode(image, copy);
-}
-
-void image_decode(unsigned char* image) {
-    image_decode(image, live_personality());
 }

@@ -5,14 +5,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "encoding/eeprom_dump.h"
 #include "encoding/eeprom_image.h"
 #include "encoding/eeprom_layout.h"
 #include "encoding/personality.h"
 #include "encoding/synth_frequency.h"
 #include "encoding/tone_encoding.h"
-#include "ui/keys.h"
-#include "ui/text_functions.h"
 
 namespace {
 
@@ -112,22 +109,4 @@ image_build_result image_build(personality& p, unsigned char* image) {
     }
 
     return image_build_result::built;
-}
-
-// ---- Still being moved: the live personality's build and its dialog ----
-
-const char* const image_size_message = "EEPROM size exceeded. Reduce number of channels or systems";
-
-int image_build(unsigned char* image) {
-    return image_build(live_personality(), image) == image_build_result::built ? 0 : 1;
-}
-
-int image_gen(unsigned char* image) {
-    if (image_build(image) != 0) {
-        help(image_size_message);
-        read_char();
-        return 1;
-    }
-    write_eeprom_dump(image);
-    return 0;
 }

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "encoding/field_id.h"
 #include "encoding/personality.h"
 #include "files/data_file.h"
 #include "platform/console.h"
@@ -35,55 +36,62 @@ void report_writer::put(const char* fmt, ...) {
     va_end(ap);
 }
 
-void write_header(report_writer& w) {
+void write_header(report_writer& w, const personality& p) {
     std::time_t now = std::time(nullptr);
     std::tm t{};
     localtime_r(&now, &t);
     w.put("Date printed: %02d-%02d-%04d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
     w.put("\t\tTime printed: %2d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
-    w.put("\n\nTime out timer = %d seconds", time_out_time);
-    w.put("\nScanner dwell time = %d seconds", static_cast<int>(scan_dwell_time));
-    w.put(en_chan_mon == 1 ? "\nChannel monitoring enabled" : "\nChannel monitoring disabled");
-    w.put("\nPLL lock time = %d ms", pll_lock_time * pll_lock_step_ms);
-    w.put("\nLTR handshake window = %d ms", ltr_handshake * ltr_handshake_step_ms);
-    w.put("\nLTR scan time = %d ms", ltr_scan_time * ltr_scan_step_ms);
-    w.put(ltr_inv == 1 ? "\nLTR data inverted" : "\nLTR data not inverted");
+    // The settings by their names (encoding/field_id.h).
+    w.put("\n\n%s = %d seconds", field_name(field_id::radio_time_out_time), p.time_out_time);
+    w.put("\n%s = %d seconds", field_name(field_id::radio_scan_dwell_time),
+          static_cast<int>(p.scan_dwell_time));
+    w.put("\n%s %s", field_name(field_id::radio_en_chan_mon),
+          p.en_chan_mon == 1 ? "enabled" : "disabled");
+    w.put("\n%s = %d ms", field_name(field_id::radio_pll_lock_time),
+          p.pll_lock_time * pll_lock_step_ms);
+    w.put("\n%s = %d ms", field_name(field_id::radio_ltr_handshake),
+          p.ltr_handshake * ltr_handshake_step_ms);
+    w.put("\n%s = %d ms", field_name(field_id::radio_ltr_scan_time),
+          p.ltr_scan_time * ltr_scan_step_ms);
+    w.put("\n%s %s", field_name(field_id::radio_ltr_inv),
+          p.ltr_inv == 1 ? "inverted" : "not inverted");
 }
 
-int count_channels(char mode) {
+int count_channels(const personality& p, char mode) {
     int n = 0;
-    for (int ch = 1; ch <= num_channels; ++ch) n += mode_array[ch] == mode;
+    for (int ch = 1; ch <= num_channels; ++ch) n += p.mode_array[ch] == mode;
     return n;
 }
 
-int count_used_systems() {
+int count_used_systems(const personality& p) {
     int n = 0;
-    for (int s = 1; s <= num_systems; ++s) n += sys_freq_table[s].sys_used != 0;
+    for (int s = 1; s <= num_systems; ++s) n += p.sys_freq_table[s].sys_used != 0;
     return n;
 }
 
 // The flag columns are left-aligned in four characters, blank-padded: a
 // zero flag beside '-' would change nothing and only draws a warning.
-void write_conventional(report_writer& w) {
+void write_conventional(report_writer& w, const personality& p) {
     w.put("\n\nConventional Channel Data:");
     w.put("\n%2s  %-10s  %-10s %-4s  %-4s  %-4s %-4s %-4s %-4s %-4s %-4s %-4s", "CH", "RX FREQ",
           "TX FREQ", "DEC", "ENC", "BCL", "SCN", "GRP", "EXT", "RF", "TOT", "CALL");
     for (int ch = 1; ch <= num_channels; ++ch) {
-        if (mode_array[ch] != 'C') continue;
-        const conv_type& c = chan[ch].convent;
+        if (p.mode_array[ch] != 'C') continue;
+        const conv_type& c = p.chan[ch].convent;
         w.put("\n%02d  %8.4f    %8.4f   %-5.1f %-5.1f  %-4d %-4d %-4d %-4d %-4d %-4d %-4d", ch,
               c.rx_freq, c.tx_freq, c.ch_dec, c.ch_enc, c.busy_lockout, c.scan_list_enb,
               c.scan_group_num, c.ext_opt_a, c.rf_pwr, c.tot_status, c.call_light);
     }
 }
 
-void write_trunked(report_writer& w) {
+void write_trunked(report_writer& w, const personality& p) {
     w.put("\n\nTrunking Channel Data:");
     w.put("\n%-2s %-4s %-4s %-5s %-4s %-7s  %-4s %-4s %-4s %-4s %-4s %-4s %-4s %-4s", "CH", "ID",
           "PRI", "HOME", "SYS", "BLK DEC", "TSP", "INT", "SCN", "GRP", "RF", "AR", "TOT", "CALL");
     for (int ch = 1; ch <= num_channels; ++ch) {
-        if (mode_array[ch] != 'T') continue;
-        const ltr_type& t = chan[ch].ltr;
+        if (p.mode_array[ch] != 'T') continue;
+        const ltr_type& t = p.chan[ch].ltr;
         w.put("\n%-2d %-4d %-4d %-5d %-4d %-2d -%3d  %-4d %-4d %-4d %-4d %-4d %-4d %-4d %-4d", ch,
               t.ltr_id, t.pri_rx_id, t.home_chan, t.sys_num, t.blk_dec_low_id, t.blk_dec_hi_id,
               t.id_transp_enb, t.interconnect, t.scanner, t.scan_group, t.rf_pwr, t.area,
@@ -91,9 +99,9 @@ void write_trunked(report_writer& w) {
     }
 }
 
-void write_systems(report_writer& w) {
+void write_systems(report_writer& w, const personality& p) {
     for (int s = 1; s <= num_systems; ++s) {
-        const sys_freq& sys = sys_freq_table[s];
+        const sys_freq& sys = p.sys_freq_table[s];
         if (sys.sys_used == 0) continue;
         w.put("\n\n\nFrequency assignments for system %d", s);
         for (int n = 1; n <= num_repeaters; ++n) {
@@ -106,17 +114,17 @@ void write_systems(report_writer& w) {
 }
 
 // The whole report.
-void write_report(std::string& text) {
+void write_report(std::string& text, const personality& p) {
     report_writer w(text);
-    write_header(w);
-    int c_channels = count_channels('C');
-    int t_channels = count_channels('T');
-    int t_sys = count_used_systems();
+    write_header(w, p);
+    int c_channels = count_channels(p, 'C');
+    int t_channels = count_channels(p, 'T');
+    int t_sys = count_used_systems(p);
     w.put("\n\nConventional Channels: %d, Trunking Channels: %d,  Trunked Systems: %d", c_channels,
           t_channels, t_sys);
-    if (c_channels > 0) write_conventional(w);
-    if (t_channels > 0) write_trunked(w);
-    write_systems(w);
+    if (c_channels > 0) write_conventional(w, p);
+    if (t_channels > 0) write_trunked(w, p);
+    write_systems(w, p);
     w.put("%c", 12);
 }
 
@@ -151,10 +159,10 @@ constexpr const char* other_data_file_message =
 
 }  // namespace
 
-bool config_report_text(std::string& text) {
-    text.clear();
-    write_report(text);
-    return true;
+std::string config_report_text(const personality& p) {
+    std::string text;
+    write_report(text, p);
+    return text;
 }
 
 void report_file_name(const char* data_file, char* report_name) {
@@ -183,7 +191,7 @@ void draw_txt_file_screen(const char* report_name) {
     help("Type a key to continue");
 }
 
-int wrt_cfg(const char* filename) {
+int wrt_cfg(const char* filename, const personality& p) {
     text_info ti_save;
     console::get_text_info(&ti_save);
     char report_name[report_name_max + 1];
@@ -202,15 +210,20 @@ int wrt_cfg(const char* filename) {
     }
     // The report is built in memory and then replaces the old one whole, so
     // a full disk never leaves half a report in place of a good one.
-    std::string text;
-    bool written = config_report_text(text);
-    written = written &&
-              replace_file(host_report.c_str(), reinterpret_cast<const unsigned char*>(text.data()),
-                           text.size()) == save_result::saved;
+    const std::string text = config_report_text(p);
+    const bool written =
+        replace_file(host_report.c_str(), reinterpret_cast<const unsigned char*>(text.data()),
+                     text.size()) == save_result::saved;
     if (written)
         read_char();
     else
         report_failure(report_name);
     restore_text_info(ti_save);
     return 0;
+}
+
+// ---- Still being moved ----
+
+int wrt_cfg(const char* filename) {
+    return wrt_cfg(filename, live_personality());
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "encoding/personality.h"
+
 // The report name holds the data-file name, cut, and ".txt".
 constexpr int report_name_max = 63;
 
@@ -17,13 +19,15 @@ void report_file_name(const char* data_file, char* report_name);
 // hint on the help line. Leaves the box as the window, in its colours.
 void draw_txt_file_screen(const char* report_name);
 
-// Writes the report for the data file named filename, waits for a key and
-// puts the console state back. A report that cannot be written is told on
-// the help line with a beep; the personality is only read. A report never
+// Writes the report of p for the data file named filename, waits for a key
+// and puts the console state back. A report that cannot be written is told
+// on the help line with a beep; p is only read. A report never
 // replaces a data file of this radio (the current one or any other): that
 // is refused on the help line with the beep. Returns 0.
-int wrt_cfg(const char* filename);
+int wrt_cfg(const char* filename, const personality& p);
 
-// The report's text for the personality as it stands, the very text wrt_cfg
-// writes (dated now). True: the text is built in memory.
-bool config_report_text(std::string& text);
+// The report's text of p, the very text wrt_cfg writes (dated now).
+std::string config_report_text(const personality& p);
+
+// ---- Still being moved: the report of the live personality ----
+int wrt_cfg(const char* filename);

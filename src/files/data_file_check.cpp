@@ -1,7 +1,5 @@
 #include "files/data_file_check.h"
 
-#include <cstring>
-
 #include "encoding/eeprom_image.h"
 #include "encoding/eeprom_layout.h"
 #include "encoding/personality.h"
@@ -11,8 +9,8 @@ namespace {
 
 using namespace eeprom_layout;
 
-void check_reference(const unsigned char* image, std::vector<std::string>& refusals) {
-    if (reference_bytes_match(image)) return;
+// The reference divider bytes found and this radio's, and where they lie.
+std::string reference_refusal(const unsigned char* image) {
     std::string found, wanted;
     int first = -1, last = -1;
     for (const header_byte& h : header_layout) {
@@ -22,68 +20,57 @@ void check_reference(const unsigned char* image, std::vector<std::string>& refus
         found += text_format(found.empty() ? "%02X" : " %02X", image[h.address]);
         wanted += text_format(wanted.empty() ? "%02X" : " %02X", h.value);
     }
-    refusals.push_back(
-        text_format("reference divider bytes 0x%04X-0x%04X are %s, this radio's are "
-                    "%s (made for another reference frequency, read from an erased "
-                    "radio, or no data file at all)",
-                    first, last, found.c_str(), wanted.c_str()));
+    return text_format(
+        "reference divider bytes 0x%04X-0x%04X are %s, this radio's are "
+        "%s (made for another reference frequency, read from an erased "
+        "radio, or no data file at all)",
+        first, last, found.c_str(), wanted.c_str());
 }
 
-// The systems the trunked channels name, and whether their repeaters lie
-// within the image the reader takes them from.
-void check_systems(const unsigned char* image, int records, std::vector<std::string>& refusals) {
-    int largest = 0, named_by = 0;
-    for (int ch = 1; ch <= records; ++ch) {
-        const unsigned char* record = image + record_address(ch);
-        if (!is_trunked_record(record)) continue;
-        const int s = record[sys_num_offset];
-        if (s > num_systems)
-            refusals.push_back(text_format(
-                "channel %d names system %d, the radio has systems 1 to %d", ch, s, num_systems));
-        else if (s > largest) {
-            largest = s;
-            named_by = ch;
-        }
+// One reason in the command line's words, with its details.
+std::string refusal_text(const unsigned char* image, const image_problem& p) {
+    switch (p.fault) {
+        case image_fault::reference_mismatch:
+            break;
+        case image_fault::too_many_channels:
+            return text_format("holds %d channels (byte 0x%04X), the radio has %d", p.value,
+                               channel_count_address, num_channels);
+        case image_fault::system_number:
+            return text_format("channel %d names system %d, the radio has systems 1 to %d",
+                               p.channel, p.value, num_systems);
+        case image_fault::repeaters_past_end:
+            return text_format(
+                "channel %d names system %d, whose repeaters would end at 0x%04lX, "
+                "past the %d bytes of the image (repeater table at 0x%04lX)",
+                p.channel, p.value, p.end, e2_size, p.table_start);
     }
-    if (largest == 0) return;
-    const long start = table_start_of(image);
-    const long end = start + static_cast<long>(system_size) * largest;
-    if (end > e2_size)
-        refusals.push_back(
-            text_format("channel %d names system %d, whose repeaters would end at 0x%04lX, "
-                        "past the %d bytes of the image (repeater table at 0x%04lX)",
-                        named_by, largest, end, e2_size, start));
+    return reference_refusal(image);
 }
 
 }  // namespace
 
 std::vector<std::string> data_file_refusals(const unsigned char* image) {
     std::vector<std::string> refusals;
-    check_reference(image, refusals);
-    const int count = image[channel_count_address];
-    if (count > num_channels)
-        refusals.push_back(text_format("holds %d channels (byte 0x%04X), the radio has %d", count,
-                                       channel_count_address, num_channels));
-    check_systems(image, count > num_channels ? num_channels : count, refusals);
+    for (const image_problem& p : image_problems(image)) refusals.push_back(refusal_text(image, p));
     return refusals;
 }
 
 namespace {
 
-// Loads the image into the personality and builds it again, as a save
-// would: what it holds, and whether the build takes it.
-void look_inside(unsigned char* image, data_file_findings& f) {
-    personality_clear();
-    image_decode(image);
-    f.channels = programmed_channel_run();
+// Loads the image into a personality of its own and builds it again, as a
+// save would: what it holds, and whether the build takes it.
+void look_inside(const unsigned char* image, data_file_findings& f) {
+    personality p;
+    image_decode(image, p);
+    f.channels = programmed_channel_run(p);
     for (int ch = 1; ch <= num_channels; ++ch) {
-        f.conventional += mode_array[ch] == 'C';
-        f.trunked += mode_array[ch] == 'T';
+        f.conventional += p.mode_array[ch] == 'C';
+        f.trunked += p.mode_array[ch] == 'T';
     }
-    f.systems = f.trunked > 0 ? used_system_run() : 0;
+    f.systems = f.trunked > 0 ? used_system_run(p) : 0;
     f.bytes_used = table_start_for(f.channels) + system_size * f.systems;
     unsigned char rebuilt[e2_size];
-    if (image_build(rebuilt) != 0)
+    if (image_build(p, rebuilt) != image_build_result::built)
         f.save_back = text_format(
             "cannot be saved back as it stands: its channels name systems up "
             "to %d, so systems 1 to %d all count, and %d channels with %d "
@@ -101,15 +88,8 @@ data_file_findings check_data_file(const unsigned char* bytes, std::size_t size)
             text_format("not a data file (%zu bytes, a data file has %d)", size, e2_size));
         return f;
     }
-    unsigned char image[e2_size];
-    std::memcpy(image, bytes, e2_size);
-    f.refusals = data_file_refusals(image);
+    f.refusals = data_file_refusals(bytes);
     if (!f.refusals.empty()) return f;
-    // The reader and the writer work on the one personality; the one being
-    // edited is put back whole.
-    personality_copy kept;
-    personality_save(kept);
-    look_inside(image, f);
-    personality_restore(kept);
+    look_inside(bytes, f);
     return f;
 }

@@ -1,7 +1,7 @@
 // Whether a file is a data file this radio can take, and what it holds:
 // the look a technician takes at a customer's file before loading it or
-// programming a radio with it. Nothing of the personality being edited is
-// changed.
+// programming a radio with it. The file is looked at in a personality of
+// its own: nothing else is changed.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +24,9 @@ struct data_file_findings {
 };
 
 // Why the radio cannot take an image of 2048 bytes, each reason whole;
-// empty when it can. Only the bytes are looked at: nothing is decoded.
+// empty when it can: the command line's words for every reason of
+// image_problems, in its order. Only the bytes are looked at: nothing is
+// decoded.
 std::vector<std::string> data_file_refusals(const unsigned char* image);
 
 // Looks at size bytes as a data file.

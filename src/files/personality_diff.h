@@ -17,21 +17,35 @@
 #include <string>
 #include <vector>
 
+#include "encoding/field_id.h"
 #include "encoding/personality.h"
 
 struct personality_difference {
-    std::string subject;  // "channel 3 Transmit Frequency"
-    std::string before;   // the value in the first personality: "450.0125"
-    std::string after;    // the value in the second: "450.0250"
+    std::string subject;              // "channel 3 Transmit Frequency"
+    std::string before;               // the value in the first personality: "450.0125"
+    std::string after;                // the value in the second: "450.0250"
+    std::string place;                // "channel 3", "system 2"; empty for a radio-wide setting
+    field_id field = field_id::none;  // none for a channel's kind, a system's use or a repeater
 };
 
 // Every difference between a and b, in the report's order (radio-wide
 // settings, channels 1..50, systems 1..99). A channel whose kind differs is
 // one line ("channel 7", "conventional", "not programmed").
-std::vector<personality_difference> personality_differences(const personality_copy& a,
-                                                            const personality_copy& b);
+std::vector<personality_difference> personality_differences(const personality& a,
+                                                            const personality& b);
 
 // What the byte at address (0..2047) of an image means, in the same terms:
 // "Time out timer", "channel 3 Transmit Frequency", "system 2 5R", or
 // "unused" beyond what the image's header describes.
 std::string image_address_meaning(const unsigned char* image, int address);
+
+// The fields the byte at address holds, as the layout gives them: the
+// place ("channel 3"; empty in the header) and the fields by id, in the
+// layout's order ("channel 3", {scan list, busy lock-out, encoding,
+// decoding} for the record's first byte). No fields for a byte of the
+// repeater table, an unused one or an address outside the image.
+struct image_byte_fields {
+    std::string place;
+    std::vector<field_id> fields;
+};
+image_byte_fields image_address_fields(const unsigned char* image, int address);

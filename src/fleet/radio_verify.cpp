@@ -31,19 +31,15 @@ std::string hex_address(int a) {
 }
 
 // Whether a difference is about the byte whose meaning is subject: the
-// same name, or one of the fields a byte of bits holds ("channel 4 Include
-// in scan list?, Busy channel lock-out, ..." holds "channel 4 Busy channel
-// lock-out").
-bool about(const std::string& difference, const std::string& subject) {
-    if (difference == subject) return true;
-    // The place: "channel 4 ", "system 2 ".
-    const std::size_t first = subject.find(' ');
-    const std::size_t second = first == std::string::npos ? first : subject.find(' ', first + 1);
-    if (second == std::string::npos) return false;
-    const std::string place = subject.substr(0, second + 1);
-    if (difference.compare(0, place.size(), place) != 0) return false;
-    const std::string fields = ", " + subject.substr(place.size()) + ", ";
-    return fields.find(", " + difference.substr(place.size()) + ", ") != std::string::npos;
+// same name, or one of the fields the byte holds, by the layout's ids
+// (byte 0 of channel 4 holds its scan list, busy lock-out and tone methods).
+bool about(const personality_difference& difference, const std::string& subject,
+           const image_byte_fields& held) {
+    if (difference.subject == subject) return true;
+    if (difference.field == field_id::none || difference.place != held.place) return false;
+    for (field_id id : held.fields)
+        if (id == difference.field) return true;
+    return false;
 }
 
 // The line for the field at address: its decoded values when the decode
@@ -52,8 +48,9 @@ std::string describe(int address, const std::string& subject,
                      const std::vector<personality_difference>& diffs, const unsigned char* sent,
                      const unsigned char* radio) {
     std::string values;
+    const image_byte_fields held = image_address_fields(sent, address);
     for (const personality_difference& d : diffs) {
-        if (!about(d.subject, subject)) continue;
+        if (!about(d, subject, held)) continue;
         if (!values.empty()) values += "; ";
         values += d.subject + ": radio " + d.before + ", file " + d.after;
     }

@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "encoding/field_id.h"
 #include "encoding/personality.h"
 
 enum class plan_kind {
@@ -35,6 +36,8 @@ struct channel_column {
     int conv_type::*conv_tone_type;  // tones: the method field
     int conv_type::*conv_int;        // flags and numbers of a conventional channel
     int ltr_type::*ltr_int;          // flags and numbers of a trunked channel
+    field_id conv_field;             // the field it fills in a conventional channel
+    field_id ltr_field;              // and in a trunked one (encoding/field_id.h)
 };
 
 inline constexpr int num_channel_columns = 21;

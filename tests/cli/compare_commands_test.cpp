@@ -25,10 +25,11 @@ namespace fs = std::filesystem;
 // ---- diff ----
 
 TEST_F(file_commands_test, DiffTellsTheDifferencesAndItsStatus) {
-    const bytes a = mixed_image();
-    chan[1].convent.tx_freq = 450.025f;
+    personality p;
+    const bytes a = mixed_image(p);
+    p.chan[1].convent.tx_freq = 450.025f;
     bytes edited(e2_size);
-    ASSERT_EQ(image_build(edited.data()), 0);
+    ASSERT_EQ(image_build(p, edited.data()), image_build_result::built);
     int differing = 0, first = -1;
     for (int i = 0; i < e2_size; ++i)
         if (a[i] != edited[i]) {

@@ -66,21 +66,27 @@ class file_commands_test : public console_test {
 
 // Channel 1 conventional, channel 2 trunked on system 2, channel 3
 // conventional; systems 1 and 2 in use.
-inline bytes mixed_image() {
-    personality_clear();
+// p is left holding that personality.
+inline bytes mixed_image(personality& p) {
+    p = personality{};
     for (int ch : {1, 3}) {
-        mode_array[ch] = 'C';
-        chan[ch].convent = conv_type{};
-        chan[ch].convent.rx_freq = 450.0125f;
-        chan[ch].convent.tx_freq = 450.0f;
+        p.mode_array[ch] = 'C';
+        p.chan[ch].convent = conv_type{};
+        p.chan[ch].convent.rx_freq = 450.0125f;
+        p.chan[ch].convent.tx_freq = 450.0f;
     }
-    mode_array[2] = 'T';
-    chan[2].ltr = ltr_type{};
-    chan[2].ltr.sys_num = 2;
-    for (int s : {1, 2}) sys_freq_table[s].sys_used = 1;
+    p.mode_array[2] = 'T';
+    p.chan[2].ltr = ltr_type{};
+    p.chan[2].ltr.sys_num = 2;
+    for (int s : {1, 2}) p.sys_freq_table[s].sys_used = 1;
     bytes image(e2_size);
-    EXPECT_EQ(image_build(image.data()), 0);
+    EXPECT_EQ(image_build(p, image.data()), image_build_result::built);
     return image;
+}
+
+inline bytes mixed_image() {
+    personality p;
+    return mixed_image(p);
 }
 
 inline bytes with(bytes image, int address, unsigned char value) {

@@ -27,10 +27,13 @@ namespace fs = std::filesystem;
 TEST_F(file_commands_test, ReportIsTheTextKeyWWritesForTheFile) {
     for (unsigned seed = 1; seed <= 4; ++seed) {
         std::mt19937 rng(seed);
-        random_personality(rng);
+        // Keys 6 and 7 save and load the full-screen program's own
+        // personality, still the live one.
+        personality& menu = live_personality();
+        random_personality(rng, menu);
         save_as_the_menu_does("radio.rad");
         // The full-screen program loads the file and writes its report.
-        personality_clear();
+        personality_clear(menu);
         keys({'r'});
         ASSERT_EQ(read_from_disk(file_name), 0);
         qor_run r;
@@ -39,7 +42,7 @@ TEST_F(file_commands_test, ReportIsTheTextKeyWWritesForTheFile) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             r = qor({"report", "../radio.rad"});
             keys({'x'});
-            wrt_cfg(file_name);
+            wrt_cfg(file_name, menu);
             menu_report = dir.read_text("radio.txt");
             if (first_line(r.out) == first_line(menu_report)) break;
         }
@@ -60,7 +63,7 @@ TEST_F(file_commands_test, ReportIsTheTextKeyWWritesForTheFile) {
 TEST_F(file_commands_test, DumpIsTheDumpASaveLeaves) {
     for (unsigned seed = 1; seed <= 4; ++seed) {
         std::mt19937 rng(seed);
-        random_personality(rng);
+        random_personality(rng, live_personality());  // what key 6 saves
         save_as_the_menu_does("radio.rad");
         const std::string menu_dump = dir.read_text("eeprom.dum");
         ASSERT_EQ(menu_dump.size(), 2048u * 18u);

@@ -48,20 +48,20 @@ TEST(check_line, TheVerdictFirstThenWhatTheFileHolds) {
 class diff_text_test : public ::testing::Test {
   protected:
     void SetUp() override {
-        personality_clear();
-        mode_array[1] = 'C';
-        chan[1].convent = conv_type{};
-        chan[1].convent.rx_freq = chan[1].convent.tx_freq = 450.0f;
-        ASSERT_EQ(image_build(image_a), 0);
-        personality_save(a);
+        p.mode_array[1] = 'C';
+        p.chan[1].convent = conv_type{};
+        p.chan[1].convent.rx_freq = p.chan[1].convent.tx_freq = 450.0f;
+        ASSERT_EQ(image_build(p, image_a), image_build_result::built);
+        a = p;
     }
+    // The differences of a from p, as p stands.
     std::string diff_after(bool bytes) {
-        EXPECT_EQ(image_build(image_b), 0);
-        personality_save(b);
+        EXPECT_EQ(image_build(p, image_b), image_build_result::built);
+        b = p;
         return diff_text(image_a, a, image_b, b, bytes);
     }
     unsigned char image_a[e2_size], image_b[e2_size];
-    personality_copy a, b;
+    personality p, a, b;
 };
 
 TEST_F(diff_text_test, TheSameImagesSayNothing) {
@@ -70,8 +70,8 @@ TEST_F(diff_text_test, TheSameImagesSayNothing) {
 }
 
 TEST_F(diff_text_test, LinesThenBytesThenTheSummary) {
-    time_out_time = 30;
-    en_chan_mon = 0;
+    p.time_out_time = 30;
+    p.en_chan_mon = 0;
     EXPECT_EQ(diff_after(false),
               "Time out timer: 60 -> 30\nChannel monitoring: enabled -> disabled\n"
               "2 bytes differ, first at 0x0002\n");
@@ -83,8 +83,8 @@ TEST_F(diff_text_test, LinesThenBytesThenTheSummary) {
 }
 
 TEST_F(diff_text_test, ABytesTwoMeaningsAreBothGiven) {
-    mode_array[2] = 'C';
-    chan[2].convent = conv_type{};
+    p.mode_array[2] = 'C';
+    p.chan[2].convent = conv_type{};
     const std::string text = diff_after(true);
     EXPECT_EQ(text.substr(0, text.find('\n')), "channel 2: not programmed -> conventional");
     EXPECT_NE(text.find("0x0004: 01 -> 02 (number of channels)\n"), std::string::npos) << text;

@@ -12,7 +12,16 @@
 
 namespace {
 
-using EepromDump = image_test;
+// The dump of the start-up personality's image.
+class EepromDump : public image_test {
+  protected:
+    void SetUp() override {
+        image_test::SetUp();
+        personality fresh;
+        ASSERT_EQ(image_build(fresh, img), image_build_result::built);
+    }
+    unsigned char img[e2_size];
+};
 
 constexpr std::size_t line_size = 18;  // 14 characters, two digits, CR LF
 
@@ -22,7 +31,7 @@ TEST_F(EepromDump, DefaultImageText) {
         std::ofstream old("eeprom.dum");
         old << std::string(100000, 'x');
     }
-    ASSERT_EQ(image_gen(e2_map), 0);
+    ASSERT_TRUE(write_eeprom_dump(img));
     const std::string text = file_text("eeprom.dum");
     ASSERT_EQ(text.size(), 2048 * line_size);
 
@@ -44,15 +53,15 @@ TEST_F(EepromDump, DefaultImageText) {
 TEST_F(EepromDump, DumpThatCannotBeCreatedIsSkipped) {
     // A directory in the dump's place: no file can be created under that name.
     ASSERT_EQ(mkdir("eeprom.dum", 0700), 0);
-    EXPECT_EQ(image_gen(e2_map), 0);
-    EXPECT_EQ(e2_map[0], 0xC5);
+    EXPECT_FALSE(write_eeprom_dump(img));
+    EXPECT_TRUE(std::filesystem::is_directory("eeprom.dum"));
 }
 
 // A pipe under the dump's name is no file to replace: skipped at once, the
 // build never waits for a reader.
 TEST_F(EepromDump, PipeUnderTheNameIsSkipped) {
     ASSERT_EQ(mkfifo("eeprom.dum", 0600), 0);
-    EXPECT_EQ(image_gen(e2_map), 0);
+    EXPECT_FALSE(write_eeprom_dump(img));
     EXPECT_TRUE(std::filesystem::is_fifo("eeprom.dum"));
 }
 
@@ -65,10 +74,10 @@ TEST_F(EepromDump, LinkUnderTheNameIsReplacedNotFollowed) {
         notes << "the technician's notes";
     }
     fs::create_symlink("notes.txt", "eeprom.dum");
-    ASSERT_EQ(image_gen(e2_map), 0);
+    ASSERT_TRUE(write_eeprom_dump(img));
     EXPECT_EQ(file_text("notes.txt"), "the technician's notes");
     EXPECT_FALSE(fs::is_symlink("eeprom.dum"));
-    EXPECT_EQ(file_text("eeprom.dum"), eeprom_dump_text(e2_map));
+    EXPECT_EQ(file_text("eeprom.dum"), eeprom_dump_text(img));
     // Only the two names are there: no temporary file is left.
     int names = 0;
     for (const auto& e : fs::directory_iterator(".")) names += e.is_symlink() ? 100 : 1;

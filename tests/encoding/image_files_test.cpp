@@ -129,10 +129,10 @@ const keys_t mixed_session = cat({
 
 // 25 trunked channels on 11 systems of 24 repeaters each: the largest
 // repeater table that fits beside 25 channels, to the image's last bytes.
-void trunked_full() {
+void trunked_full(personality& p) {
     for (int ch = 1; ch <= 25; ++ch) {
-        mode_array[ch] = 'T';
-        ltr_type& t = chan[ch].ltr;
+        p.mode_array[ch] = 'T';
+        ltr_type& t = p.chan[ch].ltr;
         t = ltr_type{};
         t.ltr_id = (ch * 37) % 250;
         t.pri_rx_id = (ch * 11) % 250;
@@ -150,7 +150,7 @@ void trunked_full() {
         t.area = ch % 7 == 0;
     }
     for (int s = 1; s <= 11; ++s) {
-        sys_freq& sys = sys_freq_table[s];
+        sys_freq& sys = p.sys_freq_table[s];
         sys.sys_used = 1;
         for (int n = 1; n <= num_repeaters; ++n) {
             const float step = 0.0125f * static_cast<float>(24 * (s - 1) + n);
@@ -160,9 +160,9 @@ void trunked_full() {
     }
 }
 
-void random_seed_7() {
+void random_seed_7(personality& p) {
     std::mt19937 rng(7);
-    random_personality(rng);
+    random_personality(rng, p);
 }
 
 // How an image is made: keys typed from the main menu (the last of them
@@ -171,7 +171,7 @@ struct image_recipe {
     const char* name;
     const char* made_by;
     keys_t typed;
-    void (*set)();
+    void (*set)(personality&);
 };
 
 const image_recipe recipes[] = {
@@ -203,9 +203,11 @@ class image_files : public console_test, public ::testing::WithParamInterface<im
     void make_image(const image_recipe& r) {
         std::string bytes;
         if (r.set) {
-            r.set();
+            personality p;
+            r.set(p);
             unsigned char image[e2_size];
-            ASSERT_EQ(image_build(image), 0) << image_size_message;
+            ASSERT_EQ(image_build(p, image), image_build_result::built)
+                << "the repeater table does not fit";
             bytes.assign(reinterpret_cast<const char*>(image), e2_size);
         } else {
             auto ctx = std::make_unique<menu_context>();
@@ -232,14 +234,11 @@ TEST_P(image_files, ReportDumpAndRebuildMatch) {
     unsigned char image[e2_size];
     std::memcpy(image, file.data(), e2_size);
 
-    ASSERT_EQ(image_refusal(image), nullptr) << image_refusal(image);
-    personality_clear();
-    unsigned char decoded[e2_size];
-    std::memcpy(decoded, image, e2_size);
-    image_decode(decoded);
+    ASSERT_TRUE(image_problems(image).empty());
+    personality p;
+    image_decode(image, p);
 
-    std::string report;
-    ASSERT_TRUE(config_report_text(report));
+    std::string report = config_report_text(p);
     const std::size_t nl = report.find('\n');
     ASSERT_NE(nl, std::string::npos);
     EXPECT_TRUE(std::regex_match(report.substr(0, nl), date_line)) << report.substr(0, nl);
@@ -251,7 +250,7 @@ TEST_P(image_files, ReportDumpAndRebuildMatch) {
     // Saved back: the same bytes, the erased ones included.
     unsigned char rebuilt[e2_size];
     std::memset(rebuilt, 0, e2_size);
-    ASSERT_EQ(image_build(rebuilt), 0);
+    ASSERT_EQ(image_build(p, rebuilt), image_build_result::built);
     for (int i = 0; i < e2_size; ++i)
         ASSERT_EQ(rebuilt[i], image[i]) << "byte " << i << " of " << r.name << ".rad";
 }

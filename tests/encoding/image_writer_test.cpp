@@ -13,36 +13,38 @@ using bytes = std::vector<unsigned char>;
 
 class ImageWriter : public image_test {
   protected:
-    int build() { return image_gen(e2_map); }
-    static bytes at(int address, int count) {
-        return bytes(e2_map + address, e2_map + address + count);
-    }
+    // The build of p into img: 0 built, 1 the repeater table does not fit.
+    int build() { return image_build(p, img) == image_build_result::built ? 0 : 1; }
+    bytes at(int address, int count) const { return bytes(img + address, img + address + count); }
     // Every byte from address up to the end is erased.
-    static ::testing::AssertionResult erased_from(int address) {
+    ::testing::AssertionResult erased_from(int address) const {
         for (int a = address; a < e2_size; ++a)
-            if (e2_map[a] != 0xFF)
+            if (img[a] != 0xFF)
                 return ::testing::AssertionFailure()
-                       << "address " << a << " holds " << static_cast<int>(e2_map[a]);
+                       << "address " << a << " holds " << static_cast<int>(img[a]);
         return ::testing::AssertionSuccess();
     }
-    static void conventional(int ch) {
-        mode_array[ch] = 'C';
-        chan[ch].convent = plain_conventional();
+    void conventional(int ch) {
+        p.mode_array[ch] = 'C';
+        p.chan[ch].convent = plain_conventional();
     }
-    static void trunked(int ch, int sys_num) {
-        mode_array[ch] = 'T';
-        chan[ch].ltr = ltr_type{};
-        chan[ch].ltr.sys_num = sys_num;
+    void trunked(int ch, int sys_num) {
+        p.mode_array[ch] = 'T';
+        p.chan[ch].ltr = ltr_type{};
+        p.chan[ch].ltr.sys_num = sys_num;
     }
-    static void use_systems(int n) {
+    void use_systems(int n) {
         for (int s = 1; s <= n; ++s) {
-            sys_freq_table[s].sys_used = 1;
+            p.sys_freq_table[s].sys_used = 1;
             for (int k = 1; k <= num_repeaters; ++k) {
-                sys_tx(sys_freq_table[s], k) = 460.0f;
-                sys_rx(sys_freq_table[s], k) = 465.0f;
+                sys_tx(p.sys_freq_table[s], k) = 460.0f;
+                sys_rx(p.sys_freq_table[s], k) = 465.0f;
             }
         }
     }
+
+    personality p;
+    unsigned char img[e2_size];
 };
 
 const bytes default_header = {0xC5, 0x01, 0x06, 0xB1, 0x00, 0xC0, 0x01, 0x26, 0x01, 0xFF,
@@ -56,7 +58,7 @@ TEST_F(ImageWriter, DefaultPersonalityGivesTheFixedHeaderAndNothingElse) {
 }
 
 TEST_F(ImageWriter, ConventionalChannelWorkedExample) {
-    conv_type& c = chan[1].convent;
+    conv_type& c = p.chan[1].convent;
     conventional(1);
     c.rx_freq = 450.0125f;
     c.sel_call_enc = 1;
@@ -64,7 +66,7 @@ TEST_F(ImageWriter, ConventionalChannelWorkedExample) {
     c.busy_lockout = 1;
     c.rf_pwr = 1;
     ASSERT_EQ(build(), 0);
-    EXPECT_EQ(e2_map[4], 1);
+    EXPECT_EQ(img[4], 1);
     EXPECT_EQ(at(48, 16), (bytes{0x48, 0x00, 0x71, 0x02, 0xFF, 0xFF, 0xFF, 0x00, 0x02, 0x32, 0x40,
                                  0x01, 0xF6, 0x52, 0x00, 0x00}));
     EXPECT_EQ(at(10, 2), (bytes{0xFF, 0xFF}));
@@ -81,72 +83,25 @@ TEST_F(ImageWriter, ConventionalFlagsToneWordsAndNarrowing) {
         float dec;
         bytes first_eight;
     };
+    // clang-format off
     const Case cases[] = {
-        {"every flag, DPL both ways",
-         1,
-         1,
-         1,
-         0,
-         1,
-         7,
-         2,
-         23.0f,
-         2,
-         23.0f,
+        // what                                       scan busy call pwr tot grp  enc type, tone  dec type, tone
+        {"every flag, DPL both ways",                 1,  1,  1,  0,  1,  7,  2, 23.0f,  2, 23.0f,
          {0xD2, 0x13, 0x38, 0x76, 0x13, 0x38, 0x76, 0xE7}},
-        {"scan group 9 keeps its low three bits",
-         0,
-         0,
-         0,
-         1,
-         0,
-         9,
-         0,
-         0.0f,
-         0,
-         0.0f,
+        {"scan group 9 keeps its low three bits",     0,  0,  0,  1,  0,  9,  0, 0.0f,   0, 0.0f,
          {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}},
-        {"CTCSS tone 0.0 is an empty word",
-         0,
-         0,
-         0,
-         1,
-         0,
-         0,
-         1,
-         0.0f,
-         1,
-         0.0f,
+        {"CTCSS tone 0.0 is an empty word",           0,  0,  0,  1,  0,  0,  1, 0.0f,   1, 0.0f,
          {0x09, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
-        {"a DPL value that is no code",
-         0,
-         0,
-         0,
-         1,
-         0,
-         0,
-         2,
-         24.0f,
-         0,
-         0.0f,
+        {"a DPL value that is no code",               0,  0,  0,  1,  0,  0,  2, 24.0f,  0, 0.0f,
          {0x10, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00}},
-        {"flags are any non-zero value",
-         5,
-         -1,
-         2,
-         7,
-         3,
-         0,
-         0,
-         0.0f,
-         0,
-         0.0f,
+        {"flags are any non-zero value",              5, -1,  2,  7,  3,  0,  0, 0.0f,   0, 0.0f,
          {0xC0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xA0}},
     };
+    // clang-format on
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         conventional(1);
-        conv_type& c = chan[1].convent;
+        conv_type& c = p.chan[1].convent;
         c.scan_list_enb = k.scan;
         c.busy_lockout = k.busy;
         c.call_light = k.call;
@@ -166,8 +121,8 @@ TEST_F(ImageWriter, FrequenciesOutsideTheBandAreEmptyWords) {
     for (float f : {0.0f, 349.0f, 551.0f}) {
         SCOPED_TRACE(f);
         conventional(1);
-        chan[1].convent.tx_freq = f;
-        chan[1].convent.rx_freq = f;
+        p.chan[1].convent.tx_freq = f;
+        p.chan[1].convent.rx_freq = f;
         ASSERT_EQ(build(), 0);
         EXPECT_EQ(at(56, 6), bytes(6, 0x00));
     }
@@ -206,8 +161,8 @@ TEST_F(ImageWriter, TrunkedRecords) {
     use_systems(1);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        mode_array[1] = 'T';
-        chan[1].ltr = k.t;
+        p.mode_array[1] = 'T';
+        p.chan[1].ltr = k.t;
         ASSERT_EQ(build(), 0);
         EXPECT_EQ(at(48, 8), k.record);
         EXPECT_EQ(at(56, 8), erased_tail);
@@ -218,14 +173,14 @@ TEST_F(ImageWriter, TrunkedRecords) {
 TEST_F(ImageWriter, ChannelRunStopsAtTheFirstUnprogrammedChannel) {
     for (int ch : {1, 2, 3, 5}) conventional(ch);
     ASSERT_EQ(build(), 0);
-    EXPECT_EQ(e2_map[4], 3);
+    EXPECT_EQ(img[4], 3);
     EXPECT_TRUE(erased_from(96));
 }
 
 TEST_F(ImageWriter, FiftyChannelsEndAtAddress847) {
     for (int ch = 1; ch <= num_channels; ++ch) conventional(ch);
     ASSERT_EQ(build(), 0);
-    EXPECT_EQ(e2_map[4], 50);
+    EXPECT_EQ(img[4], 50);
     EXPECT_EQ(at(846, 2), (bytes{0x00, 0x00}));
     EXPECT_TRUE(erased_from(848));
 }
@@ -236,14 +191,14 @@ TEST_F(ImageWriter, SystemsWithoutTrunkedChannelsAreNotWritten) {
     ASSERT_EQ(build(), 0);
     EXPECT_EQ(at(10, 2), (bytes{0xFF, 0xFF}));
     EXPECT_TRUE(erased_from(64));
-    EXPECT_EQ(sys_freq_table[1].t1, 460.0f);
+    EXPECT_EQ(p.sys_freq_table[1].t1, 460.0f);
 }
 
 TEST_F(ImageWriter, RepeaterTableHoldsTheUsedRunWhateverTheChannelsName) {
     trunked(1, 5);
     use_systems(3);
-    sys_tx(sys_freq_table[2], 24) = 450.0f;
-    sys_rx(sys_freq_table[2], 24) = 450.0125f;
+    sys_tx(p.sys_freq_table[2], 24) = 450.0f;
+    sys_rx(p.sys_freq_table[2], 24) = 450.0125f;
     ASSERT_EQ(build(), 0);
     const int start = 64;
     EXPECT_EQ(at(10, 2), (bytes{0x40, 0x00}));
@@ -262,15 +217,19 @@ TEST_F(ImageWriter, SizeLimit) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.channels << " channels, " << k.systems << " systems");
-        personality_clear();
+        personality_clear(p);
         trunked(1, 1);
         for (int ch = 2; ch <= k.channels; ++ch) conventional(ch);
         use_systems(k.systems);
+        EXPECT_EQ(build(), k.result);
+        // The build with its message and dump is still the live
+        // personality's.
+        live_personality() = p;
         keys({'x'});
         std::remove("eeprom.dum");
-        EXPECT_EQ(build(), k.result);
+        EXPECT_EQ(image_gen(img), k.result);
         EXPECT_TRUE(erased_from(k.table_end));
-        EXPECT_NE(e2_map[k.table_end - 1], 0xFF);
+        EXPECT_NE(img[k.table_end - 1], 0xFF);
         if (k.result == 1) {
             EXPECT_EQ(help_line(), "EEPROM size exceeded. Reduce number of channels or systems");
             EXPECT_EQ(backend.keys_left(), 0u);
@@ -285,7 +244,7 @@ TEST_F(ImageWriter, SizeLimit) {
 
 TEST_F(ImageWriter, QuantizesFrequenciesAndCtcssButNotDpl) {
     conventional(1);
-    conv_type& c = chan[1].convent;
+    conv_type& c = p.chan[1].convent;
     c.tx_freq = 450.004f;
     c.rx_freq = 451.002f;
     c.sel_call_enc = 1;
@@ -294,17 +253,17 @@ TEST_F(ImageWriter, QuantizesFrequenciesAndCtcssButNotDpl) {
     c.ch_dec = 23.0f;
     trunked(2, 1);
     use_systems(1);
-    sys_freq_table[1].t3 = 460.003f;
+    p.sys_freq_table[1].t3 = 460.003f;
     ASSERT_EQ(build(), 0);
     EXPECT_EQ(c.tx_freq, 450.0f);
     EXPECT_EQ(c.rx_freq, 451.0f);
     EXPECT_EQ(c.ch_enc, 66.98821f);
     EXPECT_EQ(c.ch_dec, 23.0f);
-    EXPECT_EQ(sys_freq_table[1].t3, 460.0f);
+    EXPECT_EQ(p.sys_freq_table[1].t3, 460.0f);
 
-    const image_bytes first = std::to_array(e2_map);
+    const image_bytes first = std::to_array(img);
     ASSERT_EQ(build(), 0);
-    EXPECT_EQ(std::to_array(e2_map), first);
+    EXPECT_EQ(std::to_array(img), first);
 }
 
 TEST_F(ImageWriter, RadioWideSettings) {
@@ -315,34 +274,23 @@ TEST_F(ImageWriter, RadioWideSettings) {
         bytes header_2_to_7;
         bytes header_19_to_22;
     };
+    // clang-format off
     const Case cases[] = {
-        {0, 0, 0.131f, 0, 0, 0, {0x00, 0xB1, 0x00, 0x80, 0x01, 0x01}, {0x00, 0x00, 0x00, 0x00}},
-        {30,
-         7,
-         0.524f,
-         255,
-         255,
-         255,
-         {0x03, 0xB1, 0x00, 0xC0, 0x01, 0x04},
-         {0xFF, 0x00, 0xFF, 0xFF}},
+        // tot mon dwell  handshake scan pll  header bytes 2..7                    bytes 19..22
+        {0,    0, 0.131f,    0,      0,   0, {0x00, 0xB1, 0x00, 0x80, 0x01, 0x01}, {0x00, 0x00, 0x00, 0x00}},
+        {30,   7, 0.524f,  255,    255, 255, {0x03, 0xB1, 0x00, 0xC0, 0x01, 0x04}, {0xFF, 0x00, 0xFF, 0xFF}},
         // Step counts beyond a byte keep their low 8 bits.
-        {60,
-         1,
-         10.0f,
-         1248,
-         256,
-         300,
-         {0x06, 0xB1, 0x00, 0xC0, 0x01, 0x4C},
-         {0xE0, 0x00, 0x00, 0x2C}},
+        {60,   1, 10.0f,  1248,    256, 300, {0x06, 0xB1, 0x00, 0xC0, 0x01, 0x4C}, {0xE0, 0x00, 0x00, 0x2C}},
     };
+    // clang-format on
     for (const Case& k : cases) {
         SCOPED_TRACE(k.tot);
-        time_out_time = k.tot;
-        en_chan_mon = k.mon;
-        scan_dwell_time = k.dwell;
-        ltr_handshake = k.handshake;
-        ltr_scan_time = k.scan;
-        pll_lock_time = k.pll;
+        p.time_out_time = k.tot;
+        p.en_chan_mon = k.mon;
+        p.scan_dwell_time = k.dwell;
+        p.ltr_handshake = k.handshake;
+        p.ltr_scan_time = k.scan;
+        p.pll_lock_time = k.pll;
         ASSERT_EQ(build(), 0);
         EXPECT_EQ(at(2, 6), k.header_2_to_7);
         EXPECT_EQ(at(19, 4), k.header_19_to_22);

@@ -9,90 +9,92 @@
 
 namespace {
 
-void conventional(int ch) {
-    mode_array[ch] = 'C';
-    chan[ch].convent = conv_type{};
+void conventional(personality& p, int ch) {
+    p.mode_array[ch] = 'C';
+    p.chan[ch].convent = conv_type{};
 }
-void trunked(int ch, int sys_num) {
-    mode_array[ch] = 'T';
-    chan[ch].ltr = ltr_type{};
-    chan[ch].ltr.sys_num = sys_num;
+void trunked(personality& p, int ch, int sys_num) {
+    p.mode_array[ch] = 'T';
+    p.chan[ch].ltr = ltr_type{};
+    p.chan[ch].ltr.sys_num = sys_num;
 }
-void use_system(int s) {
-    sys_freq_table[s].sys_used = 1;
+void use_system(personality& p, int s) {
+    p.sys_freq_table[s].sys_used = 1;
 }
 
-class left_out_test : public ::testing::Test {
-  protected:
-    void SetUp() override { personality_clear(); }
-    void TearDown() override { personality_clear(); }
-};
+// F1 in the system list, which edits the full-screen program's own
+// personality: p is handed to it and taken back.
+void insert_system(personality& p, int system) {
+    live_personality() = p;
+    sys_list_maint(cmd_insert, &system);
+    p = live_personality();
+    personality_clear(live_personality());
+}
 
 // What the image's counting leaves out, in the words the help line shows.
-TEST_F(left_out_test, NamesWhatTheImageCannotCarry) {
+TEST(left_out, NamesWhatTheImageCannotCarry) {
     struct row {
         const char* what;
-        void (*prepare)();
+        void (*prepare)(personality& p);
         int channels;
         int systems;
         const char* text;
     };
     const row rows[] = {
-        {"nothing programmed", [] {}, 0, 0, ""},
+        {"nothing programmed", [](personality&) {}, 0, 0, ""},
         {"a full run",
-         [] {
-             for (int ch = 1; ch <= num_channels; ++ch) conventional(ch);
+         [](personality& p) {
+             for (int ch = 1; ch <= num_channels; ++ch) conventional(p, ch);
          },
          0, 0, ""},
         {"a channel above an unprogrammed one",
-         [] {
-             conventional(1);
-             conventional(3);
+         [](personality& p) {
+             conventional(p, 1);
+             conventional(p, 3);
          },
          1, 0, "channel 3"},
         {"runs of channels, trunked ones too",
-         [] {
-             conventional(1);
-             for (int ch : {5, 6, 9}) conventional(ch);
-             trunked(7, 1);
-             trunked(50, 1);
+         [](personality& p) {
+             conventional(p, 1);
+             for (int ch : {5, 6, 9}) conventional(p, ch);
+             trunked(p, 7, 1);
+             trunked(p, 50, 1);
          },
          5, 0, "channels 5-7, 9, 50"},
         {"systems with no trunked channel",
-         [] {
-             conventional(1);
-             use_system(1);
-             use_system(2);
+         [](personality& p) {
+             conventional(p, 1);
+             use_system(p, 1);
+             use_system(p, 2);
          },
          0, 2, "systems 1-2"},
         {"the only trunked channel above the gap",
-         [] {
-             conventional(1);
-             trunked(3, 1);
-             use_system(1);
+         [](personality& p) {
+             conventional(p, 1);
+             trunked(p, 3, 1);
+             use_system(p, 1);
          },
          1, 1, "channel 3 and system 1"},
         {"a system after an unused one",
-         [] {
-             trunked(1, 1);
-             use_system(1);
-             use_system(3);
+         [](personality& p) {
+             trunked(p, 1, 1);
+             use_system(p, 1);
+             use_system(p, 3);
          },
          0, 1, "system 3"},
         {"F1 on system 1 of three",
-         [] {
-             trunked(1, 2);
-             for (int s = 1; s <= 3; ++s) use_system(s);
-             int system = 1;
-             sys_list_maint(cmd_insert, &system);
+         [](personality& p) {
+             trunked(p, 1, 2);
+             for (int s = 1; s <= 3; ++s) use_system(p, s);
+             insert_system(p, 1);
          },
          0, 2, "systems 3-4"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
-        personality_clear();
-        r.prepare();
-        const left_out_records left = image_left_out();
+        personality tested;
+        r.prepare(tested);
+        const left_out_records left = image_left_out(tested);
         EXPECT_EQ(left.channels, r.channels);
         EXPECT_EQ(left.systems, r.systems);
         EXPECT_EQ(left_out_text(left, 80), r.text);
@@ -102,10 +104,11 @@ TEST_F(left_out_test, NamesWhatTheImageCannotCarry) {
 // The most scattered personality: every other channel from 2 and every
 // other system from 1, none of them carried. The text keeps within any
 // width down to the two counts, and shows as many runs as fit.
-TEST_F(left_out_test, TextFitsTheWidthItIsGiven) {
-    for (int ch = 2; ch <= num_channels; ch += 2) conventional(ch);
-    for (int s = 1; s <= num_systems; s += 2) use_system(s);
-    const left_out_records left = image_left_out();
+TEST(left_out, TextFitsTheWidthItIsGiven) {
+    personality p;
+    for (int ch = 2; ch <= num_channels; ch += 2) conventional(p, ch);
+    for (int s = 1; s <= num_systems; s += 2) use_system(p, s);
+    const left_out_records left = image_left_out(p);
     ASSERT_EQ(left.channels, 25);
     ASSERT_EQ(left.systems, 50);
 

@@ -38,6 +38,7 @@ class config_report_test : public console_test {
         dir.enter();
     }
     scratch_dir dir;
+    personality p;
 };
 
 TEST(report_file_name, CutAtTheFirstPointOfTheLastNamePart) {
@@ -74,7 +75,7 @@ TEST_F(config_report_test, StartUpReport) {
     console::window(3, 3, 40, 20);
     console::set_attribute(attr_of(white, blue));
     console::goto_xy(4, 5);
-    EXPECT_EQ(wrt_cfg("radio.rad"), 0);
+    EXPECT_EQ(wrt_cfg("radio.rad", p), 0);
     EXPECT_EQ(backend.keys_left(), 0u);
     auto [date, rest] = split_date(dir.read_text("radio.txt"));
     EXPECT_TRUE(std::regex_match(date, date_line)) << date;
@@ -101,34 +102,34 @@ TEST_F(config_report_test, StartUpReport) {
 
 // Conventional and trunked channels, a channel above an unprogrammed one,
 // and a system in use that holds no frequencies.
-void load_mixed_personality() {
-    time_out_time = 30;
-    scan_dwell_time = 4.978f;
-    en_chan_mon = 0;
-    pll_lock_time = 12;
-    ltr_handshake = 50;
-    ltr_scan_time = 3;
-    ltr_inv = 1;
-    mode_array[1] = 'C';
-    chan[1].convent = conv_type{451.0125f, 456.0125f, 1, 100.0f, 1, 131.8f, 1, 1, 3, 0, 1, 1, 0};
-    mode_array[2] = 'T';
-    chan[2].ltr = ltr_type{12, 200, 5, 1, 1, 10, 20, 0, 1, 1, 7, 1, 0, 0, 1};
-    mode_array[7] = 'C';
-    chan[7].convent = conv_type{460.5f, 465.5f, 2, 23.0f, 2, 754.0f, 0, 0, 0, 1, 0, 0, 1};
-    mode_array[12] = 'T';
-    chan[12].ltr = ltr_type{249, 0, 99, 2, 0, 0, 249, 1, 0, 0, 0, 0, 0, 1, 0};
-    sys_freq_table[1].sys_used = 1;
-    sys_tx(sys_freq_table[1], 1) = 451.5f;
-    sys_rx(sys_freq_table[1], 1) = 456.5f;
-    sys_tx(sys_freq_table[1], 24) = 453.9875f;
-    sys_rx(sys_freq_table[1], 24) = 458.9875f;
-    sys_freq_table[2].sys_used = 1;
+void load_mixed_personality(personality& p) {
+    p.time_out_time = 30;
+    p.scan_dwell_time = 4.978f;
+    p.en_chan_mon = 0;
+    p.pll_lock_time = 12;
+    p.ltr_handshake = 50;
+    p.ltr_scan_time = 3;
+    p.ltr_inv = 1;
+    p.mode_array[1] = 'C';
+    p.chan[1].convent = conv_type{451.0125f, 456.0125f, 1, 100.0f, 1, 131.8f, 1, 1, 3, 0, 1, 1, 0};
+    p.mode_array[2] = 'T';
+    p.chan[2].ltr = ltr_type{12, 200, 5, 1, 1, 10, 20, 0, 1, 1, 7, 1, 0, 0, 1};
+    p.mode_array[7] = 'C';
+    p.chan[7].convent = conv_type{460.5f, 465.5f, 2, 23.0f, 2, 754.0f, 0, 0, 0, 1, 0, 0, 1};
+    p.mode_array[12] = 'T';
+    p.chan[12].ltr = ltr_type{249, 0, 99, 2, 0, 0, 249, 1, 0, 0, 0, 0, 0, 1, 0};
+    p.sys_freq_table[1].sys_used = 1;
+    sys_tx(p.sys_freq_table[1], 1) = 451.5f;
+    sys_rx(p.sys_freq_table[1], 1) = 456.5f;
+    sys_tx(p.sys_freq_table[1], 24) = 453.9875f;
+    sys_rx(p.sys_freq_table[1], 24) = 458.9875f;
+    p.sys_freq_table[2].sys_used = 1;
 }
 
 TEST_F(config_report_test, MixedPersonalityMatchesTheCheckedInReport) {
-    load_mixed_personality();
+    load_mixed_personality(p);
     keys({'x'});
-    wrt_cfg("fleet.rad");
+    wrt_cfg("fleet.rad", p);
     auto [date, rest] = split_date(dir.read_text("fleet.txt"));
     auto [expected_date, expected_rest] = split_date(expected_file("report_mixed.txt"));
     EXPECT_TRUE(std::regex_match(date, date_line)) << date;
@@ -139,7 +140,7 @@ TEST_F(config_report_test, MixedPersonalityMatchesTheCheckedInReport) {
 TEST_F(config_report_test, ExistingReportIsOverwritten) {
     dir.write("radio.txt", std::string(5000, 'z'));
     keys({'x'});
-    wrt_cfg("radio.rad");
+    wrt_cfg("radio.rad", p);
     std::string report = dir.read_text("radio.txt");
     EXPECT_EQ(report.find('z'), std::string::npos);
     EXPECT_EQ(report.back(), '\f');
@@ -148,12 +149,12 @@ TEST_F(config_report_test, ExistingReportIsOverwritten) {
 TEST_F(config_report_test, ReportNextToADataFileInAnotherDirectory) {
     std::filesystem::create_directory(dir / "data");
     keys({'x'});
-    wrt_cfg("data/radio.rad");
+    wrt_cfg("data/radio.rad", p);
     EXPECT_TRUE(std::filesystem::exists(dir / "data/radio.txt"));
     EXPECT_FALSE(std::filesystem::exists(dir / ".txt"));
     // A name with an accent gets its report under the same letters on disk.
     keys({'x'});
-    wrt_cfg("m\x81ller.rad");
+    wrt_cfg("m\x81ller.rad", p);
     EXPECT_TRUE(std::filesystem::exists(dir / "m\xC3\xBCller.txt"));
 }
 
@@ -184,7 +185,7 @@ TEST_F(config_report_test, FailuresAreToldAndReturn) {
         r.prepare(dir);
         clock.tones.clear();
         keys({'x'});
-        EXPECT_EQ(wrt_cfg(r.data_file), 0);
+        EXPECT_EQ(wrt_cfg(r.data_file, p), 0);
         EXPECT_EQ(backend.keys_left(), 0u);
         EXPECT_EQ(help_line(), r.help);
         EXPECT_EQ(clock.tones, (std::vector<recorded_tone>{{1000, 500}}));
@@ -197,7 +198,7 @@ TEST_F(config_report_test, FailedReportKeepsTheOldOne) {
     file_size_limit limit(100);  // far less than a report
     ASSERT_TRUE(limit.holds());
     keys({'x'});
-    wrt_cfg("radio.rad");
+    wrt_cfg("radio.rad", p);
     limit.lift();
     EXPECT_EQ(help_line(), "ERROR, CANNOT OPEN TEMP FILE radio.txt");
     EXPECT_EQ(dir.read_text("radio.txt"), "the old report");
@@ -214,7 +215,7 @@ TEST_F(config_report_test, ReportNeverReplacesItsDataFile) {
         SCOPED_TRACE(data_file);
         clock.tones.clear();
         keys({'x'});
-        EXPECT_EQ(wrt_cfg(data_file), 0);
+        EXPECT_EQ(wrt_cfg(data_file, p), 0);
         EXPECT_EQ(backend.keys_left(), 0u);
         EXPECT_EQ(help_line(),
                   "The report would replace the data file itself; nothing was written");
@@ -228,8 +229,9 @@ TEST_F(config_report_test, ReportNeverReplacesItsDataFile) {
 // current one: "fleet.txt" saved once, now worked on as "fleet.rad". A file
 // that only looks like one in size is a report's to replace as ever.
 TEST_F(config_report_test, ReportNeverReplacesAnyDataFile) {
-    ASSERT_EQ(image_build(e2_map), 0);
-    const std::string image(reinterpret_cast<const char*>(e2_map), e2_size);
+    unsigned char built[e2_size];
+    ASSERT_EQ(image_build(p, built), image_build_result::built);
+    const std::string image(reinterpret_cast<const char*>(built), e2_size);
     std::string other_radio = image;
     other_radio[12] = '\x09';  // another reference frequency
     struct row {
@@ -254,7 +256,7 @@ TEST_F(config_report_test, ReportNeverReplacesAnyDataFile) {
             dir.write("fleet.txt", r.content);
         clock.tones.clear();
         keys({'x'});
-        EXPECT_EQ(wrt_cfg("fleet.rad"), 0);
+        EXPECT_EQ(wrt_cfg("fleet.rad", p), 0);
         EXPECT_EQ(backend.keys_left(), 0u);
         if (r.kept) {
             EXPECT_EQ(help_line(),

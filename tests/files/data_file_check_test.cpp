@@ -20,36 +20,36 @@ using namespace eeprom_layout;
 using bytes = std::vector<unsigned char>;
 
 // The image of the personality that setup leaves, built as a save builds it.
-bytes built(const std::function<void()>& setup) {
-    personality_clear();
-    setup();
+bytes built(const std::function<void(personality&)>& setup) {
+    personality p;
+    setup(p);
     bytes image(e2_size);
-    EXPECT_EQ(image_build(image.data()), 0);
+    EXPECT_EQ(image_build(p, image.data()), image_build_result::built);
     return image;
 }
 
-void conventional_channels(int n) {
+void conventional_channels(personality& p, int n) {
     for (int ch = 1; ch <= n; ++ch) {
-        mode_array[ch] = 'C';
-        chan[ch].convent = conv_type{};
-        chan[ch].convent.rx_freq = chan[ch].convent.tx_freq = 450.0f;
+        p.mode_array[ch] = 'C';
+        p.chan[ch].convent = conv_type{};
+        p.chan[ch].convent.rx_freq = p.chan[ch].convent.tx_freq = 450.0f;
     }
 }
 
-void trunked_channel(int ch, int system) {
-    mode_array[ch] = 'T';
-    chan[ch].ltr = ltr_type{};
-    chan[ch].ltr.sys_num = system;
+void trunked_channel(personality& p, int ch, int system) {
+    p.mode_array[ch] = 'T';
+    p.chan[ch].ltr = ltr_type{};
+    p.chan[ch].ltr.sys_num = system;
 }
 
-void systems_in_use(int n) {
-    for (int s = 1; s <= n; ++s) sys_freq_table[s].sys_used = 1;
+void systems_in_use(personality& p, int n) {
+    for (int s = 1; s <= n; ++s) p.sys_freq_table[s].sys_used = 1;
 }
 
 // Header of an empty personality, then n trunked records naming system,
 // the repeater table after them, erased.
 bytes hand_made(int n, int system) {
-    bytes image = built([] {});
+    bytes image = built([](personality&) {});
     image[channel_count_address] = static_cast<unsigned char>(n);
     for (int ch = 1; ch <= n; ++ch) {
         std::memcpy(&image[record_address(ch)], ltr_template, record_size);
@@ -77,29 +77,30 @@ TEST(check_data_file, WhatAFileHolds) {
         int channels, conventional, trunked, systems, bytes_used;
     };
     const row rows[] = {
-        {"no channels", built([] {}), 0, 0, 0, 0, 48},
-        {"conventional only, systems defined but never written", built([] {
-             conventional_channels(12);
-             systems_in_use(3);
+        {"no channels", built([](personality&) {}), 0, 0, 0, 0, 48},
+        {"conventional only, systems defined but never written", built([](personality& p) {
+             conventional_channels(p, 12);
+             systems_in_use(p, 3);
          }),
          12, 12, 0, 0, 48 + 16 * 12},
-        {"mixed", built([] {
-             conventional_channels(8);
-             trunked_channel(9, 3);
-             trunked_channel(10, 1);
-             systems_in_use(3);
+        {"mixed", built([](personality& p) {
+             conventional_channels(p, 8);
+             trunked_channel(p, 9, 3);
+             trunked_channel(p, 10, 1);
+             systems_in_use(p, 3);
          }),
          10, 8, 2, 3, 48 + 16 * 10 + 144 * 3},
-        {"trunked channels naming no system", built([] { trunked_channel(1, 0); }), 1, 0, 1, 0, 64},
-        {"channels after the first unprogrammed one are no part of it", built([] {
-             conventional_channels(5);
-             mode_array[3] = 'U';
+        {"trunked channels naming no system",
+         built([](personality& p) { trunked_channel(p, 1, 0); }), 1, 0, 1, 0, 64},
+        {"channels after the first unprogrammed one are no part of it", built([](personality& p) {
+             conventional_channels(p, 5);
+             p.mode_array[3] = 'U';
          }),
          2, 2, 0, 0, 80},
-        {"the largest that fits: 7 channels, 13 systems", built([] {
-             conventional_channels(6);
-             trunked_channel(7, 13);
-             systems_in_use(13);
+        {"the largest that fits: 7 channels, 13 systems", built([](personality& p) {
+             conventional_channels(p, 6);
+             trunked_channel(p, 7, 13);
+             systems_in_use(p, 13);
          }),
          7, 6, 1, 13, 2032},
     };
@@ -116,10 +117,10 @@ TEST(check_data_file, WhatAFileHolds) {
 }
 
 TEST(check_data_file, EveryReasonWhyNot) {
-    const bytes good = built([] {
-        conventional_channels(2);
-        trunked_channel(3, 2);
-        systems_in_use(2);
+    const bytes good = built([](personality& p) {
+        conventional_channels(p, 2);
+        trunked_channel(p, 3, 2);
+        systems_in_use(p, 2);
     });
     bytes erased(e2_size, 0xFF);
     using reasons = std::vector<std::string>;
@@ -186,31 +187,105 @@ TEST(check_data_file, AFileThatLoadsButCannotBeSavedBack) {
 
 TEST(check_data_file, ThePersonalityBeingEditedStaysAsItWas) {
     const bytes unsaveable = hand_made(8, 13);
-    const bytes full = built([] { conventional_channels(50); });
+    const bytes full = built([](personality& p) { conventional_channels(p, 50); });
+    // The full-screen program's own personality, still the live one.
+    personality& edited = live_personality();
     std::mt19937 rng(7);
-    random_personality(rng);
-    personality_copy before;
-    personality_save(before);
+    random_personality(rng, edited);
+    const personality before = edited;
     check(unsaveable);
     check(full);
-    personality_copy after;
-    personality_save(after);
-    EXPECT_TRUE(personality_differences(before, after).empty());
+    EXPECT_TRUE(personality_differences(before, edited).empty());
+    personality_clear(edited);
 }
 
 // Whatever the bytes, a file check accepts is one the loader accepts too,
 // and every image this program saves is accepted.
 TEST(check_data_file, AcceptsWhatTheLoaderAcceptsAndEverySavedImage) {
     std::mt19937 rng(11);
+    personality p;
     for (int round = 0; round < 400; ++round) {
-        random_personality(rng);
+        random_personality(rng, p);
         bytes image(e2_size);
-        ASSERT_EQ(image_build(image.data()), 0);
+        ASSERT_EQ(image_build(p, image.data()), image_build_result::built);
         EXPECT_TRUE(check(image).refusals.empty()) << round;
         for (int flips = 0; flips < 3; ++flips)
             image[rng() % (48 + 16 * 8)] = static_cast<unsigned char>(rng());
         if (check(image).refusals.empty()) {
-            EXPECT_EQ(image_refusal(image.data()), nullptr) << round;
+            EXPECT_TRUE(image_problems(image.data()).empty()) << round;
+        }
+    }
+}
+
+// The check's reasons are the words for the one list the loader refuses
+// by: each fault alone and several at once, in the same order and number.
+TEST(data_file_refusals, WordTheReasonsTheRadioRefusesAnImageBy) {
+    const bytes good = built([](personality& p) {
+        conventional_channels(p, 2);
+        trunked_channel(p, 3, 2);
+        systems_in_use(p, 2);
+    });
+    // Everything at once: another reference, 51 channels, channel 3 naming
+    // system 120 and channel 4 a system whose repeaters run past the end.
+    bytes several = with(with(good, 12, 0x09), channel_count_address, 51);
+    several[record_address(3) + sys_num_offset] = 120;
+    std::memcpy(&several[record_address(4)], ltr_template, record_size);
+    several[record_address(4) + sys_num_offset] = 14;
+    const std::string reference_09 =
+        "reference divider bytes 0x000C-0x000F are 09 01 0A 01, this radio's are 08 01 0A 01 "
+        "(made for another reference frequency, read from an erased radio, or no data file at "
+        "all)";
+    struct reason {
+        image_fault fault;
+        int channel, value;
+        const char* words;
+    };
+    struct row {
+        const char* what;
+        bytes image;
+        std::vector<reason> reasons;
+    };
+    const row rows[] = {
+        {"a good image", good, {}},
+        {"another reference",
+         with(good, 12, 0x09),
+         {{image_fault::reference_mismatch, 0, 0, reference_09.c_str()}}},
+        {"51 channels",
+         with(good, channel_count_address, 51),
+         {{image_fault::too_many_channels, 0, 51,
+           "holds 51 channels (byte 0x0004), the radio has 50"}}},
+        {"a system above 99",
+         with(good, record_address(3) + sys_num_offset, 120),
+         {{image_fault::system_number, 3, 120,
+           "channel 3 names system 120, the radio has systems 1 to 99"}}},
+        {"repeaters past the end",
+         hand_made(1, 14),
+         {{image_fault::repeaters_past_end, 1, 14,
+           "channel 1 names system 14, whose repeaters would end at 0x0820, past the 2048 bytes "
+           "of the image (repeater table at 0x0040)"}}},
+        {"several",
+         several,
+         {{image_fault::reference_mismatch, 0, 0, reference_09.c_str()},
+          {image_fault::too_many_channels, 0, 51,
+           "holds 51 channels (byte 0x0004), the radio has 50"},
+          {image_fault::system_number, 3, 120,
+           "channel 3 names system 120, the radio has systems 1 to 99"},
+          {image_fault::repeaters_past_end, 4, 14,
+           "channel 4 names system 14, whose repeaters would end at 0x0840, past the 2048 bytes "
+           "of the image (repeater table at 0x0060)"}}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::vector<image_problem> problems = image_problems(r.image.data());
+        const std::vector<std::string> refusals = data_file_refusals(r.image.data());
+        EXPECT_EQ(refusals.empty(), problems.empty());
+        ASSERT_EQ(problems.size(), r.reasons.size());
+        ASSERT_EQ(refusals.size(), r.reasons.size());
+        for (std::size_t i = 0; i < r.reasons.size(); ++i) {
+            EXPECT_EQ(problems[i].fault, r.reasons[i].fault) << i;
+            EXPECT_EQ(problems[i].channel, r.reasons[i].channel) << i;
+            EXPECT_EQ(problems[i].value, r.reasons[i].value) << i;
+            EXPECT_EQ(refusals[i], r.reasons[i].words) << i;
         }
     }
 }

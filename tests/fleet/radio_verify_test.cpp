@@ -85,3 +85,22 @@ TEST(RadioVerify, ARefusedRadioImageShowsTheBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A byte of bits holds several fields: the line names each that differs,
+// by the fields the layout puts in that byte of that kind of record.
+TEST(RadioVerify, AByteOfFlagsNamesEachFieldThatDiffers) {
+    fleet_template t;
+    unsigned char radio[e2_size];
+    std::memcpy(radio, t.image, e2_size);
+    radio[record_address(1)] ^= 0xC0;      // scan list and busy lock-out
+    radio[record_address(2) + 7] ^= 0x80;  // the trunked channel's call LED
+    EXPECT_EQ(compare_images(t.image, radio, 272, 5).lines,
+              (std::vector<std::string>{
+                  "0x0030 channel 1 Busy channel lock-out: radio 1, file 0; channel 1 Include "
+                  "in scan list?: radio 1, file 0",
+                  "0x0047 channel 2 Call LED: radio 1, file 0"}));
+}
+
+}  // namespace

@@ -14,18 +14,18 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     std::memset(input, 0xFF, sizeof input);
     std::memcpy(input, data, size < sizeof input ? size : sizeof input);
 
-    personality_clear();
-    std::memcpy(e2_map, input, e2_size);
-    if (image_refusal(e2_map) != nullptr) return 0;
-    image_decode(e2_map);
-    if (image_build(e2_map) != 0) return 0;  // too many systems for the memory: refused
-
+    personality p;
+    if (!image_problems(input).empty()) return 0;
+    image_decode(input, p);
     unsigned char built[e2_size];
-    std::memcpy(built, e2_map, e2_size);
-    personality_clear();
-    if (image_refusal(e2_map) != nullptr) std::abort();  // the writer's own image refused
-    image_decode(e2_map);
-    if (image_build(e2_map) != 0) std::abort();
-    if (std::memcmp(built, e2_map, e2_size) != 0) std::abort();  // not stable
+    // Too many systems for the memory: refused.
+    if (image_build(p, built) != image_build_result::built) return 0;
+
+    personality again;
+    if (!image_problems(built).empty()) std::abort();  // the writer's own image refused
+    image_decode(built, again);
+    unsigned char rebuilt[e2_size];
+    if (image_build(again, rebuilt) != image_build_result::built) std::abort();
+    if (std::memcmp(built, rebuilt, e2_size) != 0) std::abort();  // not stable
     return 0;
 }

@@ -18,14 +18,13 @@ int main(int argc, char** argv) {
     const int count = std::atoi(argv[2]);
     std::mt19937 rng(1996);
     for (int i = 0; i < count; ++i) {
-        if (i == 0)
-            personality_clear();
-        else
-            random_personality(rng);
-        if (image_build(e2_map) != 0) continue;
+        personality p;
+        if (i != 0) random_personality(rng, p);
+        unsigned char image[e2_size];
+        if (image_build(p, image) != image_build_result::built) continue;
         const std::string name = dir + "/seed_" + std::to_string(i) + ".rad";
         std::FILE* f = std::fopen(name.c_str(), "wb");
-        if (f == nullptr || std::fwrite(e2_map, 1, e2_size, f) != e2_size || std::fclose(f) != 0) {
+        if (f == nullptr || std::fwrite(image, 1, e2_size, f) != e2_size || std::fclose(f) != 0) {
             std::perror(name.c_str());
             return 1;
         }

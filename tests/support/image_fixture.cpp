@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -43,4 +44,15 @@ conv_type plain_conventional() {
     c.rx_freq = 450.0f;
     c.tx_freq = 450.0f;
     return c;
+}
+
+bool same_personality(const personality& a, const personality& b) {
+    return std::memcmp(a.chan, b.chan, sizeof a.chan) == 0 &&
+           std::memcmp(a.mode_array, b.mode_array, sizeof a.mode_array) == 0 &&
+           std::memcmp(a.sys_freq_table, b.sys_freq_table, sizeof a.sys_freq_table) == 0 &&
+           a.time_out_time == b.time_out_time &&
+           std::memcmp(&a.scan_dwell_time, &b.scan_dwell_time, sizeof a.scan_dwell_time) == 0 &&
+           a.en_chan_mon == b.en_chan_mon && a.pll_lock_time == b.pll_lock_time &&
+           a.ltr_scan_time == b.ltr_scan_time && a.ltr_handshake == b.ltr_handshake &&
+           a.ltr_inv == b.ltr_inv;
 }

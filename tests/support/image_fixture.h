@@ -27,3 +27,6 @@ class image_test : public console_test {
 
 // A conventional channel on 450 MHz with every option off.
 conv_type plain_conventional();
+
+// True when a and b hold the same bytes in every table and setting.
+bool same_personality(const personality& a, const personality& b);
