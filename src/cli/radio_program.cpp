@@ -213,7 +213,7 @@ int run_program(const program_request& r) {
             nullptr, r.backup_dir, files) != cli_ok)
         return cli_trouble;
     unsigned char image[e2_size];
-    if (cli_load_personality(r.file, image) != cli_ok) return cli_trouble;
+    if (load_radio_image(r.file, image) != cli_ok) return cli_trouble;
     units_table units;
     const bool with_units = !r.units_path.empty();
     if (with_units && load_units(r, image, units) != cli_ok) return cli_trouble;

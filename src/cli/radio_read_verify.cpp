@@ -39,7 +39,7 @@ int run_verify(const verify_request& r) {
         cli_ok)
         return cli_trouble;
     unsigned char image[e2_size];
-    if (cli_load_personality(r.file, image) != cli_ok) return cli_trouble;
+    if (load_radio_image(r.file, image) != cli_ok) return cli_trouble;
     if (open_session_files(files) != cli_ok) return cli_trouble;
 
     radio_cancel_guard guard;

@@ -172,3 +172,13 @@ int save_trace(session_files& files) {
     if (!files.trace || !files.trace_output) return cli_ok;
     return files.trace_output->write(files.trace->text());
 }
+
+int load_radio_image(const std::string& path, unsigned char (&image)[e2_size]) {
+    if (const int status = cli_read_image(path, image); status != cli_ok) return status;
+    bool refused = false;
+    for (const std::string& why : data_file_refusals(image)) {
+        cli_error(cli_file_name(path), why);
+        refused = true;
+    }
+    return refused ? cli_negative : cli_ok;
+}

@@ -68,3 +68,10 @@ fleet_settings session_settings(const std::string& command, const std::string& f
 
 // Writes the trace, if one was asked for. cli_ok or cli_trouble (told).
 int save_trace(session_files& files);
+
+// Reads the data file a radio command sends or compares with: exactly 2048
+// bytes the radio can take. Only the bytes are wanted, so nothing is
+// decoded. cli_ok, cli_negative (not a data file this radio can take: each
+// reason told, as `qor check` gives them) or cli_trouble (cannot be read,
+// told).
+int load_radio_image(const std::string& path, unsigned char (&image)[e2_size]);
