@@ -77,7 +77,9 @@ int run_read(const read_request& r) {
     radio_cancel_guard guard;
     fleet_settings s = session_settings("read", r.output, files);
     s.read = true;  // a read alone: neither write nor verify
-    s.output = &output;
+    s.write_image = [&output](const unsigned char* image, std::string& thing, std::string& why) {
+        return output.write(std::string(reinterpret_cast<const char*>(image), e2_size), thing, why);
+    };
     std::vector<fleet_job> jobs{{0, "", nullptr, 0}};
     if (r.dry_run) return dry_run_round(ports, jobs, s);
     if (const int status = confirm_start("read", r.yes); status != cli_ok) return status;

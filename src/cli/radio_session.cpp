@@ -165,6 +165,7 @@ fleet_settings session_settings(const std::string& command, const std::string& f
     s.log = files.log.is_open() ? &files.log : nullptr;
     s.trace = files.trace.get();
     s.progress = progress_mode();
+    s.notices = cli_verbosity > 0;
     return s;
 }
 
