@@ -9,9 +9,9 @@
 #include <mutex>
 #include <thread>
 
+#include "files/data_file_check.h"
 #include "fleet/radio_signals.h"
 #include "fleet/radio_verify.h"
-#include "files/data_file_check.h"
 #include "link/link_core.h"
 #include "platform/safe_write.h"
 #include "platform/serial_lock.h"
@@ -338,9 +338,9 @@ bool fleet_file_trouble(const fleet_outcome& o) {
 
 std::string backup_name(const std::string& dir, const std::string& stamp, const std::string& port,
                         const std::string& unit) {
-    const std::string base = dir + "/" +
-                             (unit.empty() ? stamp + "-" + reduced_port(port)
-                                           : plain_name(unit, "unit") + "-" + stamp);
+    const std::string base =
+        dir + "/" +
+        (unit.empty() ? stamp + "-" + reduced_port(port) : plain_name(unit, "unit") + "-" + stamp);
     std::string name = base + ".rad";
     struct stat st {};
     for (int n = 2; lstat(name.c_str(), &st) == 0; ++n)

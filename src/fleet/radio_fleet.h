@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "encoding/personality.h"
 #include "fleet/radio_log.h"
 #include "fleet/radio_progress.h"
 #include "fleet/radio_trace.h"
-#include "encoding/personality.h"
 
 // A port as the user named it and the device that name stands for.
 struct fleet_port {

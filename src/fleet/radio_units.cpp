@@ -141,9 +141,9 @@ void read_unit(const std::string& name, const csv_record& row, const header_colu
         report.error(name, row.line, unit_at, "unit: holds a control character");
         good = false;
     } else if (auto seen = names.find(u.name); seen != names.end()) {
-        report.error(name, row.line, unit_at,
-                     "unit " + plan_quoted(u.name) + " is also on line " +
-                         std::to_string(seen->second));
+        report.error(
+            name, row.line, unit_at,
+            "unit " + plan_quoted(u.name) + " is also on line " + std::to_string(seen->second));
         good = false;
     }
     for (std::size_t i = 0; i < row.fields.size(); ++i) {
