@@ -127,9 +127,9 @@ int main() {
     char tmpl[] = "/tmp/qor_bench_fleet_XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     const std::string dir = tmpl;
-    personality_clear();
+    personality empty;
     unsigned char image[e2_size];
-    if (image_build(image) != 0) return 1;
+    if (image_build(empty, image) != image_build_result::built) return 1;
     const std::string image_path = dir + "/empty.rad";
     std::ofstream(image_path, std::ios::binary).write(reinterpret_cast<char*>(image), e2_size);
     const int length = link_image_length(image);

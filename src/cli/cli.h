@@ -47,7 +47,7 @@ void cli_example(CLI::App& sub, const std::string& example);
 // standard output. Gives the option back.
 CLI::Option* cli_names_file(CLI::Option* option);
 
-// The commands, each defined in the file of its group.
+// The commands, each defined in its own file, cli_<command>.cpp.
 void setup_report_command(CLI::App& sub, int& status);
 void setup_dump_command(CLI::App& sub, int& status);
 void setup_check_command(CLI::App& sub, int& status);

@@ -26,7 +26,7 @@ bool writes_standard_output(const std::string& name) {
 
 }  // namespace
 
-int check_json_output(const std::string& command, const radio_request& r,
+int check_json_output(const std::string& command, const radio_options& r,
                       const std::string& output) {
     if (!r.json) return cli_ok;
     // A dry run's plan is a table for the person; a script gets nothing

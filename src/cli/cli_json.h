@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "cli/radio_commands.h"
+#include "cli/cli_radio_options.h"
 #include "fleet/radio_fleet.h"
 
 // With --json nothing else may write standard output: a dry run (its plan
 // is a table), or a trace, a log or the read's data file (output) named
 // "-", /dev/stdout or the file standard output was sent to, is refused,
 // naming both. cli_ok, or cli_trouble with the message told.
-int check_json_output(const std::string& command, const radio_request& r,
+int check_json_output(const std::string& command, const radio_options& r,
                       const std::string& output = "");
 
 // A round's lines, one per radio, in the order of its ports, when json.

@@ -17,7 +17,6 @@
 #include "cli/cli.h"
 #include "cli/cli_io.h"
 #include "cli/file_texts.h"
-#include "cli/radio_commands.h"
 #include "platform/serial_lock.h"
 #include "platform/serial_port.h"
 
@@ -221,9 +220,4 @@ std::string ports_json(const std::vector<port_entry>& ports) {
     nlohmann::ordered_json document;
     document["ports"] = list;
     return json_document(document);
-}
-
-int run_ports(bool json) {
-    const std::vector<port_entry> ports = list_ports(ports_places{});
-    return cli_write_output("-", json ? ports_json(ports) : ports_table(ports));
 }

@@ -12,6 +12,7 @@
 
 #include "cli/cli.h"
 #include "cli/cli_io.h"
+#include "cli/cli_json.h"
 #include "cli/radio_backup.h"
 #include "cli/radio_dry_run.h"
 #include "fleet/radio_signals.h"
@@ -49,6 +50,20 @@ int read_answer(std::string& line) {
         if (c == '\n') return 1;
         line.push_back(c);
     }
+}
+
+// Writes the trace, which holds what the round did and so only once every
+// radio is done, and gives the command's status.
+int round_status(const std::vector<fleet_outcome>& outcomes, session_files& files) {
+    const int trace_status = save_trace(files);
+    if (radio_cancel_requested()) return radio_cancel_status();
+    bool file_trouble = trace_status != cli_ok, failed = false;
+    for (const fleet_outcome& o : outcomes) {
+        file_trouble = file_trouble || fleet_file_trouble(o);
+        failed = failed || !fleet_success(o.result);
+    }
+    if (file_trouble) return cli_trouble;
+    return failed ? cli_negative : cli_ok;
 }
 
 }  // namespace
@@ -111,7 +126,7 @@ radio_progress::mode progress_mode() {
     return isatty(STDERR_FILENO) ? radio_progress::mode::table : radio_progress::mode::plain;
 }
 
-int check_session_files(const radio_request& r, const std::vector<fleet_port>& ports,
+int check_session_files(const radio_options& r, const std::vector<fleet_port>& ports,
                         const std::vector<cli_file>& inputs, cli_output* output,
                         const std::string& backup_dir, session_files& files) {
     files.log_path = r.log_path;
@@ -165,10 +180,31 @@ fleet_settings session_settings(const std::string& command, const std::string& f
     s.log = files.log.is_open() ? &files.log : nullptr;
     s.trace = files.trace.get();
     s.progress = progress_mode();
+    s.notices = cli_verbosity > 0;
     return s;
 }
 
 int save_trace(session_files& files) {
     if (!files.trace || !files.trace_output) return cli_ok;
     return files.trace_output->write(files.trace->text());
+}
+
+int load_radio_image(const std::string& path, unsigned char (&image)[e2_size]) {
+    if (const int status = cli_read_image(path, image); status != cli_ok) return status;
+    bool refused = false;
+    for (const std::string& why : data_file_refusals(image)) {
+        cli_error(cli_file_name(path), why);
+        refused = true;
+    }
+    return refused ? cli_negative : cli_ok;
+}
+
+int run_one_round(const std::string& command, const radio_options& r,
+                  const std::vector<fleet_port>& ports, const std::vector<fleet_job>& jobs,
+                  const fleet_settings& settings, session_files& files) {
+    if (r.dry_run) return dry_run_round(ports, jobs, settings);
+    if (const int status = confirm_start(command, r.yes); status != cli_ok) return status;
+    const std::vector<fleet_outcome> outcomes = run_fleet_round(ports, jobs, settings);
+    const int json = write_json_lines(r.json, outcomes);
+    return with_json_lines(round_status(outcomes, files), json);
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/cli_io.h"
-#include "cli/radio_commands.h"
+#include "cli/cli_radio_options.h"
 #include "fleet/radio_fleet.h"
 #include "fleet/radio_log.h"
 #include "fleet/radio_progress.h"
@@ -51,7 +51,7 @@ struct session_files {
 // file, or null), as cli_check_files checks them, and the backup
 // directory when not empty (a directory that can be written). cli_ok, or
 // cli_trouble with the message told.
-int check_session_files(const radio_request& r, const std::vector<fleet_port>& ports,
+int check_session_files(const radio_options& r, const std::vector<fleet_port>& ports,
                         const std::vector<cli_file>& inputs, cli_output* output,
                         const std::string& backup_dir, session_files& files);
 
@@ -68,3 +68,19 @@ fleet_settings session_settings(const std::string& command, const std::string& f
 
 // Writes the trace, if one was asked for. cli_ok or cli_trouble (told).
 int save_trace(session_files& files);
+
+// A command of one round (verify, read) from its checked and opened files
+// on: the dry run of the round, or the prompt, the round, each radio's
+// --json line and the trace. The status: the cancel status, cli_trouble
+// when a file went wrong, cli_negative when a radio failed, otherwise
+// cli_ok (a dry run's and the prompt's own).
+int run_one_round(const std::string& command, const radio_options& r,
+                  const std::vector<fleet_port>& ports, const std::vector<fleet_job>& jobs,
+                  const fleet_settings& settings, session_files& files);
+
+// Reads the data file a radio command sends or compares with: exactly 2048
+// bytes the radio can take. Only the bytes are wanted, so nothing is
+// decoded. cli_ok, cli_negative (not a data file this radio can take: each
+// reason told, as `qor check` gives them) or cli_trouble (cannot be read,
+// told).
+int load_radio_image(const std::string& path, unsigned char (&image)[e2_size]);

@@ -9,14 +9,14 @@
 #include <mutex>
 #include <thread>
 
-#include "cli/cli_io.h"
+#include "files/data_file_check.h"
 #include "fleet/radio_signals.h"
 #include "fleet/radio_verify.h"
-#include "files/data_file_check.h"
 #include "link/link_core.h"
 #include "platform/safe_write.h"
 #include "platform/serial_lock.h"
 #include "platform/serial_port.h"
+#include "platform/text_format.h"
 
 namespace {
 
@@ -25,13 +25,14 @@ constexpr int mismatch_lines = 5;
 // Two backups named in the same second must not take one name.
 std::mutex backup_mutex;
 
-// The display the lock layer's notice goes to while a round runs.
+// The display the lock layer's notice goes to while a round runs; null
+// while none runs or its notices are not shown.
 radio_progress* notice_progress = nullptr;
 std::mutex notice_mutex;
 
 void lock_notice(const char* text) {
     std::lock_guard<std::mutex> l(notice_mutex);
-    if (notice_progress && cli_verbosity > 0) notice_progress->message("warning", text);
+    if (notice_progress) notice_progress->message("warning", text);
 }
 
 std::string local_stamp() {
@@ -228,8 +229,7 @@ bool radio_run::read(link_transport& wire) {
         return false;
     }
     std::string thing, why;
-    if (!s_.output ||
-        !s_.output->write(std::string(reinterpret_cast<const char*>(image), e2_size), thing, why)) {
+    if (!s_.write_image || !s_.write_image(image, thing, why)) {
         fail(radio_result::not_saved, "read", thing.empty() ? why : thing + ": " + why);
         return false;
     }
@@ -339,9 +339,9 @@ bool fleet_file_trouble(const fleet_outcome& o) {
 
 std::string backup_name(const std::string& dir, const std::string& stamp, const std::string& port,
                         const std::string& unit) {
-    const std::string base = dir + "/" +
-                             (unit.empty() ? stamp + "-" + reduced_port(port)
-                                           : plain_name(unit, "unit") + "-" + stamp);
+    const std::string base =
+        dir + "/" +
+        (unit.empty() ? stamp + "-" + reduced_port(port) : plain_name(unit, "unit") + "-" + stamp);
     std::string name = base + ".rad";
     struct stat st {};
     for (int n = 2; lstat(name.c_str(), &st) == 0; ++n)
@@ -363,7 +363,7 @@ std::vector<fleet_outcome> run_fleet_round(const std::vector<fleet_port>& ports,
     }
     {
         std::lock_guard<std::mutex> l(notice_mutex);
-        notice_progress = &progress;
+        notice_progress = settings.notices ? &progress : nullptr;
     }
     serial_lock_set_notice(lock_notice);
     std::vector<std::thread> threads;

@@ -5,14 +5,14 @@
 // message saying why.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "cli/cli_io.h"
+#include "encoding/personality.h"
 #include "fleet/radio_log.h"
 #include "fleet/radio_progress.h"
 #include "fleet/radio_trace.h"
-#include "encoding/personality.h"
 
 // A port as the user named it and the device that name stands for.
 struct fleet_port {
@@ -35,7 +35,12 @@ struct fleet_settings {
     bool write = true;
     bool verify = true;  // read back and compare (for the verify command: only this)
     bool read = false;   // the read command: only a read, its image written to output
-    const cli_output* output = nullptr;  // the read's data file, checked and made ready
+    // The read's data file, checked and made ready by the caller: writes the
+    // radio's 2048 bytes; false, with the file's name (thing, may be empty)
+    // and the reason, when they could not be written.
+    std::function<bool(const unsigned char* image, std::string& thing, std::string& why)>
+        write_image;
+    bool notices = true;  // the lock layer's notices shown as warnings (not when quiet)
     int pace_ms = 30;
     std::string file;  // the data file's name, for the log and the messages
     int round = 1;

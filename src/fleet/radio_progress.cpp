@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 
 #include "encoding/personality.h"
 #include "link/link_core.h"
@@ -69,7 +68,8 @@ double phase_ms_left(radio_phase p, int done, int total, const radio_pacing& pac
 }
 
 std::string format_duration(double ms) {
-    long s = ms <= 0 ? 0 : static_cast<long>(std::lround(ms / 1000.0));
+    // Whole seconds, a half and more counting as one more.
+    const long s = ms <= 0 ? 0 : static_cast<long>(ms / 1000.0 + 0.5);
     char text[32];
     if (s >= 3600)
         std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);

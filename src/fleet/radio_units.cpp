@@ -14,35 +14,42 @@ namespace {
 
 using namespace eeprom_layout;
 
-// The limits of the LTR form's ID field: three digits, 0 to 249.
-constexpr int id_digits = 3;
-constexpr int id_highest = 249;
+// The LTR form's ID field: as many digits as its highest ID has.
+constexpr int digits_of(int n) {
+    return n < 10 ? 1 : 1 + digits_of(n / 10);
+}
+constexpr int id_digits = digits_of(ltr_id_max);
+
+std::string id_range() {
+    return "0 to " + std::to_string(ltr_id_max);
+}
 
 // What the units file is, for the messages that refuse one that is no text.
 constexpr text_kind units_text{"a units file", "a units file is CSV text", 0};
 
-std::string where(const std::string& name, int line, int column) {
-    return name + ":" + std::to_string(line) + ":" + std::to_string(column);
+// The report's messages as the units file's complaints, in the order found.
+void add_errors(const plan_report& report, std::vector<units_message>& errors) {
+    for (const plan_message& m : report.messages) errors.push_back({plan_message_place(m), m.text});
 }
 
 // False, with the reason, when the text is no LTR ID the form would take.
 bool read_id(const std::string& text, int& id, std::string& why) {
     if (text.empty()) {
-        why = "empty; an LTR ID is 0 to 249";
+        why = "empty; an LTR ID is " + id_range();
         return false;
     }
     for (char c : text)
         if (c < '0' || c > '9') {
-            why = "not a whole number; an LTR ID is 0 to 249";
+            why = "not a whole number; an LTR ID is " + id_range();
             return false;
         }
-    if (text.size() > id_digits) {
-        why = "more than 3 digits; an LTR ID is 0 to 249";
+    if (static_cast<int>(text.size()) > id_digits) {
+        why = "more than " + std::to_string(id_digits) + " digits; an LTR ID is " + id_range();
         return false;
     }
     id = std::stoi(text);
-    if (id > id_highest) {
-        why = "outside 0 to 249";
+    if (id > ltr_id_max) {
+        why = "outside " + id_range();
         return false;
     }
     return true;
@@ -74,16 +81,6 @@ bool has_control_character(const std::string& s) {
     return false;
 }
 
-// The records of the file through the plans' own CSV reader, so a file
-// that is no CSV is told in the same words, at its line and column.
-bool read_csv(const std::string& name, const std::string& text, std::vector<csv_record>& rows,
-              std::vector<units_message>& errors) {
-    plan_report report;
-    const bool ok = read_csv_table(text, name, rows, report, units_text);
-    for (const plan_message& m : report.messages) errors.push_back({plan_message_place(m), m.text});
-    return ok;
-}
-
 struct header_columns {
     int unit = -1;
     int ltr_id = -1;
@@ -91,16 +88,16 @@ struct header_columns {
 };
 
 bool read_header(const std::string& name, const csv_record& row, header_columns& h,
-                 units_table& table) {
+                 units_table& table, plan_report& report) {
     std::map<std::string, int> seen;
     h.channel.assign(row.fields.size(), 0);
     for (std::size_t i = 0; i < row.fields.size(); ++i) {
         // Spreadsheets like to capitalise headers; the names are ours.
         const std::string& written = row.fields[i].text;
         const std::string col = lower_case(written);
-        const std::string at = where(name, row.line, static_cast<int>(i) + 1);
+        const int at = static_cast<int>(i) + 1;
         if (seen.count(col)) {
-            table.errors.push_back({at, "column " + plan_quoted(written) + " is there twice"});
+            report.error(name, row.line, at, "column " + plan_quoted(written) + " is there twice");
             continue;
         }
         seen[col] = static_cast<int>(i);
@@ -112,23 +109,23 @@ bool read_header(const std::string& name, const csv_record& row, header_columns&
             h.channel[i] = ch;
             table.override_channels.push_back(ch);
         } else {
-            table.errors.push_back({at, "unknown column " + plan_quoted(written) +
-                                            " (the columns are unit, ltr_id and chN_ltr_id "
-                                            "for channel N, 1 to 50)"});
+            report.error(name, row.line, at,
+                         "unknown column " + plan_quoted(written) +
+                             " (the columns are unit, ltr_id and chN_ltr_id for channel N, 1 to "
+                             "50)");
         }
     }
     if (h.unit < 0 || h.ltr_id < 0)
-        table.errors.push_back(
-            {where(name, row.line, 1), "the header row needs the columns unit and ltr_id"});
+        report.error(name, row.line, 1, "the header row needs the columns unit and ltr_id");
     return h.unit >= 0 && h.ltr_id >= 0;
 }
 
 void read_unit(const std::string& name, const csv_record& row, const header_columns& h,
-               std::map<std::string, int>& names, units_table& table) {
+               std::map<std::string, int>& names, units_table& table, plan_report& report) {
     if (row.fields.size() != h.channel.size()) {
-        table.errors.push_back({name + ":" + std::to_string(row.line),
-                                "the row has " + std::to_string(row.fields.size()) +
-                                    " fields, the header " + std::to_string(h.channel.size())});
+        report.error(name, row.line, 0,
+                     "the row has " + std::to_string(row.fields.size()) + " fields, the header " +
+                         std::to_string(h.channel.size()));
         return;
     }
     radio_unit u;
@@ -136,16 +133,17 @@ void read_unit(const std::string& name, const csv_record& row, const header_colu
     u.channel_ltr_id.fill(-1);
     bool good = true;
     u.name = row.fields[static_cast<std::size_t>(h.unit)].text;
-    const std::string unit_at = where(name, row.line, h.unit + 1);
+    const int unit_at = h.unit + 1;
     if (u.name.empty()) {
-        table.errors.push_back({unit_at, "unit: empty; every row names its unit"});
+        report.error(name, row.line, unit_at, "unit: empty; every row names its unit");
         good = false;
     } else if (has_control_character(u.name)) {
-        table.errors.push_back({unit_at, "unit: holds a control character"});
+        report.error(name, row.line, unit_at, "unit: holds a control character");
         good = false;
     } else if (auto seen = names.find(u.name); seen != names.end()) {
-        table.errors.push_back({unit_at, "unit " + plan_quoted(u.name) + " is also on line " +
-                                             std::to_string(seen->second)});
+        report.error(
+            name, row.line, unit_at,
+            "unit " + plan_quoted(u.name) + " is also on line " + std::to_string(seen->second));
         good = false;
     }
     for (std::size_t i = 0; i < row.fields.size(); ++i) {
@@ -159,8 +157,7 @@ void read_unit(const std::string& name, const csv_record& row, const header_colu
             const std::string column = col == h.ltr_id
                                            ? std::string("ltr_id")
                                            : "ch" + std::to_string(h.channel[i]) + "_ltr_id";
-            table.errors.push_back(
-                {where(name, row.line, col + 1), column + " " + plan_quoted(value) + ": " + why});
+            report.error(name, row.line, col + 1, column + " " + plan_quoted(value) + ": " + why);
             good = false;
         } else if (col == h.ltr_id) {
             u.ltr_id = id;
@@ -174,20 +171,34 @@ void read_unit(const std::string& name, const csv_record& row, const header_colu
 
 }  // namespace
 
-units_table parse_units(const std::string& name, const std::string& text) {
-    units_table table;
+namespace {
+
+// The records through the plans' own CSV reader, so a file that is no CSV
+// is told in the same words, at its line and column; then the header and
+// every unit's row, each error into report.
+void read_units(const std::string& name, const std::string& text, units_table& table,
+                plan_report& report) {
     std::vector<csv_record> rows;
-    if (!read_csv(name, text, rows, table.errors)) return table;
+    if (!read_csv_table(text, name, rows, report, units_text)) return;
     if (rows.empty()) {
-        table.errors.push_back({name, "empty; the first row names the columns unit,ltr_id"});
-        return table;
+        report.error(name, 0, 0, "empty; the first row names the columns unit,ltr_id");
+        return;
     }
     header_columns h;
     table.header_line = rows.front().line;
-    if (!read_header(name, rows.front(), h, table)) return table;
+    if (!read_header(name, rows.front(), h, table, report)) return;
     std::map<std::string, int> names;
-    for (std::size_t r = 1; r < rows.size(); ++r) read_unit(name, rows[r], h, names, table);
-    if (rows.size() == 1) table.errors.push_back({name, "no units below the header row"});
+    for (std::size_t r = 1; r < rows.size(); ++r) read_unit(name, rows[r], h, names, table, report);
+    if (rows.size() == 1) report.error(name, 0, 0, "no units below the header row");
+}
+
+}  // namespace
+
+units_table parse_units(const std::string& name, const std::string& text) {
+    units_table table;
+    plan_report report;
+    read_units(name, text, table, report);
+    add_errors(report, table.errors);
     return table;
 }
 
@@ -240,20 +251,16 @@ std::vector<int> image_trunked_channels(const unsigned char* image) {
 void check_units_against(units_table& table, const std::string& name, const unsigned char* image,
                          const std::string& image_name) {
     const std::vector<int> trunked = image_trunked_channels(image);
-    if (trunked.empty()) {
-        table.errors.push_back(
-            {image_name, "no trunked channel, so a unit's LTR ID has nowhere to go"});
-        return;
-    }
-    for (int ch : table.override_channels) {
-        bool found = false;
-        for (int t : trunked) found = found || t == ch;
-        if (!found)
-            table.errors.push_back({name + ":" + std::to_string(table.header_line),
-                                    "ch" + std::to_string(ch) + "_ltr_id: channel " +
-                                        std::to_string(ch) + " of " + image_name +
-                                        " is not a trunked channel"});
-    }
+    plan_report report;
+    if (trunked.empty())
+        report.error(image_name, 0, 0, "no trunked channel, so a unit's LTR ID has nowhere to go");
+    else
+        for (int ch : table.override_channels)
+            if (std::find(trunked.begin(), trunked.end(), ch) == trunked.end())
+                report.error(name, table.header_line, 0,
+                             "ch" + std::to_string(ch) + "_ltr_id: channel " + std::to_string(ch) +
+                                 " of " + image_name + " is not a trunked channel");
+    add_errors(report, table.errors);
 }
 
 std::string image_ltr_ids(const unsigned char* image) {

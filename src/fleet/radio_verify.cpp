@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/cli_io.h"
 #include "encoding/eeprom_image.h"
 #include "encoding/personality.h"
 #include "files/personality_diff.h"
+#include "platform/text_format.h"
 
 namespace {
 
@@ -14,13 +14,12 @@ namespace {
 // when either image is one the reader refuses.
 std::vector<personality_difference> decoded_differences(const unsigned char* radio,
                                                         const unsigned char* sent) {
-    if (image_refusal(radio) || image_refusal(sent)) return {};
-    // The decode works on the process-wide personality: one at a time, and
-    // the personality put back afterwards.
-    std::lock_guard<std::mutex> l(radio_personality_mutex());
-    personality_copy radio_p, sent_p;
-    image_decode_into(radio, radio_p);
-    image_decode_into(sent, sent_p);
+    if (!image_problems(radio).empty() || !image_problems(sent).empty()) return {};
+    // Each image decoded into a personality of this call's own, so any
+    // number of radios compare at once.
+    personality radio_p, sent_p;
+    image_decode(radio, radio_p);
+    image_decode(sent, sent_p);
     return personality_differences(radio_p, sent_p);
 }
 
@@ -61,11 +60,6 @@ std::string describe(int address, const std::string& subject,
 }
 
 }  // namespace
-
-std::mutex& radio_personality_mutex() {
-    static std::mutex m;
-    return m;
-}
 
 verify_report compare_images(const unsigned char* sent, const unsigned char* radio, int length,
                              int max_lines) {

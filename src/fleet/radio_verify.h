@@ -4,7 +4,6 @@
 // are compared; the radio's memory beyond them is not ours.
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,12 +17,7 @@ struct verify_report {
 };
 
 // Compares bytes 0..length-1 of the radio's image with the image sent,
-// telling at most max_lines differences. Safe from several threads: the
-// decode that names the values is done one at a time and leaves the
-// personality as it was.
+// telling at most max_lines differences. Safe from any number of threads:
+// the decode that names the values works on personalities of its own.
 verify_report compare_images(const unsigned char* sent, const unsigned char* radio, int length,
                              int max_lines);
-
-// Held by whoever decodes into the process-wide personality while radios
-// run in their threads.
-std::mutex& radio_personality_mutex();

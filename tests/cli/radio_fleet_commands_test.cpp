@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "cli/radio_fixture.h"
-#include "fleet/radio_units.h"
 #include "cli/run_qor.h"
+#include "fleet/radio_units.h"
 #include "link/radio_on_pty.h"
 #include "platform/serial_lock.h"
 #include "support/child_process.h"
@@ -129,6 +129,22 @@ TEST_F(fleet_commands, OnlyProgramsTheNamedUnits) {
         run({"program", "fleet.rad", "-p", r1.path(), "--only", "A2", "--yes"});
     EXPECT_EQ(no_units.status, 2);
     EXPECT_TRUE(contains(no_units.err, "--only requires --units")) << no_units.err;
+}
+
+// The lock layer's notice during a round (no lock file can be written, so
+// the port is held by its exclusive open alone) is a warning on standard
+// error, and -q silences it; the radio is verified either way.
+TEST_F(fleet_commands, ARoundTellsTheLockNoticeUnlessQuiet) {
+    dir.write("not-a-directory", std::string("x"));
+    setenv("QOR_LOCK_DIR", (dir / "not-a-directory").c_str(), 1);
+    const std::string notice =
+        "qor: warning: cannot write lock files in " + (dir / "not-a-directory");
+    const qor_run told = run({"verify", "fleet.rad", "-p", r1.path(), "--yes"});
+    EXPECT_EQ(told.status, 0) << told.err;
+    EXPECT_TRUE(contains(told.err, notice)) << told.err;
+    const qor_run quiet = run({"-q", "verify", "fleet.rad", "-p", r1.path(), "--yes"});
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_FALSE(contains(quiet.err, "cannot write lock files")) << quiet.err;
 }
 
 // Standard input on a terminal, so the rounds go on. The second port is a

@@ -75,14 +75,8 @@ TEST(RadioUnitSelection, LtrIdsAreToldWithTheirChannels) {
     unit_image(tmpl.image, table.units[1], image);
     EXPECT_EQ(image_ltr_ids(image), "102 (channels 2, 5), 33 (channel 3)");
 
-    personality_clear();
-    mode_array[1] = 'C';
-    chan[1].convent = conv_type{};
-    chan[1].convent.rx_freq = chan[1].convent.tx_freq = 450.0f;
-    unsigned char conventional_only[e2_size];
-    ASSERT_EQ(image_build(conventional_only), 0);
-    personality_clear();
-    EXPECT_EQ(image_ltr_ids(conventional_only), "");
+    const conventional_only_image conventional_only;
+    EXPECT_EQ(image_ltr_ids(conventional_only.image), "");
 }
 
 }  // namespace

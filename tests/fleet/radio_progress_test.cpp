@@ -16,6 +16,12 @@ TEST(RadioProgress, Durations) {
     EXPECT_EQ(format_duration(136000), "2:16");
     EXPECT_EQ(format_duration(3723000), "1:02:03");
     EXPECT_EQ(format_duration(-5), "0:00");
+    // A half second and more counts as one more second.
+    EXPECT_EQ(format_duration(499.999), "0:00");
+    EXPECT_EQ(format_duration(500), "0:01");
+    EXPECT_EQ(format_duration(59499), "0:59");
+    EXPECT_EQ(format_duration(59500), "1:00");
+    EXPECT_EQ(format_duration(3599500), "1:00:00");
 }
 
 TEST(RadioProgress, TableLineShowsPortUnitPhaseBarAndTimes) {

@@ -160,14 +160,9 @@ TEST(RadioUnits, OverridesMustNameTrunkedChannelsOfTheTemplate) {
               std::vector<std::string>{"u.csv:1: ch4_ltr_id: channel 4 of fleet.rad is not a "
                                        "trunked channel"});
 
-    personality_clear();
-    unsigned char conventional_only[e2_size];
-    mode_array[1] = 'C';
-    chan[1].convent = conv_type{};
-    chan[1].convent.rx_freq = chan[1].convent.tx_freq = 450.0f;
-    ASSERT_EQ(image_build(conventional_only), 0);
+    const conventional_only_image conventional_only;
     units_table none = parse_units("u.csv", "unit,ltr_id\n1,2\n");
-    check_units_against(none, "u.csv", conventional_only, "conv.rad");
+    check_units_against(none, "u.csv", conventional_only.image, "conv.rad");
     EXPECT_EQ(error_lines(none),
               std::vector<std::string>{"conv.rad: no trunked channel, so a unit's LTR ID has "
                                        "nowhere to go"});
@@ -188,15 +183,14 @@ TEST(RadioUnits, UnitImageSetsOnlyTheTrunkedChannelsIds) {
             EXPECT_EQ(image[a], tmpl.image[a]) << "address " << a;
         }
     }
-    ASSERT_EQ(image_refusal(image), nullptr);
-    personality_clear();
-    image_decode(image);
-    EXPECT_EQ(chan[2].ltr.ltr_id, 200);
-    EXPECT_EQ(chan[3].ltr.ltr_id, 42);
-    EXPECT_EQ(chan[5].ltr.ltr_id, 200);
-    EXPECT_EQ(chan[5].ltr.home_chan, 5);
-    EXPECT_EQ(mode_array[4], 'C');
-    personality_clear();
+    ASSERT_TRUE(image_problems(image).empty());
+    personality p;
+    image_decode(image, p);
+    EXPECT_EQ(p.chan[2].ltr.ltr_id, 200);
+    EXPECT_EQ(p.chan[3].ltr.ltr_id, 42);
+    EXPECT_EQ(p.chan[5].ltr.ltr_id, 200);
+    EXPECT_EQ(p.chan[5].ltr.home_chan, 5);
+    EXPECT_EQ(p.mode_array[4], 'C');
 }
 
 }  // namespace

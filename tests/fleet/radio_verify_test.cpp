@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/radio_fixture.h"
@@ -27,16 +29,14 @@ TEST(RadioVerify, TheSameImageHasNoDifference) {
 }
 
 // A worn cell in channel 1's transmit word: one line, in the report's
-// terms, with both frequencies; the personality is left as it was. A bit
-// the decode does not look at is told as the bytes.
+// terms, with both frequencies. A bit the decode does not look at is told
+// as the bytes.
 TEST(RadioVerify, ADifferenceIsNamedInTheTechniciansTerms) {
     fleet_template t;
     unsigned char radio[e2_size];
     std::memcpy(radio, t.image, e2_size);
     radio[0x39] ^= 0x01;
-    mode_array[9] = 'C';
     const verify_report r = compare_images(t.image, radio, 272, 5);
-    EXPECT_EQ(mode_array[9], 'C');
     EXPECT_EQ(r.first_address, 0x39);
     EXPECT_EQ(r.differing_bytes, 1);
     EXPECT_EQ(r.lines, std::vector<std::string>{
@@ -47,7 +47,30 @@ TEST(RadioVerify, ADifferenceIsNamedInTheTechniciansTerms) {
     EXPECT_EQ(
         compare_images(t.image, radio, 272, 5).lines,
         std::vector<std::string>{"0x003A channel 1 Transmit Frequency: radio 0x45, file 0x44"});
-    personality_clear();
+}
+
+// Radios of a round compare in their own threads at once: each compare
+// decodes into personalities of its own, so every thread gets its own
+// radio's line, whatever the others decode meanwhile.
+TEST(RadioVerify, RadiosCompareAtOnceEachWithItsOwnValues) {
+    const fleet_template t;
+    constexpr int radios = 8;
+    std::vector<std::array<unsigned char, e2_size>> images(radios);
+    std::vector<std::vector<std::string>> lines(radios);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < radios; ++i) {
+        std::memcpy(images[i].data(), t.image, e2_size);
+        images[i][record_address(2) + 1] = static_cast<unsigned char>(100 + i);  // channel 2 LTR ID
+        threads.emplace_back([&, i] {
+            for (int round = 0; round < 20; ++round)
+                lines[i] = compare_images(t.image, images[i].data(), 272, 5).lines;
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    for (int i = 0; i < radios; ++i)
+        EXPECT_EQ(lines[i], std::vector<std::string>{"0x0041 channel 2 LTR ID code: radio " +
+                                                     std::to_string(100 + i) + ", file 7"})
+            << "radio " << i;
 }
 
 // Several fields: one line each, a field's bytes together, the first ones
@@ -69,7 +92,6 @@ TEST(RadioVerify, ManyDifferencesAreCountedBeyondTheFirst) {
     // A byte of several fields names those that differ.
     EXPECT_EQ(r.lines[2], "0x0060 channel 4 Include in scan list?: radio 1, file 0");
     EXPECT_GT(r.more_lines, 0);
-    personality_clear();
 }
 
 // An image the reader refuses still gets its bytes named.

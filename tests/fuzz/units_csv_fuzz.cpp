@@ -48,16 +48,18 @@ void check_unit(const radio_unit& u) {
     unit_image(fleet, u, image);
     for (int a = 0; a < e2_size; ++a)
         if (image[a] != fleet[a] && !in_trunked_record(a)) std::abort();
-    if (image_refusal(image) != nullptr) std::abort();
-    personality_clear();
-    image_decode(image);
+    if (!image_problems(image).empty()) std::abort();
+    personality p;
+    image_decode(image, p);
     for (int ch : image_trunked_channels(fleet)) {
         const int override_id = u.channel_ltr_id[static_cast<std::size_t>(ch)];
-        if (mode_array[ch] != 'T') std::abort();
-        if (chan[ch].ltr.ltr_id != (override_id >= 0 ? override_id : u.ltr_id)) std::abort();
+        if (p.mode_array[ch] != 'T') std::abort();
+        if (p.chan[ch].ltr.ltr_id != (override_id >= 0 ? override_id : u.ltr_id)) std::abort();
     }
     unsigned char again[e2_size];
-    if (image_build(again) != 0 || std::memcmp(again, image, e2_size) != 0) std::abort();
+    if (image_build(p, again) != image_build_result::built ||
+        std::memcmp(again, image, e2_size) != 0)
+        std::abort();
 }
 
 }  // namespace

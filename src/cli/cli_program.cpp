@@ -1,29 +1,43 @@
 // `qor program`: the data file (or each unit's image made from it) written
 // into the radio on every port at once, each read back and compared, in
 // rounds of ports while units remain.
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
 
 #include "cli/cli.h"
 #include "cli/cli_io.h"
 #include "cli/cli_json.h"
+#include "cli/cli_radio_options.h"
 #include "cli/radio_backup.h"
-#include "cli/radio_commands.h"
 #include "cli/radio_dry_run.h"
-#include "fleet/radio_fleet.h"
 #include "cli/radio_session.h"
+#include "fleet/radio_fleet.h"
 #include "fleet/radio_signals.h"
 #include "fleet/radio_units.h"
 #include "link/link_core.h"
 
 namespace {
 
+struct program_options : radio_options {
+    std::string file;
+    bool verify = true;
+    std::string backup_dir;
+    int pace_ms = 30;
+    bool force = false;
+    std::string units_path;
+    // --only: the units to program, each value a unit's name or names
+    // separated by commas; empty for every unit of the file.
+    std::vector<std::string> only;
+};
+
 // The radio needs 30 ms after each character; slower is always safe.
 constexpr int radio_pace_ms = 30;
 constexpr int slowest_pace_ms = 1000;
 
-int check_pace(const program_request& r) {
+int check_pace(const program_options& r) {
     if (r.pace_ms > slowest_pace_ms || r.pace_ms < 0) {
         cli_error("program", text_format("--pace %d: a pace is 0 to %d ms after each character",
                                          r.pace_ms, slowest_pace_ms));
@@ -43,7 +57,7 @@ int check_pace(const program_request& r) {
 }
 
 // Reads and checks every row against the template; every error told.
-int load_units(const program_request& r, const unsigned char* image, units_table& table) {
+int load_units(const program_options& r, const unsigned char* image, units_table& table) {
     std::string text;
     if (!cli_read_file(r.units_path, text)) return cli_trouble;
     table = parse_units(r.units_path, text);
@@ -53,7 +67,7 @@ int load_units(const program_request& r, const unsigned char* image, units_table
 }
 
 // The units --only names, or every unit of the file in its order.
-int choose_units(const program_request& r, const units_table& units,
+int choose_units(const program_options& r, const units_table& units,
                  std::vector<std::size_t>& chosen) {
     chosen.clear();
     if (r.only.empty()) {
@@ -102,7 +116,7 @@ void tell_next_round(const std::vector<fleet_port>& ports, const units_table& un
 }
 
 struct program_run {
-    const program_request& r;
+    const program_options& r;
     const std::vector<fleet_port>& ports;
     const unsigned char* image;
     int length;
@@ -199,9 +213,7 @@ struct program_run {
     }
 };
 
-}  // namespace
-
-int run_program(const program_request& r) {
+int run_program(const program_options& r) {
     if (check_json_output("program", r) != cli_ok) return cli_trouble;
     if (check_pace(r) != cli_ok) return cli_trouble;
     std::vector<fleet_port> ports;
@@ -213,7 +225,7 @@ int run_program(const program_request& r) {
             nullptr, r.backup_dir, files) != cli_ok)
         return cli_trouble;
     unsigned char image[e2_size];
-    if (cli_load_personality(r.file, image) != cli_ok) return cli_trouble;
+    if (load_radio_image(r.file, image) != cli_ok) return cli_trouble;
     units_table units;
     const bool with_units = !r.units_path.empty();
     if (with_units && load_units(r, image, units) != cli_ok) return cli_trouble;
@@ -246,4 +258,47 @@ int run_program(const program_request& r) {
     // on a later round is done.
     if (with_units) return run.pending.empty() ? cli_ok : cli_negative;
     return run.t.failed > 0 ? cli_negative : cli_ok;
+}
+
+}  // namespace
+
+void setup_program_command(CLI::App& sub, int& status) {
+    auto r = std::make_shared<program_options>();
+    add_file_and_ports(sub, r->file, "the data file to program ('-' standard input)", r->ports);
+    sub.add_flag(
+        "--no-verify", [r](std::int64_t) { r->verify = false; },
+        "do not read each radio back and compare");
+    cli_names_file(sub.add_option("--backup", r->backup_dir,
+                                  "read each radio first into DIR/<time>-<port>.rad (with "
+                                  "--units DIR/<unit>-<time>.rad), DIR made if need be; a radio "
+                                  "whose backup fails is not written"))
+        ->type_name("DIR");
+    add_radio_options(sub, *r);
+    sub.add_option("--pace", r->pace_ms,
+                   "ms after each character sent, 0 to 1000 (default 30, what the radio needs); "
+                   "below 30 needs --force")
+        ->type_name("MS");
+    sub.add_flag("--force", r->force, "allow a --pace below 30 ms");
+    CLI::Option* units =
+        cli_names_file(
+            sub.add_option(
+                "--units", r->units_path,
+                "CSV of unit,ltr_id[,chN_ltr_id...]: each radio gets the next unit's LTR "
+                "IDs, a round of ports at a time (with --yes: one round, then the units left are "
+                "listed)"))
+            ->type_name("UNITS.csv");
+    sub.add_option("--only", r->only,
+                   "program only these units of --units, in this order (names separated by "
+                   "commas, or the option repeated); a name not in the file is refused")
+        ->type_name("UNIT[,UNIT...]")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->needs(units);
+    sub.footer(radio_footer(
+        "Exit status: 0 every radio verified (or written, with --no-verify; with --units, "
+        "every unit, though some took a second round), 1 a radio failed or units remain, 2 "
+        "usage or file trouble, 130 cancelled (143 and 129 for SIGTERM and SIGHUP)."));
+    cli_example(sub,
+                "qor program fleet.rad --port COM1 --port /dev/ttyUSB1 --log radios.log\n"
+                "  qor program fleet.rad -p COM1 --units units.csv --only A3,A7 --yes");
+    sub.callback([&status, r] { status = run_program(*r); });
 }
