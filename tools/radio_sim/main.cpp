@@ -168,12 +168,14 @@ void simulator::take_input() {
                 report(text);
             }
             if (programmed) {
+                // The memory is saved before the programming is told, so
+                // whoever waits for the line finds the file in place.
+                if (!save_.empty() && !save_image(save_, radio_.memory))
+                    std::fprintf(stderr, "qor-radio-sim: cannot write %s\n", save_.c_str());
                 char text[96];
                 std::snprintf(text, sizeof text, "programming %d complete, %ld records in all",
                               radio_.programmings, radio_.records);
                 report(text);
-                if (!save_.empty() && !save_image(save_, radio_.memory))
-                    std::fprintf(stderr, "qor-radio-sim: cannot write %s\n", save_.c_str());
             }
             if (vanish_after_ >= 0 && ++received_ >= vanish_after_) {
                 report("gone");
