@@ -198,6 +198,3 @@ int cli_load_personality(const std::string& path, unsigned char (&image)[e2_size
 
 // ---- Still being moved ----
 
-int cli_load_personality(const std::string& path, unsigned char (&image)[e2_size]) {
-    return cli_load_personality(path, image, live_personality());
-}

@@ -54,6 +54,3 @@ int cli_load_personality(const std::string& path, unsigned char (&image)[e2_size
 // cli_read_data_file: a stream that ran past the largest input is "more
 // than 64 MiB", not the count where the reading stopped.
 data_file_findings cli_check_data_file(const std::string& bytes, std::size_t size);
-
-// ---- Still being moved: the load into the live personality ----
-int cli_load_personality(const std::string& path, unsigned char (&image)[e2_size]);

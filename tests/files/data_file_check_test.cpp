@@ -185,18 +185,20 @@ TEST(check_data_file, AFileThatLoadsButCannotBeSavedBack) {
     EXPECT_EQ(check(hand_made(7, 13)).save_back, "");
 }
 
-TEST(check_data_file, ThePersonalityBeingEditedStaysAsItWas) {
+TEST(check_data_file, NothingCarriesFromOneCheckToTheNext) {
+    // The check decodes into a personality of its own each time: what one
+    // file held never shows in the findings of another.
     const bytes unsaveable = hand_made(8, 13);
     const bytes full = built([](personality& p) { conventional_channels(p, 50); });
-    // The full-screen program's own personality, still the live one.
-    personality& edited = live_personality();
-    std::mt19937 rng(7);
-    random_personality(rng, edited);
-    const personality before = edited;
+    const data_file_findings first = check(full);
     check(unsaveable);
-    check(full);
-    EXPECT_TRUE(personality_differences(before, edited).empty());
-    personality_clear(edited);
+    const data_file_findings again = check(full);
+    EXPECT_EQ(again.channels, first.channels);
+    EXPECT_EQ(again.conventional, first.conventional);
+    EXPECT_EQ(again.trunked, first.trunked);
+    EXPECT_EQ(again.systems, first.systems);
+    EXPECT_EQ(again.bytes_used, first.bytes_used);
+    EXPECT_EQ(again.save_back, first.save_back);
 }
 
 // Whatever the bytes, a file check accepts is one the loader accepts too,

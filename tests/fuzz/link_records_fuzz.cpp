@@ -40,10 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         std::abort();
     // The full-screen read hands a complete image to the reader; the
     // command line saves it as a data file that `qor check` judges.
-    if (image_refusal(image) != nullptr) return 0;
-    personality_clear();
-    image_decode(image);
+    if (!image_problems(image).empty()) return 0;
+    personality p;
+    image_decode(image, p);
     unsigned char built[e2_size];
-    image_build(built);
+    image_build(p, built);
     return 0;
 }
