@@ -35,55 +35,55 @@ void report_writer::put(const char* fmt, ...) {
     va_end(ap);
 }
 
-void write_header(report_writer& w) {
+void write_header(report_writer& w, const personality& p) {
     std::time_t now = std::time(nullptr);
     std::tm t{};
     localtime_r(&now, &t);
     w.put("Date printed: %02d-%02d-%04d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
     w.put("\t\tTime printed: %2d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
-    w.put("\n\nTime out timer = %d seconds", time_out_time);
-    w.put("\nScanner dwell time = %d seconds", static_cast<int>(scan_dwell_time));
-    w.put(en_chan_mon == 1 ? "\nChannel monitoring enabled" : "\nChannel monitoring disabled");
-    w.put("\nPLL lock time = %d ms", pll_lock_time * pll_lock_step_ms);
-    w.put("\nLTR handshake window = %d ms", ltr_handshake * ltr_handshake_step_ms);
-    w.put("\nLTR scan time = %d ms", ltr_scan_time * ltr_scan_step_ms);
-    w.put(ltr_inv == 1 ? "\nLTR data inverted" : "\nLTR data not inverted");
+    w.put("\n\nTime out timer = %d seconds", p.time_out_time);
+    w.put("\nScanner dwell time = %d seconds", static_cast<int>(p.scan_dwell_time));
+    w.put(p.en_chan_mon == 1 ? "\nChannel monitoring enabled" : "\nChannel monitoring disabled");
+    w.put("\nPLL lock time = %d ms", p.pll_lock_time * pll_lock_step_ms);
+    w.put("\nLTR handshake window = %d ms", p.ltr_handshake * ltr_handshake_step_ms);
+    w.put("\nLTR scan time = %d ms", p.ltr_scan_time * ltr_scan_step_ms);
+    w.put(p.ltr_inv == 1 ? "\nLTR data inverted" : "\nLTR data not inverted");
 }
 
-int count_channels(char mode) {
+int count_channels(const personality& p, char mode) {
     int n = 0;
-    for (int ch = 1; ch <= num_channels; ++ch) n += mode_array[ch] == mode;
+    for (int ch = 1; ch <= num_channels; ++ch) n += p.mode_array[ch] == mode;
     return n;
 }
 
-int count_used_systems() {
+int count_used_systems(const personality& p) {
     int n = 0;
-    for (int s = 1; s <= num_systems; ++s) n += sys_freq_table[s].sys_used != 0;
+    for (int s = 1; s <= num_systems; ++s) n += p.sys_freq_table[s].sys_used != 0;
     return n;
 }
 
 // The flag columns are left-aligned in four characters, blank-padded: a
 // zero flag beside '-' would change nothing and only draws a warning.
-void write_conventional(report_writer& w) {
+void write_conventional(report_writer& w, const personality& p) {
     w.put("\n\nConventional Channel Data:");
     w.put("\n%2s  %-10s  %-10s %-4s  %-4s  %-4s %-4s %-4s %-4s %-4s %-4s %-4s", "CH", "RX FREQ",
           "TX FREQ", "DEC", "ENC", "BCL", "SCN", "GRP", "EXT", "RF", "TOT", "CALL");
     for (int ch = 1; ch <= num_channels; ++ch) {
-        if (mode_array[ch] != 'C') continue;
-        const conv_type& c = chan[ch].convent;
+        if (p.mode_array[ch] != 'C') continue;
+        const conv_type& c = p.chan[ch].convent;
         w.put("\n%02d  %8.4f    %8.4f   %-5.1f %-5.1f  %-4d %-4d %-4d %-4d %-4d %-4d %-4d", ch,
               c.rx_freq, c.tx_freq, c.ch_dec, c.ch_enc, c.busy_lockout, c.scan_list_enb,
               c.scan_group_num, c.ext_opt_a, c.rf_pwr, c.tot_status, c.call_light);
     }
 }
 
-void write_trunked(report_writer& w) {
+void write_trunked(report_writer& w, const personality& p) {
     w.put("\n\nTrunking Channel Data:");
     w.put("\n%-2s %-4s %-4s %-5s %-4s %-7s  %-4s %-4s %-4s %-4s %-4s %-4s %-4s %-4s", "CH", "ID",
           "PRI", "HOME", "SYS", "BLK DEC", "TSP", "INT", "SCN", "GRP", "RF", "AR", "TOT", "CALL");
     for (int ch = 1; ch <= num_channels; ++ch) {
-        if (mode_array[ch] != 'T') continue;
-        const ltr_type& t = chan[ch].ltr;
+        if (p.mode_array[ch] != 'T') continue;
+        const ltr_type& t = p.chan[ch].ltr;
         w.put("\n%-2d %-4d %-4d %-5d %-4d %-2d -%3d  %-4d %-4d %-4d %-4d %-4d %-4d %-4d %-4d", ch,
               t.ltr_id, t.pri_rx_id, t.home_chan, t.sys_num, t.blk_dec_low_id, t.blk_dec_hi_id,
               t.id_transp_enb, t.interconnect, t.scanner, t.scan_group, t.rf_pwr, t.area,
@@ -91,9 +91,9 @@ void write_trunked(report_writer& w) {
     }
 }
 
-void write_systems(report_writer& w) {
+void write_systems(report_writer& w, const personality& p) {
     for (int s = 1; s <= num_systems; ++s) {
-        const sys_freq& sys = sys_freq_table[s];
+        const sys_freq& sys = p.sys_freq_table[s];
         if (sys.sys_used == 0) continue;
         w.put("\n\n\nFrequency assignments for system %d", s);
         for (int n = 1; n <= num_repeaters; ++n) {
@@ -106,17 +106,17 @@ void write_systems(report_writer& w) {
 }
 
 // The whole report.
-void write_report(std::string& text) {
+void write_report(std::string& text, const personality& p) {
     report_writer w(text);
-    write_header(w);
-    int c_channels = count_channels('C');
-    int t_channels = count_channels('T');
-    int t_sys = count_used_systems();
+    write_header(w, p);
+    int c_channels = count_channels(p, 'C');
+    int t_channels = count_channels(p, 'T');
+    int t_sys = count_used_systems(p);
     w.put("\n\nConventional Channels: %d, Trunking Channels: %d,  Trunked Systems: %d", c_channels,
           t_channels, t_sys);
-    if (c_channels > 0) write_conventional(w);
-    if (t_channels > 0) write_trunked(w);
-    write_systems(w);
+    if (c_channels > 0) write_conventional(w, p);
+    if (t_channels > 0) write_trunked(w, p);
+    write_systems(w, p);
     w.put("%c", 12);
 }
 
@@ -153,7 +153,7 @@ constexpr const char* other_data_file_message =
 
 bool config_report_text(std::string& text) {
     text.clear();
-    write_report(text);
+    write_report(text, live_personality());
     return true;
 }
 
@@ -184,6 +184,10 @@ void draw_txt_file_screen(const char* report_name) {
 }
 
 int wrt_cfg(const char* filename) {
+    return wrt_cfg(filename, live_personality());
+}
+
+int wrt_cfg(const char* filename, const personality& p) {
     text_info ti_save;
     console::get_text_info(&ti_save);
     char report_name[report_name_max + 1];
@@ -203,8 +207,8 @@ int wrt_cfg(const char* filename) {
     // The report is built in memory and then replaces the old one whole, so
     // a full disk never leaves half a report in place of a good one.
     std::string text;
-    bool written = config_report_text(text);
-    written = written &&
+    write_report(text, p);
+    const bool written =
               replace_file(host_report.c_str(), reinterpret_cast<const unsigned char*>(text.data()),
                            text.size()) == save_result::saved;
     if (written)

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "encoding/personality.h"
+
 // The report name holds the data-file name, cut, and ".txt".
 constexpr int report_name_max = 63;
 
@@ -22,6 +24,8 @@ void draw_txt_file_screen(const char* report_name);
 // the help line with a beep; the personality is only read. A report never
 // replaces a data file of this radio (the current one or any other): that
 // is refused on the help line with the beep. Returns 0.
+int wrt_cfg(const char* filename, const personality& p);
+// The same of the live personality (still being moved).
 int wrt_cfg(const char* filename);
 
 // The report's text for the personality as it stands, the very text wrt_cfg

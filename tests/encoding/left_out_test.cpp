@@ -84,7 +84,7 @@ TEST_F(left_out_test, NamesWhatTheImageCannotCarry) {
              trunked(1, 2);
              for (int s = 1; s <= 3; ++s) use_system(s);
              int system = 1;
-             sys_list_maint(cmd_insert, &system);
+             sys_list_maint(live_personality(), cmd_insert, &system);
          },
          0, 2, "systems 3-4"},
     };

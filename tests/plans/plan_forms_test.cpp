@@ -115,7 +115,7 @@ class PlanForms : public console_test {
                    system_field(4, "456.03\r"),
                    {key_f2}});
         image built{};
-        EXPECT_EQ(image_build(built.data()), 0);
+        EXPECT_EQ(image_build(ctx.radio.p, built.data()), image_build_result::built);
         return built;
     }
 
@@ -135,7 +135,7 @@ class PlanForms : public console_test {
 
 TEST_F(PlanForms, HandWrittenPlansBuildTheImageOfTheForms) {
     image forms = through_the_forms();
-    ASSERT_EQ(mode_array[2], 'T');
+    ASSERT_EQ(ctx.radio.p.mode_array[2], 'T');
     ASSERT_EQ(forms[4], 2);    // two channels
     ASSERT_EQ(forms[2], 4);    // 44 s went to 40
     ASSERT_EQ(forms[7], 19);   // 2.5 s went to 19 steps of 0.131 s

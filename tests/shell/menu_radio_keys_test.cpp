@@ -32,11 +32,13 @@ class menu_radio_keys : public image_test {
     }
     radio_on_pty radio;
     static inline menu_context ctx;
+    personality& p = ctx.radio.p;
+    unsigned char* e2_map = ctx.radio.image;
 };
 
 TEST_F(menu_radio_keys, ProgramThenReadBackGivesTheSamePersonality) {
     std::mt19937 rng(11);
-    random_personality(rng);
+    random_personality(rng, p);
     const std::string menu_row = row_text(10);
     keys({'5', '\r'});
     EXPECT_TRUE(main_menu_step(ctx));
@@ -48,13 +50,13 @@ TEST_F(menu_radio_keys, ProgramThenReadBackGivesTheSamePersonality) {
     EXPECT_TRUE(std::equal(memory.begin(), memory.end(), built.begin()));
     EXPECT_EQ(row_text(10), menu_row);
 
-    personality_clear();
+    personality_clear(p);
     std::memset(e2_map, 0xFF, e2_size);
     keys({'r', '\r'});
     closing_key();
     EXPECT_TRUE(main_menu_step(ctx));
     EXPECT_EQ(0, std::memcmp(e2_map, built.data(), e2_size));
-    ASSERT_EQ(image_gen(e2_map), 0);
+    ASSERT_EQ(image_build(p, e2_map), image_build_result::built);
     EXPECT_EQ(0, std::memcmp(e2_map, built.data(), e2_size));
     EXPECT_EQ(row_text(10), menu_row);
 }
@@ -65,37 +67,37 @@ TEST_F(menu_radio_keys, ProgramThenReadBackGivesTheSamePersonality) {
 TEST_F(menu_radio_keys, LeftOutChannelsAndSystemsAreNamedFirst) {
     struct row {
         const char* what;
-        void (*prepare)();
+        void (*prepare)(personality&);
         const char* help;
     };
     const row rows[] = {
         {"a channel above an unprogrammed one",
-         [] {
-             mode_array[1] = 'C';
-             chan[1].convent = plain_conventional();
-             mode_array[3] = 'C';
-             chan[3].convent = plain_conventional();
+         [](personality& q) {
+             q.mode_array[1] = 'C';
+             q.chan[1].convent = plain_conventional();
+             q.mode_array[3] = 'C';
+             q.chan[3].convent = plain_conventional();
          },
          "Not sent to the radio: channel 3; type a key"},
         {"F1 on system 1 of three",
-         [] {
-             mode_array[1] = 'T';
-             chan[1].ltr = ltr_type{};
-             chan[1].ltr.sys_num = 1;
+         [](personality& q) {
+             q.mode_array[1] = 'T';
+             q.chan[1].ltr = ltr_type{};
+             q.chan[1].ltr.sys_num = 1;
              for (int s = 1; s <= 3; ++s) {
-                 sys_freq_table[s].sys_used = 1;
-                 sys_tx(sys_freq_table[s], 1) = 451.0f + static_cast<float>(s);
+                 q.sys_freq_table[s].sys_used = 1;
+                 sys_tx(q.sys_freq_table[s], 1) = 451.0f + static_cast<float>(s);
              }
              int system = 1;
-             sys_list_maint(cmd_insert, &system);
+             sys_list_maint(q, cmd_insert, &system);
          },
          "Not sent to the radio: systems 3-4; type a key"},
     };
     int programmings = 0;
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
-        personality_clear();
-        r.prepare();
+        personality_clear(p);
+        r.prepare(p);
         clock.tones.clear();
         const std::string help = r.help;
         keys({'5'});
@@ -112,10 +114,10 @@ TEST_F(menu_radio_keys, LeftOutChannelsAndSystemsAreNamedFirst) {
 }
 
 TEST_F(menu_radio_keys, ImageThatDoesNotFitSendsNothing) {
-    mode_array[1] = 'T';
-    chan[1].ltr = ltr_type{};
-    chan[1].ltr.sys_num = 1;
-    for (int s = 1; s <= 20; ++s) sys_freq_table[s].sys_used = 1;
+    p.mode_array[1] = 'T';
+    p.chan[1].ltr = ltr_type{};
+    p.chan[1].ltr.sys_num = 1;
+    for (int s = 1; s <= 20; ++s) p.sys_freq_table[s].sys_used = 1;
     keys({'5', ' '});
     EXPECT_TRUE(main_menu_step(ctx));
     EXPECT_EQ(backend.keys_left(), 0u);
@@ -123,8 +125,8 @@ TEST_F(menu_radio_keys, ImageThatDoesNotFitSendsNothing) {
 }
 
 TEST_F(menu_radio_keys, FailedReadLeavesThePersonalityAlone) {
-    mode_array[1] = 'C';
-    chan[1].convent = plain_conventional();
+    p.mode_array[1] = 'C';
+    p.chan[1].convent = plain_conventional();
     std::memset(e2_map, 0xFF, e2_size);
     // The radio is silent: nothing is decoded.
     radio_on_pty::options o;
@@ -135,7 +137,7 @@ TEST_F(menu_radio_keys, FailedReadLeavesThePersonalityAlone) {
     closing_key();
     EXPECT_TRUE(main_menu_step(ctx));
     EXPECT_EQ(help_line(), "Select the operation which you wish to perform");
-    EXPECT_EQ(mode_array[1], 'C');
+    EXPECT_EQ(p.mode_array[1], 'C');
 }
 
 }  // namespace
