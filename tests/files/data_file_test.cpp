@@ -17,6 +17,7 @@
 #include "support/console_fixture.h"
 #include "support/file_size_limit.h"
 #include "support/ordinary_user.h"
+#include "support/past_end_image.h"
 #include "support/scratch_dir.h"
 #include "ui/keys.h"
 
@@ -305,24 +306,6 @@ TEST_F(data_file_test, NotRegularFilesAreTold) {
                      "           Not a regular file!      ");
 }
 
-// Fifty channels, channel 1 trunked on system 1 and the rest conventional:
-// the repeater table starts at byte 848, so system 9 would end at 2144.
-bytes fifty_channel_image() {
-    personality full;
-    full.mode_array[1] = 'T';
-    full.chan[1].ltr = ltr_type{};
-    full.chan[1].ltr.sys_num = 1;
-    for (int ch = 2; ch <= num_channels; ++ch) {
-        full.mode_array[ch] = 'C';
-        full.chan[ch].convent = conv_type{};
-        full.chan[ch].convent.rx_freq = full.chan[ch].convent.tx_freq = 450.0f;
-    }
-    full.sys_freq_table[1].sys_used = 1;
-    unsigned char image[e2_size];
-    EXPECT_EQ(image_build(full, image), image_build_result::built);
-    return bytes(image, image + e2_size);
-}
-
 // An image the radio could not take is refused with its reason on the help
 // line and the beep; a key goes back to the dialog with nothing changed.
 TEST_F(data_file_test, RefusedImagesGoBackToTheDialog) {
@@ -341,10 +324,7 @@ TEST_F(data_file_test, RefusedImagesGoBackToTheDialog) {
         // Changed: such a file was loaded, the repeaters past the end read as
         // 0.0 without a word.
         {"system 9 of fifty channels",
-         [](bytes& i) {
-             i = fifty_channel_image();
-             i[48 + 6] = 9;
-         },
+         [](bytes& i) { i = past_end_image(); },
          "This image's repeaters run past its end; nothing was changed"},
     };
     load_personality(p);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "editors/system_list.h"
 #include "encoding/eeprom_image.h"
@@ -11,6 +12,7 @@
 #include "link/radio_on_pty.h"
 #include "shell/main_menu.h"
 #include "support/image_fixture.h"
+#include "support/past_end_image.h"
 #include "support/random_personality.h"
 
 namespace {
@@ -122,6 +124,33 @@ TEST_F(menu_radio_keys, ImageThatDoesNotFitSendsNothing) {
     EXPECT_TRUE(main_menu_step(ctx));
     EXPECT_EQ(backend.keys_left(), 0u);
     EXPECT_EQ(radio.received_when_quiet(), "");
+}
+
+// A whole read of an image the radio's own program could not have written
+// is refused as the load refuses the file: its reason on the help line, the
+// beep and a key, and the personality as it was.
+TEST_F(menu_radio_keys, RefusedImageReadLeavesThePersonalityAlone) {
+    p.mode_array[1] = 'C';
+    p.chan[1].convent = plain_conventional();
+    const std::vector<unsigned char> image = past_end_image();
+    radio_on_pty holding;
+    holding.load(image.data());
+    setenv("QOR_COM1", holding.path().c_str(), 1);
+    keys({'R', '\r'});
+    backend.push_keys_when(
+        [] { return help_line() == "Read from radio complete, type a key to continue"; }, {' '});
+    backend.push_keys_when(
+        [] {
+            return help_line() == "This image's repeaters run past its end; nothing was changed";
+        },
+        {' '});
+    clock.tones.clear();
+    EXPECT_TRUE(main_menu_step(ctx));
+    EXPECT_EQ(backend.keys_left(), 0u);
+    EXPECT_EQ(clock.tones, std::vector<recorded_tone>(2, recorded_tone{1000, 500}));
+    EXPECT_EQ(p.mode_array[1], 'C');
+    EXPECT_EQ(p.mode_array[2], 'U');
+    EXPECT_EQ(0, std::memcmp(e2_map, image.data(), e2_size));  // the image as read
 }
 
 TEST_F(menu_radio_keys, FailedReadLeavesThePersonalityAlone) {
