@@ -51,8 +51,8 @@ class data_file_test : public console_test {
         dir.enter();
         std::strcpy(name, "radio.rad");
     }
-    int save() { return write_to_disk(name, p, e2_map); }
-    int load() { return read_from_disk(name, p, e2_map); }
+    int save() { return write_to_disk(name, p, menu_image); }
+    int load() { return read_from_disk(name, p, menu_image); }
     // The image of the personality as it stands.
     bytes current_image() {
         unsigned char image[e2_size];
@@ -72,7 +72,7 @@ class data_file_test : public console_test {
     scratch_dir dir;
     char name[60];
     personality p;
-    unsigned char e2_map[e2_size] = {};
+    unsigned char menu_image[e2_size] = {};
 };
 
 // The dialogs' texts are the golden screens save_dialog and load_dialog.
@@ -118,7 +118,7 @@ TEST_F(data_file_test, SavedFileIsTheImageAndLoadsBack) {
     EXPECT_EQ(saved, current_image());
 
     personality_clear(p);
-    std::memset(e2_map, 0, e2_size);
+    std::memset(menu_image, 0, e2_size);
     keys({'r'});
     EXPECT_EQ(load(), 0);
     EXPECT_EQ(p.mode_array[1], 'C');

@@ -35,7 +35,7 @@ class menu_radio_keys : public image_test {
     radio_on_pty radio;
     static inline menu_context ctx;
     personality& p = ctx.radio.p;
-    unsigned char* e2_map = ctx.radio.image;
+    unsigned char* menu_image = ctx.radio.image;  // the image the menu holds
 };
 
 TEST_F(menu_radio_keys, ProgramThenReadBackGivesTheSamePersonality) {
@@ -46,20 +46,20 @@ TEST_F(menu_radio_keys, ProgramThenReadBackGivesTheSamePersonality) {
     EXPECT_TRUE(main_menu_step(ctx));
     ASSERT_TRUE(radio.wait_programmings(1));
     image_bytes built;
-    std::memcpy(built.data(), e2_map, e2_size);
+    std::memcpy(built.data(), menu_image, e2_size);
     auto memory = radio.memory();
     // The radio holds the used part of the image; beyond it, its erased memory.
     EXPECT_TRUE(std::equal(memory.begin(), memory.end(), built.begin()));
     EXPECT_EQ(row_text(10), menu_row);
 
     personality_clear(p);
-    std::memset(e2_map, 0xFF, e2_size);
+    std::memset(menu_image, 0xFF, e2_size);
     keys({'r', '\r'});
     closing_key();
     EXPECT_TRUE(main_menu_step(ctx));
-    EXPECT_EQ(0, std::memcmp(e2_map, built.data(), e2_size));
-    ASSERT_EQ(image_build(p, e2_map), image_build_result::built);
-    EXPECT_EQ(0, std::memcmp(e2_map, built.data(), e2_size));
+    EXPECT_EQ(0, std::memcmp(menu_image, built.data(), e2_size));
+    ASSERT_EQ(image_build(p, menu_image), image_build_result::built);
+    EXPECT_EQ(0, std::memcmp(menu_image, built.data(), e2_size));
     EXPECT_EQ(row_text(10), menu_row);
 }
 
@@ -111,7 +111,7 @@ TEST_F(menu_radio_keys, LeftOutChannelsAndSystemsAreNamedFirst) {
         ASSERT_FALSE(clock.tones.empty());
         EXPECT_EQ(clock.tones.front(), (recorded_tone{1000, 500}));
         auto memory = radio.memory();
-        EXPECT_TRUE(std::equal(memory.begin(), memory.end(), e2_map));
+        EXPECT_TRUE(std::equal(memory.begin(), memory.end(), menu_image));
     }
 }
 
@@ -150,13 +150,13 @@ TEST_F(menu_radio_keys, RefusedImageReadLeavesThePersonalityAlone) {
     EXPECT_EQ(clock.tones, std::vector<recorded_tone>(2, recorded_tone{1000, 500}));
     EXPECT_EQ(p.mode_array[1], 'C');
     EXPECT_EQ(p.mode_array[2], 'U');
-    EXPECT_EQ(0, std::memcmp(e2_map, image.data(), e2_size));  // the image as read
+    EXPECT_EQ(0, std::memcmp(menu_image, image.data(), e2_size));  // the image as read
 }
 
 TEST_F(menu_radio_keys, FailedReadLeavesThePersonalityAlone) {
     p.mode_array[1] = 'C';
     p.chan[1].convent = plain_conventional();
-    std::memset(e2_map, 0xFF, e2_size);
+    std::memset(menu_image, 0xFF, e2_size);
     // The radio is silent: nothing is decoded.
     radio_on_pty::options o;
     o.fault.silent = true;
