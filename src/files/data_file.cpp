@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,24 +55,21 @@ constexpr const char* directory_text = "          Directory is not writable     
 constexpr const char* directory_hint =
     "The save needs to write in the file's directory; type any key to continue";
 
-// What the help line says of an image the radio could not take, one text
-// for each reason, for the data file and the radio's read alike.
-struct fault_text {
-    image_fault fault;
-    const char* text;
+// What the help line says of an image the radio could not take, for the
+// data file and the radio's read alike: one text for each reason, in the
+// order of image_fault.
+constexpr const char* fault_texts[] = {
+    "Reference frequency in software does not match input!!!",          // reference_mismatch
+    "This image holds more than 50 channels; nothing was changed",      // too_many_channels
+    "This image names a trunked system above 99; nothing was changed",  // system_number
+    "This image's repeaters run past its end; nothing was changed",     // repeaters_past_end
 };
-constexpr fault_text fault_texts[] = {
-    {image_fault::reference_mismatch, "Reference frequency in software does not match input!!!"},
-    {image_fault::too_many_channels, "This image holds more than 50 channels; nothing was changed"},
-    {image_fault::system_number, "This image names a trunked system above 99; nothing was changed"},
-    {image_fault::repeaters_past_end,
-     "This image's repeaters run past its end; nothing was changed"},
-};
+static_assert(std::size(fault_texts) ==
+              static_cast<std::size_t>(image_fault::repeaters_past_end) + 1);
 
 const char* fault_message(image_fault fault) {
-    for (const fault_text& f : fault_texts)
-        if (f.fault == fault) return f.text;
-    return fault_texts[0].text;
+    const auto at = static_cast<std::size_t>(fault);
+    return at < std::size(fault_texts) ? fault_texts[at] : fault_texts[0];
 }
 
 constexpr const char* image_size_text = "EEPROM size exceeded. Reduce number of channels or systems";
