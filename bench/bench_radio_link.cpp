@@ -59,18 +59,19 @@ figures measure(F f) {
     return {wall, thread_cpu_s() - cpu0};
 }
 
-void program(const char* what) {
+void program(const char* what, personality& p) {
     scripted_backend backend;
     console::set_backend(&backend);
     console::text_mode();
     console::set_scrolling(false);  // as the program runs: the help line never scrolls
     radio_on_pty radio;
     setenv("QOR_COM1", radio.path().c_str(), 1);
-    if (image_gen(e2_map) != 0) std::abort();
-    const int bytes = radio_image_length();
+    unsigned char image[e2_size];
+    if (image_build(p, image) != image_build_result::built) std::abort();
+    const int bytes = radio_image_length(p);
     const int chars = (bytes + 2) * 7;
     backend.push_keys({'\r'});
-    const figures f = measure([&] { write_to_radio(e2_map, 0); });
+    const figures f = measure([&] { write_to_radio(p, image, 0); });
     if (!radio.wait_programmings(1)) std::printf("  the radio did not count a programming!\n");
     const double prescribed = chars * 0.030 + 0.850;
     std::printf(
@@ -90,19 +91,20 @@ void full_read() {
     for (int i = 0; i < e2_size; ++i) image[i] = static_cast<unsigned char>((i * 13 + 5) & 0xFF);
     radio.load(image);
     setenv("QOR_COM1", radio.path().c_str(), 1);
-    std::memset(e2_map, 0xFF, e2_size);
+    unsigned char read[e2_size];
+    std::memset(read, 0xFF, e2_size);
     backend.push_keys({'\r'});
     backend.push_keys_when(help_ends_with_key_prompt, {' '});
     int result = -1;
     figures f{};
     try {
-        f = measure([&] { result = read_from_radio(e2_map, 0); });
+        f = measure([&] { result = read_from_radio(read, 0); });
     } catch (const script_exhausted&) {
         std::printf("the read waited for a key at: %s\n", help_line().c_str());
         return;
     }
     int lost = 0;
-    for (int i = 0; i < e2_size; ++i) lost += e2_map[i] != image[i];
+    for (int i = 0; i < e2_size; ++i) lost += read[i] != image[i];
     // The wake pause, the silence that ends the records (20 ticks of
     // 54.9 ms) and the closing beep are fixed; the rest is the transfer.
     const double fixed = 1.000 + 20 * 0.0549 + 0.500;
@@ -121,30 +123,29 @@ int main(int argc, char** argv) {
     timing::set_service(&real);
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
 
-    personality_clear();
-    program("empty personality");
+    personality empty;
+    program("empty personality", empty);
     if (!quick) {
-        personality_clear();
+        personality p;
         for (int ch = 1; ch <= 10; ++ch) {
-            mode_array[ch] = ch <= 8 ? 'C' : 'T';
+            p.mode_array[ch] = ch <= 8 ? 'C' : 'T';
             if (ch <= 8) {
-                chan[ch].convent = conv_type{};
-                chan[ch].convent.rx_freq = chan[ch].convent.tx_freq = 450.0f + 0.0125f * ch;
+                p.chan[ch].convent = conv_type{};
+                p.chan[ch].convent.rx_freq = p.chan[ch].convent.tx_freq = 450.0f + 0.0125f * ch;
             } else {
-                chan[ch].ltr = ltr_type{};
-                chan[ch].ltr.sys_num = ch - 8;
+                p.chan[ch].ltr = ltr_type{};
+                p.chan[ch].ltr.sys_num = ch - 8;
             }
         }
         for (int s = 1; s <= 2; ++s) {
-            sys_freq_table[s].sys_used = 1;
+            p.sys_freq_table[s].sys_used = 1;
             for (int k = 1; k <= num_repeaters; ++k) {
-                sys_tx(sys_freq_table[s], k) = 460.0f + 0.025f * k;
-                sys_rx(sys_freq_table[s], k) = 465.0f + 0.025f * k;
+                sys_tx(p.sys_freq_table[s], k) = 460.0f + 0.025f * k;
+                sys_rx(p.sys_freq_table[s], k) = 465.0f + 0.025f * k;
             }
         }
-        program("10 channels and 2 systems");
+        program("10 channels and 2 systems", p);
     }
     full_read();
-    std::remove("eeprom.dum");
     return 0;
 }

@@ -12,7 +12,7 @@
 int ltr_or_conv_un_cp(const ltr_or_conv* source, ltr_or_conv* dest, int mode);
 
 // Applies the editor command cmd (the result codes of edit_channel_data) to
-// chan and mode_array at the channel number *curr_ch (1..50), which it may
+// p's chan and mode_array at the channel number *curr_ch (1..50), which it may
 // change; *curr_ch stays within 1..50. Returns 0.
 //   2 insert: places c+1..49 move up one (the former 50 is lost), place c+1
 //     becomes 'U' and *curr_ch c+1. On channel 50 there is no place above:
@@ -24,4 +24,4 @@ int ltr_or_conv_un_cp(const ltr_or_conv* source, ltr_or_conv* dest, int mode);
 //   8 type defaults by the letter of place c: 'C' 450.0 MHz both ways and
 //     everything else 0, 'T' all fifteen fields 0.
 //   any other code: nothing.
-int chan_list_maint(int cmd, int* curr_ch);
+int chan_list_maint(personality& p, int cmd, int* curr_ch);

@@ -25,7 +25,8 @@ void shown_values_colours() {
 
 }  // namespace
 
-int edit_channel_data(ltr_or_conv* chan_image, char* mode_image, int chan_to_edit, int* next_ch) {
+int edit_channel_data(const personality& p, ltr_or_conv* chan_image, char* mode_image,
+                      int chan_to_edit, int* next_ch) {
     static screen_buffer form_screen;
     switch (*mode_image) {
         case 'U': {
@@ -36,7 +37,7 @@ int edit_channel_data(ltr_or_conv* chan_image, char* mode_image, int chan_to_edi
             un_pr_state_var state = ch_num_ent;
             return run_channel_form([&](int key) {
                 state = un_pr_state_mach(state, key);
-                return process_unpr_state(state, next_ch, chan_to_edit, mode_image);
+                return process_unpr_state(p, state, next_ch, chan_to_edit, mode_image);
             });
         }
         case 'C': {

@@ -11,6 +11,8 @@
 
 // Shows channel chan_to_edit (1..50) on the form of *mode_image and runs it
 // on the editing copies chan_image and mode_image until a command; next_ch
-// is written only before cmd_goto. Never touches the global tables; the form
-// starts at its first field on every call.
-int edit_channel_data(ltr_or_conv* chan_image, char* mode_image, int chan_to_edit, int* next_ch);
+// is written only before cmd_goto. p, the personality the channel belongs
+// to, is only read (the unprogrammed form's number field looks at the places
+// beneath); the form starts at its first field on every call.
+int edit_channel_data(const personality& p, ltr_or_conv* chan_image, char* mode_image,
+                      int chan_to_edit, int* next_ch);

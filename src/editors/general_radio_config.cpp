@@ -38,40 +38,40 @@ void show_moved(const char* text) {
     console::goto_xy(x, y);
 }
 
-void edit_time_out() {
+void edit_time_out(personality& p) {
     help("Enter number between 0 and 60 followed by a CR");
-    int v = update_int_field(2, time_out_time, white, black, 0, time_out_max_s);
+    int v = update_int_field(2, p.time_out_time, white, black, 0, time_out_max_s);
     if (v == -1) return;
-    time_out_time = v;
-    if (time_out_timer_quan(&time_out_time) != 0) {
+    p.time_out_time = v;
+    if (time_out_timer_quan(&p.time_out_time) != 0) {
         char text[16];
-        std::snprintf(text, sizeof text, "%d", time_out_time);
+        std::snprintf(text, sizeof text, "%d", p.time_out_time);
         show_moved(text);
     }
 }
 
-void edit_scan_dwell() {
+void edit_scan_dwell(personality& p) {
     help("Enter number between 0 and 10 followed by a CR");
     float dwell = 0.0f;
-    int r = update_float_field(&dwell, scan_dwell_time, white, black, 4, "%4.1f", 0.0f,
+    int r = update_float_field(&dwell, p.scan_dwell_time, white, black, 4, "%4.1f", 0.0f,
                                static_cast<float>(dwell_max_s));
     if (r == -1) return;
     int moved = scan_dwell_quan(&dwell);
-    scan_dwell_time = dwell;
+    p.scan_dwell_time = dwell;
     if (moved != 0) {
         char text[16];
-        std::snprintf(text, sizeof text, "%-4.1f", static_cast<double>(scan_dwell_time));
+        std::snprintf(text, sizeof text, "%-4.1f", static_cast<double>(p.scan_dwell_time));
         show_moved(text);
     }
 }
 
-void edit_chan_mon() {
+void edit_chan_mon(personality& p) {
     help("Enter 0 to disable or 1 to enable followed by a CR");
-    int v = update_int_field(1, en_chan_mon, white, black, 0, 1);
-    if (v != -1) en_chan_mon = v;
+    int v = update_int_field(1, p.en_chan_mon, white, black, 0, 1);
+    if (v != -1) p.en_chan_mon = v;
 }
 
-void process_gen_rad_state(gen_rad_state_var state) {
+void process_gen_rad_state(personality& p, gen_rad_state_var state) {
     switch (state) {
         case tot:
         case scan_dwell:
@@ -79,29 +79,29 @@ void process_gen_rad_state(gen_rad_state_var state) {
             console::goto_xy(value_col, field_rows[state / 2]);
             break;
         case tot_mod:
-            edit_time_out();
+            edit_time_out(p);
             break;
         case scan_dwell_mod:
-            edit_scan_dwell();
+            edit_scan_dwell(p);
             break;
         case chan_mon_mod:
-            edit_chan_mon();
+            edit_chan_mon(p);
             break;
     }
 }
 
 }  // namespace
 
-int draw_radio_config_screen(screen_buffer& scr_ptr) {
+int draw_radio_config_screen(const personality& p, screen_buffer& scr_ptr) {
     paint_whole_screen(blue);
     box(1, 1, 80, 18, light_grey, blue);
     draw_screen_texts(labels);
     console::goto_xy(value_col, tot_row);
-    console::print("%d", time_out_time);
+    console::print("%d", p.time_out_time);
     console::goto_xy(value_col, dwell_row);
-    console::print("%-4.1f", static_cast<double>(scan_dwell_time));
+    console::print("%-4.1f", static_cast<double>(p.scan_dwell_time));
     console::goto_xy(value_col, mon_row);
-    console::print("%d", en_chan_mon);
+    console::print("%d", p.en_chan_mon);
     console::window(1, 1, screen_cols, screen_rows);
     save_whole_screen(scr_ptr);
     return 0;
@@ -112,13 +112,13 @@ gen_rad_state_var gen_rad_state_mach(gen_rad_state_var state, int key) {
         form_next_state(state, key, num_states, key_up, key_down));
 }
 
-int gen_rad_config() {
+int gen_rad_config(personality& p) {
     console::goto_xy(value_col, tot_row);
     gen_rad_state_var state = tot;
     run_form("Type a Carriage Return (CR) to edit this field, ESC to return to main menu",
              leave_keys, [&](int key) {
                  state = gen_rad_state_mach(state, key);
-                 process_gen_rad_state(state);
+                 process_gen_rad_state(p, state);
                  return 0;
              });
     return 0;

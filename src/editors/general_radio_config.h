@@ -1,8 +1,9 @@
 // The general radio configuration form (main-menu key '2'): the transmit
-// time-out, the scanner dwell time and channel monitoring. It edits the
-// radio-wide globals directly; every accepted entry takes effect at once.
+// time-out, the scanner dwell time and channel monitoring of a personality;
+// every accepted entry takes effect at once.
 #pragma once
 
+#include "encoding/personality.h"
 #include "ui/text_functions.h"
 
 // Field k is shown in state 2k and edited in state 2k + 1.
@@ -15,15 +16,15 @@ enum gen_rad_state_var : int {
     chan_mon_mod = 5,
 };
 
-// Draws the form with the current values and copies the whole screen into
+// Draws the form with the values of p and copies the whole screen into
 // the screen_buffer_size bytes at scr_ptr. Leaves the window at the whole
 // screen and the colours at blue on light grey, which the form goes on
 // writing in. Returns 0.
-int draw_radio_config_screen(screen_buffer& scr_ptr);
+int draw_radio_config_screen(const personality& p, screen_buffer& scr_ptr);
 
-// Runs the form on the drawn screen, from the time-out field, until ESC.
+// Runs the form on p on the drawn screen, from the time-out field, until ESC.
 // Returns 0.
-int gen_rad_config();
+int gen_rad_config(personality& p);
 
 // The next state: Up and Down move between the fields, CR edits.
 gen_rad_state_var gen_rad_state_mach(gen_rad_state_var state, int key);

@@ -22,7 +22,7 @@ constexpr int pll_row = 10, scan_row = 12, handshake_row = 14, invert_row = 16;
 // A timing kept in steps of step_ms and typed in milliseconds. An entry
 // between two steps goes to the nearer one, half a step or more upwards.
 struct ms_timing {
-    int* steps;
+    int personality::*steps;
     int step_ms;
     int row;
     int width;  // digits typed
@@ -36,7 +36,7 @@ struct ms_timing {
 };
 
 const ms_timing pll_timing{
-    .steps = &pll_lock_time,
+    .steps = &personality::pll_lock_time,
     .step_ms = pll_lock_step_ms,
     .row = pll_row,
     .width = 4,
@@ -45,7 +45,7 @@ const ms_timing pll_timing{
     .prompt = "Enter the PLL lock time in ms. Values quantized to 8 ms steps",
 };
 const ms_timing scan_timing{
-    .steps = &ltr_scan_time,
+    .steps = &personality::ltr_scan_time,
     .step_ms = ltr_scan_step_ms,
     .row = scan_row,
     .width = 5,
@@ -54,7 +54,7 @@ const ms_timing scan_timing{
     .prompt = "Enter the LTR scan time in ms. Values quantized to 131 ms steps",
 };
 const ms_timing handshake_timing{
-    .steps = &ltr_handshake,
+    .steps = &personality::ltr_handshake,
     .step_ms = ltr_handshake_step_ms,
     .row = handshake_row,
     .width = 4,
@@ -63,26 +63,26 @@ const ms_timing handshake_timing{
     .prompt = "Enter the LTR handshake window in ms. Values quantized to 8 ms steps",
 };
 
-void edit_ms(const ms_timing& t) {
+void edit_ms(personality& p, const ms_timing& t) {
     help(t.prompt);
-    int v = update_int_field(t.width, *t.steps * t.step_ms, white, black, 0, t.limit_ms());
+    int v = update_int_field(t.width, p.*t.steps * t.step_ms, white, black, 0, t.limit_ms());
     if (v == -1) return;
-    *t.steps = ms_steps(v, t.step_ms);
+    p.*t.steps = ms_steps(v, t.step_ms);
     if (v % t.step_ms == 0) return;
     help("quantizing");
     error_beep();
     console::goto_xy(value_col, t.row);
-    console::print(t.fmt, *t.steps * t.step_ms);
+    console::print(t.fmt, p.*t.steps * t.step_ms);
     console::goto_xy(value_col, t.row);
 }
 
-void edit_inversion() {
+void edit_inversion(personality& p) {
     help("Enter 0 for no inversion, 1 to invert");
-    int v = update_int_field(4, ltr_inv, white, black, 0, 1);
-    if (v != -1) ltr_inv = v;
+    int v = update_int_field(4, p.ltr_inv, white, black, 0, 1);
+    if (v != -1) p.ltr_inv = v;
 }
 
-void draw_hidden_screen() {
+void draw_hidden_screen(const personality& p) {
     box(1, 1, 80, 24, light_grey, blue);
     console::window(1, 1, 80, 24);
     console::set_text_color(blue);
@@ -97,10 +97,10 @@ void draw_hidden_screen() {
     draw_screen_texts(labels);
     for (const ms_timing* t : {&pll_timing, &scan_timing, &handshake_timing}) {
         console::goto_xy(value_col, t->row);
-        console::print(t->fmt, *t->steps * t->step_ms);
+        console::print(t->fmt, p.*t->steps * t->step_ms);
     }
     console::goto_xy(value_col, invert_row);
-    console::print("%-1d", ltr_inv);
+    console::print("%-1d", p.ltr_inv);
 }
 
 }  // namespace
@@ -110,7 +110,7 @@ hidden_rad_state_var hidden_rad_state_mach(hidden_rad_state_var state, int key) 
         form_next_state(state, key, num_states, key_up, key_down));
 }
 
-int process_hidden_rad_state(hidden_rad_state_var state) {
+int process_hidden_rad_state(personality& p, hidden_rad_state_var state) {
     switch (state) {
         case pll_lock:
             console::goto_xy(value_col, pll_row);
@@ -125,16 +125,16 @@ int process_hidden_rad_state(hidden_rad_state_var state) {
             console::goto_xy(value_col, invert_row);
             break;
         case pll_lock_mod:
-            edit_ms(pll_timing);
+            edit_ms(p, pll_timing);
             break;
         case ltr_scan_mod:
-            edit_ms(scan_timing);
+            edit_ms(p, scan_timing);
             break;
         case ltr_handshake_win_mod:
-            edit_ms(handshake_timing);
+            edit_ms(p, handshake_timing);
             break;
         case ltr_sig_inv_mod:
-            edit_inversion();
+            edit_inversion(p);
             break;
         default:
             help("Fatal errr, Unrecognized state");
@@ -143,15 +143,15 @@ int process_hidden_rad_state(hidden_rad_state_var state) {
     return 0;
 }
 
-int edit_hidden_param() {
+int edit_hidden_param(personality& p) {
     text_info ti_save;
     console::get_text_info(&ti_save);
-    draw_hidden_screen();
+    draw_hidden_screen(p);
     hidden_rad_state_var state = pll_lock;
     console::goto_xy(value_col, pll_row);
     run_form("Type a carriage return (CR) to edit this field", leave_keys, [&](int key) {
         state = hidden_rad_state_mach(state, key);
-        process_hidden_rad_state(state);
+        process_hidden_rad_state(p, state);
         return 0;
     });
     restore_text_info(ti_save);

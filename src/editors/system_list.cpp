@@ -11,22 +11,22 @@ namespace {
 
 // A new empty system goes in after system n; the systems above move up one
 // and the old system 99 falls off the end.
-void insert_after(int n) {
-    for (int i = num_systems - 1; i >= n + 1; --i) sys_freq_table[i + 1] = sys_freq_table[i];
-    sys_data_clr(&sys_freq_table[n < num_systems ? n + 1 : num_systems]);
+void insert_after(personality& p, int n) {
+    for (int i = num_systems - 1; i >= n + 1; --i) p.sys_freq_table[i + 1] = p.sys_freq_table[i];
+    sys_data_clr(&p.sys_freq_table[n < num_systems ? n + 1 : num_systems]);
 }
 
 // Inside the run of systems in use, the systems above n move down one and the
 // run ends one sooner. Beyond the run only system n itself is cleared: moving
 // anything there would erase a system the technician did not choose.
-void delete_system(int n) {
-    const int m = used_system_run();
+void delete_system(personality& p, int n) {
+    const int m = used_system_run(p);
     if (n > m) {
-        sys_data_clr(&sys_freq_table[n]);
+        sys_data_clr(&p.sys_freq_table[n]);
         return;
     }
-    for (int j = n; j <= m - 1; ++j) sys_freq_table[j] = sys_freq_table[j + 1];
-    sys_data_clr(&sys_freq_table[m]);
+    for (int j = n; j <= m - 1; ++j) p.sys_freq_table[j] = p.sys_freq_table[j + 1];
+    sys_data_clr(&p.sys_freq_table[m]);
 }
 
 }  // namespace
@@ -53,11 +53,11 @@ int edit_sys_freq(sys_freq* sys_freq_image, int sys_to_edit, int* next_sys) {
     return cmd;
 }
 
-int sys_list_maint(int cmd, int* curr_sys) {
+int sys_list_maint(personality& p, int cmd, int* curr_sys) {
     int& n = *curr_sys;
     switch (cmd) {
         case cmd_insert:
-            insert_after(n);
+            insert_after(p, n);
             break;
         case cmd_save_prev:
             n = n > 1 ? n - 1 : num_systems;
@@ -66,7 +66,7 @@ int sys_list_maint(int cmd, int* curr_sys) {
             n = n < num_systems ? n + 1 : 1;
             break;
         case cmd_delete:
-            delete_system(n);
+            delete_system(p, n);
             break;
         default:
             break;

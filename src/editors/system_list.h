@@ -15,10 +15,10 @@
 // end the form change nothing in the record.
 int edit_sys_freq(sys_freq* sys_freq_image, int sys_to_edit, int* next_sys);
 
-// Carries out a list command on sys_freq_table for the current system
+// Carries out a list command on p's sys_freq_table for the current system
 // *curr_sys (1..99): insert, previous, next or delete; any other code does
 // nothing. Returns 0.
-int sys_list_maint(int cmd, int* curr_sys);
+int sys_list_maint(personality& p, int cmd, int* curr_sys);
 
 // 1 when any of the 48 frequencies is set (not 0), else 0.
 int sys_data_entered(const sys_freq* sys_freq_image);

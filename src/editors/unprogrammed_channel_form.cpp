@@ -23,12 +23,12 @@ constexpr screen_text screen_texts[] = {
 
 constexpr int num_states = 4;
 
-int edit_number(int* next_ch, int chan_to_edit) {
+int edit_number(const personality& p, int* next_ch, int chan_to_edit) {
     help("Enter number between 1 and 50 followed by a CR");
     const int v = update_int_field(2, chan_to_edit, white, black, 1, num_channels);
     if (v == -1) return 0;
     for (int i = 1; i < v; ++i) {
-        if (mode_array[i] != 'U') continue;
+        if (p.mode_array[i] != 'U') continue;
         help("There are unprogrammed channels beneath this channel! Type a key");
         error_beep();
         show_unpr_chnl_number(chan_to_edit);
@@ -73,14 +73,14 @@ un_pr_state_var un_pr_state_mach(un_pr_state_var state, int key) {
         form_next_state(state, key, num_states, key_left, key_right));
 }
 
-int process_unpr_state(un_pr_state_var un_pr_state, int* next_ch, int chan_to_edit,
-                       char* mode_image) {
+int process_unpr_state(const personality& p, un_pr_state_var un_pr_state, int* next_ch,
+                       int chan_to_edit, char* mode_image) {
     switch (un_pr_state) {
         case ch_num_ent:
             console::goto_xy(unpr_num_col, unpr_num_row);
             return 0;
         case ch_num_ent_mod:
-            return edit_number(next_ch, chan_to_edit);
+            return edit_number(p, next_ch, chan_to_edit);
         case c_or_t_ent:
             console::goto_xy(unpr_type_col, unpr_type_row);
             return 0;

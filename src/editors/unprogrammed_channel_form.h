@@ -3,6 +3,7 @@
 // that makes this place conventional or LTR-trunked.
 #pragma once
 
+#include "encoding/personality.h"
 #include "ui/text_functions.h"
 
 // Field k is shown in state 2k and edited in state 2k + 1.
@@ -28,10 +29,10 @@ un_pr_state_var un_pr_state_mach(un_pr_state_var state, int key);
 
 // Carries out one state. Returns 0 to stay on the form, 7 after a number was
 // accepted (stored in *next_ch), 8 after 'C' or 'T' (stored in *mode_image).
-// A number with an unprogrammed channel beneath it is refused with a message
+// A number with a channel of p that is unprogrammed beneath it is refused with a message
 // and a beep, and the next key is consumed.
-int process_unpr_state(un_pr_state_var un_pr_state, int* next_ch, int chan_to_edit,
-                       char* mode_image);
+int process_unpr_state(const personality& p, un_pr_state_var un_pr_state, int* next_ch,
+                       int chan_to_edit, char* mode_image);
 
 // Writes the channel number in the number field, blue on cyan like every
 // shown value, over two blanks; the cursor is left on the field.

@@ -5,8 +5,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "encoding/eeprom_dump.h"
 #include "encoding/eeprom_image.h"
 #include "encoding/eeprom_layout.h"
 #include "encoding/personality.h"
@@ -51,6 +54,25 @@ constexpr const char* not_regular_text = "           Not a regular file!      ";
 constexpr const char* directory_text = "          Directory is not writable      ";
 constexpr const char* directory_hint =
     "The save needs to write in the file's directory; type any key to continue";
+
+// What the help line says of an image the radio could not take, for the
+// data file and the radio's read alike: one text for each reason, in the
+// order of image_fault.
+constexpr const char* fault_texts[] = {
+    "Reference frequency in software does not match input!!!",          // reference_mismatch
+    "This image holds more than 50 channels; nothing was changed",      // too_many_channels
+    "This image names a trunked system above 99; nothing was changed",  // system_number
+    "This image's repeaters run past its end; nothing was changed",     // repeaters_past_end
+};
+static_assert(std::size(fault_texts) ==
+              static_cast<std::size_t>(image_fault::repeaters_past_end) + 1);
+
+const char* fault_message(image_fault fault) {
+    const auto at = static_cast<std::size_t>(fault);
+    return at < std::size(fault_texts) ? fault_texts[at] : fault_texts[0];
+}
+
+constexpr const char* image_size_text = "EEPROM size exceeded. Reduce number of channels or systems";
 
 void draw_dialog(const dialog_texts& t, screen_buffer& scr_ptr) {
     text_info ti;
@@ -123,15 +145,15 @@ void tell_cannot_create(const std::string& host_name) {
 }
 
 // 'W' in the save dialog; true when the dialog is over.
-bool save_step(char* filename, unsigned char* image) {
+bool save_step(char* filename, personality& p, unsigned char* image) {
     const std::string host_name = cp437_to_utf8(filename);
-    warn_left_out("Not saved: ");
+    warn_left_out(p, "Not saved: ");
     if (save_would_replace(host_name)) {
         int key = dialog_message(overwrite_text, "Type 'y' to overwrite, any other key to cancel");
         if (key == key_esc) return true;
         if (key != 'Y') return false;
     }
-    if (image_gen(image) != 0) return false;  // the writer has told why
+    if (build_image(p, image) != 0) return false;  // the build has told why
     switch (replace_file(host_name.c_str(), image, e2_size)) {
         case save_result::saved:
             return true;
@@ -155,7 +177,7 @@ void refuse_file(const char* hint) {
 
 // Reads the whole file, one byte more than an image holds, so that a short
 // and a long file are both told apart from an image.
-load_outcome read_image(std::FILE* f) {
+load_outcome read_image(std::FILE* f, personality& p, unsigned char* image) {
     unsigned char bytes[e2_size];
     std::size_t got = std::fread(bytes, 1, e2_size, f);
     if (got < e2_size) {
@@ -167,8 +189,8 @@ load_outcome read_image(std::FILE* f) {
         refuse_file("Invalid file type, type a key to continue");
         return load_outcome::refused;
     }
-    for (int i = 0; i < e2_size; ++i) e2_map[i] = bytes[i];
-    return image_read(e2_map) == 0 ? load_outcome::loaded : load_outcome::again;
+    for (int i = 0; i < e2_size; ++i) image[i] = bytes[i];
+    return load_image(image, p) == 0 ? load_outcome::loaded : load_outcome::again;
 }
 
 // Why a name that is no ordinary file cannot be loaded: something that is
@@ -182,7 +204,7 @@ const char* no_load_text(const std::string& host_name) {
 }
 
 // 'R' in the load dialog.
-load_outcome load_step(const char* filename) {
+load_outcome load_step(const char* filename, personality& p, unsigned char* image) {
     const std::string host_name = cp437_to_utf8(filename);
     if (!is_ordinary_file(host_name.c_str())) {
         int key = dialog_message(no_load_text(host_name), "Type any key to continue");
@@ -193,12 +215,34 @@ load_outcome load_step(const char* filename) {
         dialog_message(cannot_open_text, "Type any key to continue");
         return load_outcome::again;
     }
-    load_outcome outcome = read_image(f);
+    load_outcome outcome = read_image(f, p, image);
     std::fclose(f);
     return outcome;
 }
 
 }  // namespace
+
+int build_image(personality& p, unsigned char* image) {
+    if (image_build(p, image) != image_build_result::built) {
+        help(image_size_text);
+        read_char();
+        return 1;
+    }
+    write_eeprom_dump(image);
+    return 0;
+}
+
+int load_image(const unsigned char* image, personality& p) {
+    const std::vector<image_problem> problems = image_problems(image);
+    if (!problems.empty()) {
+        help(fault_message(problems.front().fault));
+        error_beep();
+        read_char();
+        return 1;
+    }
+    image_decode(image, p);
+    return 0;
+}
 
 bool holds_data_file(const char* host_name) {
     struct stat st;
@@ -220,18 +264,18 @@ void draw_disk_read_screen(screen_buffer& scr_ptr) {
     draw_dialog(load_texts, scr_ptr);
 }
 
-int write_to_disk(char* filename, unsigned char* image) {
+int write_to_disk(char* filename, personality& p, unsigned char* image) {
     for (;;) {
         int key = dialog_key(save_texts, filename);
         if (key == key_esc) return 0;
         if (key == key_cr)
             enter_name(filename);
-        else if (key == save_texts.action_key && save_step(filename, image))
+        else if (key == save_texts.action_key && save_step(filename, p, image))
             return 0;
     }
 }
 
-int read_from_disk(char* filename) {
+int read_from_disk(char* filename, personality& p, unsigned char* image) {
     for (;;) {
         int key = dialog_key(load_texts, filename);
         if (key == key_esc) return 0;
@@ -240,7 +284,7 @@ int read_from_disk(char* filename) {
             continue;
         }
         if (key != load_texts.action_key) continue;
-        switch (load_step(filename)) {
+        switch (load_step(filename, p, image)) {
             case load_outcome::again:
                 break;
             case load_outcome::loaded:

@@ -7,8 +7,8 @@
 #include "ui/keys.h"
 #include "ui/text_functions.h"
 
-void warn_left_out(const char* what) {
-    const left_out_records left = image_left_out();
+void warn_left_out(const personality& p, const char* what) {
+    const left_out_records left = image_left_out(p);
     if (left.channels == 0 && left.systems == 0) return;
     const std::string prefix = what;
     const std::string suffix = "; type a key";

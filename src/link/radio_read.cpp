@@ -1,7 +1,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "encoding/personality.h"
 #include "link/link_core.h"
 #include "link/radio_transfer.h"
 #include "ui/keys.h"
@@ -18,7 +17,7 @@ struct read_keys {
     link_step step = link_step::wake;
 
     bool stop() {
-        if (step == link_step::records) return esc_function(nullptr, nullptr) != 0;
+        if (step == link_step::records) return esc_function() != 0;
         if (!console::key_waiting()) return false;
         if (read_char() == key_esc)
             help(step == link_step::wake ? "Read Aborted by user, type a key to continue"
@@ -61,7 +60,7 @@ const char* ending_message(const link_outcome& out, char (&text)[81]) {
 
 }  // namespace
 
-int esc_function(serial_port*, unsigned long*) {
+int esc_function() {
     if (!console::key_waiting()) return 0;
     return read_char() == key_esc ? 1 : 0;
 }

@@ -9,6 +9,7 @@
 // the link core (link_core.h), which knows nothing of the screen.
 #pragma once
 
+#include "encoding/personality.h"
 #include "platform/console.h"
 #include "platform/serial_port.h"
 
@@ -31,14 +32,14 @@ void port_refusal_text(const serial_open_info& info, const char* tail, char (&te
 // ti_save holds it.
 serial_port* begin_transfer(unsigned com_port, const text_info& ti_save);
 
-// Bytes of the image a write sends: the header, 16 per channel before the
+// Bytes of p's image a write sends: the header, 16 per channel before the
 // first unprogrammed one and 144 per system before the first unused one,
 // never more than the 2048 bytes the image has.
-int radio_image_length();
+int radio_image_length(const personality& p);
 
-// Sends the used part of image, paced one character at a time, then the
-// end command twice. Always 0.
-int write_to_radio(unsigned char* image, unsigned com_port);
+// Sends the used part of image, the image built from p, paced one
+// character at a time, then the end command twice. Always 0.
+int write_to_radio(const personality& p, const unsigned char* image, unsigned com_port);
 
 // Reads the radio into an image of its own, erased first, and copies it
 // into target only when it is complete: 0 when the header and every byte it
@@ -49,7 +50,7 @@ int read_from_radio(unsigned char* target, unsigned com_port);
 
 // The abort test of a read's character waits: 1 when a key is waiting and
 // it is ESC; any key waiting is consumed.
-int esc_function(serial_port* pPort, unsigned long* ulMaxTime);
+int esc_function();
 
 // Ends every read that got as far as opening the port: beep, a key, the
 // port closed, the console state put back. 0.

@@ -38,9 +38,15 @@ void report_line_lost(serial_port* port, const text_info& ti_save) {
 
 }  // namespace
 
-int radio_image_length() {
-    const int num_ch = programmed_channel_run();
-    const int num_sys = used_system_run();
+int radio_image_length(const personality& p) {
+    // Counted from the personality, not from the image, as the radio's old
+    // program counted: every system in use goes out, named by a channel or
+    // not, so a system in use with no trunked channel still sends its 144
+    // bytes, erased (0xFF). A personality a load gives holds only the systems
+    // its image names, and for it this is the image's own length, the bytes
+    // `qor program` sends of the same file.
+    const int num_ch = programmed_channel_run(p);
+    const int num_sys = used_system_run(p);
     int count = eeprom_layout::header_size + eeprom_layout::record_size * num_ch +
                 eeprom_layout::system_size * num_sys;
     // Systems in use without a trunked channel have no room in the image;
@@ -48,7 +54,7 @@ int radio_image_length() {
     return std::min(count, e2_size);
 }
 
-int write_to_radio(unsigned char* image, unsigned com_port) {
+int write_to_radio(const personality& p, const unsigned char* image, unsigned com_port) {
     text_info ti_save;
     console::get_text_info(&ti_save);
     serial_port* port = begin_transfer(com_port, ti_save);
@@ -57,7 +63,7 @@ int write_to_radio(unsigned char* image, unsigned com_port) {
     options.cancel = escape_typed;
     options.progress = show_progress;
     serial_transport line(port);
-    const link_outcome out = link_write(line, image, radio_image_length(), options);
+    const link_outcome out = link_write(line, image, radio_image_length(p), options);
     if (out.result == link_result::line_lost) {
         report_line_lost(port, ti_save);
         return 0;

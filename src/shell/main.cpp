@@ -6,13 +6,12 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 #include "cli/cli.h"
 #include "platform/terminal_backend.h"
 #include "platform/timing.h"
 #include "shell/main_menu.h"
-
-static menu_context ctx;
 
 // A standard descriptor the program was started without is opened on
 // /dev/null, so that no file opened later (a log, a trace, a port) takes
@@ -48,7 +47,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     console::set_backend(terminal);
-    int status = main_menu(ctx);
+    // The one personality of the run lives here, with the menu's screens.
+    const auto ctx = std::make_unique<menu_context>();
+    int status = main_menu(*ctx);
     terminal->shutdown();
     return status;
 }

@@ -42,7 +42,7 @@ void on_clear(menu_context& ctx) {
     draw_are_you_sure_clr_screen(ctx.tmp_screen);
     int key = read_char();
     if (key == 'y' || key == 'Y') {
-        personality_clear();
+        personality_clear(ctx.radio.p);
         set_default_file(ctx);
         show_file_name(ctx);
         return;
@@ -113,7 +113,7 @@ void show_port_name(menu_context& ctx) {
 void main_menu_start(menu_context& ctx) {
     console::text_mode();
     console::set_scrolling(false);
-    personality_clear();
+    personality_clear(ctx.radio.p);
     set_default_file(ctx);
     ctx.com_port = 0;
     ctx.leave = false;

@@ -1,11 +1,22 @@
 // The main menu: start-up, the key loop and its dispatch, and the exit.
 #pragma once
 
+#include "encoding/personality.h"
 #include "files/data_file.h"
 #include "platform/console.h"
 
-// What the menu keeps for the whole run.
+// The one personality the full-screen program edits, and its image: the
+// bytes last built from it (a save, a programming) or brought in (a load,
+// a read), which the dump and the radio are given.
+struct radio_data {
+    personality p;
+    unsigned char image[e2_size];
+};
+
+// What the menu keeps for the whole run. Every key's operation is handed
+// the radio data from here.
 struct menu_context {
+    radio_data radio;
     screen_buffer main_screen;
     screen_buffer info_screen;
     screen_buffer radio_config_screen;
@@ -16,7 +27,7 @@ struct menu_context {
     bool leave;  // the exit was confirmed
 };
 
-// Start-up: clears the personality and draws the main screen with the file
+// Start-up: clears the personality of ctx.radio and draws the main screen with the file
 // and port names into ctx.main_screen.
 void main_menu_start(menu_context& ctx);
 

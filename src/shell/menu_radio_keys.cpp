@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "encoding/eeprom_image.h"
-#include "encoding/personality.h"
+#include "files/data_file.h"
 #include "files/left_out_notice.h"
 #include "link/com_port_dialog.h"
 #include "link/radio_transfer.h"
@@ -11,15 +10,16 @@
 #include "ui/text_functions.h"
 
 void on_program_radio(menu_context& ctx) {
-    if (image_gen(e2_map) == 0) {
-        warn_left_out("Not sent to the radio: ");
-        write_to_radio(e2_map, ctx.com_port);
+    radio_data& r = ctx.radio;
+    if (build_image(r.p, r.image) == 0) {
+        warn_left_out(r.p, "Not sent to the radio: ");
+        write_to_radio(r.p, r.image, ctx.com_port);
     }
     restore_main_screen(ctx);
 }
 
 void on_read_radio(menu_context& ctx) {
-    if (read_from_radio(e2_map, ctx.com_port) == 0) image_read(e2_map);
+    if (read_from_radio(ctx.radio.image, ctx.com_port) == 0) load_image(ctx.radio.image, ctx.radio.p);
     restore_main_screen(ctx);
 }
 

@@ -5,5 +5,6 @@
 
 // Runs the system loop from system 1 until ESC or a save and exit, then puts
 // the main screen back. The form edits a copy; only a save writes it to the
-// table, marking every system from 1 up to it in use so the run stays closed.
+// personality's table, marking every system from 1 up to it in use so the
+// run stays closed.
 void on_system_frequencies(menu_context& ctx);

@@ -51,17 +51,18 @@ class file_commands_test : public console_test {
         return names;
     }
 
-    // Saves the personality through key '6''s own path: the image build,
-    // the dump it leaves, the data file.
-    void save_as_the_menu_does(const char* name) {
+    // Saves p through key '6''s own path: the image build, the dump it
+    // leaves, the data file.
+    void save_as_the_menu_does(const char* name, personality& p) {
         std::strcpy(file_name, name);
         fs::remove(dir / name);  // no question of replacing it
         keys({'w'});
-        ASSERT_EQ(write_to_disk(file_name, e2_map), 0);
+        ASSERT_EQ(write_to_disk(file_name, p, menu_image), 0);
     }
 
     scratch_dir dir;
     char file_name[60] = {};
+    unsigned char menu_image[e2_size] = {};  // the image the menu's keys build and load
 };
 
 // Channel 1 conventional, channel 2 trunked on system 2, channel 3

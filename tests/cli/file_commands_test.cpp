@@ -27,22 +27,20 @@ namespace fs = std::filesystem;
 TEST_F(file_commands_test, ReportIsTheTextKeyWWritesForTheFile) {
     for (unsigned seed = 1; seed <= 4; ++seed) {
         std::mt19937 rng(seed);
-        // Keys 6 and 7 save and load the full-screen program's own
-        // personality, still the live one.
-        personality& menu = live_personality();
-        random_personality(rng, menu);
-        save_as_the_menu_does("radio.rad");
+        personality p;
+        random_personality(rng, p);
+        save_as_the_menu_does("radio.rad", p);
         // The full-screen program loads the file and writes its report.
-        personality_clear(menu);
+        personality loaded;
         keys({'r'});
-        ASSERT_EQ(read_from_disk(file_name), 0);
+        ASSERT_EQ(read_from_disk(file_name, loaded, menu_image), 0);
         qor_run r;
         std::string menu_report;
         // The report is dated to the second; a second may pass between the two.
         for (int attempt = 0; attempt < 3; ++attempt) {
             r = qor({"report", "../radio.rad"});
             keys({'x'});
-            wrt_cfg(file_name, menu);
+            wrt_cfg(file_name, loaded);
             menu_report = dir.read_text("radio.txt");
             if (first_line(r.out) == first_line(menu_report)) break;
         }
@@ -63,8 +61,9 @@ TEST_F(file_commands_test, ReportIsTheTextKeyWWritesForTheFile) {
 TEST_F(file_commands_test, DumpIsTheDumpASaveLeaves) {
     for (unsigned seed = 1; seed <= 4; ++seed) {
         std::mt19937 rng(seed);
-        random_personality(rng, live_personality());  // what key 6 saves
-        save_as_the_menu_does("radio.rad");
+        personality p;
+        random_personality(rng, p);
+        save_as_the_menu_does("radio.rad", p);
         const std::string menu_dump = dir.read_text("eeprom.dum");
         ASSERT_EQ(menu_dump.size(), 2048u * 18u);
 

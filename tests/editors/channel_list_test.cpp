@@ -6,18 +6,21 @@
 
 namespace {
 
-using channel_list = console_test;
+class channel_list : public console_test {
+  protected:
+    // Place n as a trunked channel whose LTR ID is n, so moves can be followed.
+    void mark_trunked(int n) {
+        p.mode_array[n] = 'T';
+        p.chan[n].ltr = ltr_type{};
+        p.chan[n].ltr.ltr_id = n;
+    }
 
-// Place n as a trunked channel whose LTR ID is n, so moves can be followed.
-void mark_trunked(int n) {
-    mode_array[n] = 'T';
-    chan[n].ltr = ltr_type{};
-    chan[n].ltr.ltr_id = n;
-}
+    void mark_all_trunked() {
+        for (int n = 1; n <= num_channels; ++n) mark_trunked(n);
+    }
 
-void mark_all_trunked() {
-    for (int n = 1; n <= num_channels; ++n) mark_trunked(n);
-}
+    personality p;
+};
 
 TEST_F(channel_list, CopyByTypeCopiesOnlyTheNamedMember) {
     ltr_or_conv src{};
@@ -50,28 +53,28 @@ TEST_F(channel_list, CopyByTypeCopiesOnlyTheNamedMember) {
 
 TEST_F(channel_list, PreviousAndNextWrapAtOneAndFifty) {
     int c = 1;
-    chan_list_maint(cmd_save_prev, &c);
+    chan_list_maint(p, cmd_save_prev, &c);
     EXPECT_EQ(c, 50);
-    chan_list_maint(cmd_save_next, &c);
+    chan_list_maint(p, cmd_save_next, &c);
     EXPECT_EQ(c, 1);
     c = 20;
-    chan_list_maint(cmd_save_prev, &c);
+    chan_list_maint(p, cmd_save_prev, &c);
     EXPECT_EQ(c, 19);
-    chan_list_maint(cmd_save_next, &c);
+    chan_list_maint(p, cmd_save_next, &c);
     EXPECT_EQ(c, 20);
 }
 
 TEST_F(channel_list, InsertShiftsUpAndLosesChannelFifty) {
     mark_all_trunked();
     int c = 10;
-    EXPECT_EQ(chan_list_maint(cmd_insert, &c), 0);
+    EXPECT_EQ(chan_list_maint(p, cmd_insert, &c), 0);
     EXPECT_EQ(c, 11);
-    EXPECT_EQ(mode_array[10], 'T');
-    EXPECT_EQ(chan[10].ltr.ltr_id, 10);
-    EXPECT_EQ(mode_array[11], 'U');
+    EXPECT_EQ(p.mode_array[10], 'T');
+    EXPECT_EQ(p.chan[10].ltr.ltr_id, 10);
+    EXPECT_EQ(p.mode_array[11], 'U');
     for (int n = 12; n <= 50; ++n) {
-        EXPECT_EQ(mode_array[n], 'T') << n;
-        EXPECT_EQ(chan[n].ltr.ltr_id, n - 1) << n;
+        EXPECT_EQ(p.mode_array[n], 'T') << n;
+        EXPECT_EQ(p.chan[n].ltr.ltr_id, n - 1) << n;
     }
     EXPECT_TRUE(clock.tones.empty());
 }
@@ -79,21 +82,21 @@ TEST_F(channel_list, InsertShiftsUpAndLosesChannelFifty) {
 TEST_F(channel_list, InsertOnChannelFortyNineGivesAnUnprogrammedFifty) {
     mark_all_trunked();
     int c = 49;
-    chan_list_maint(cmd_insert, &c);
+    chan_list_maint(p, cmd_insert, &c);
     EXPECT_EQ(c, 50);
-    EXPECT_EQ(mode_array[49], 'T');
-    EXPECT_EQ(mode_array[50], 'U');
+    EXPECT_EQ(p.mode_array[49], 'T');
+    EXPECT_EQ(p.mode_array[50], 'U');
 }
 
 // Mended: there is no place above 50; F1 there beeps and changes nothing.
 TEST_F(channel_list, InsertOnChannelFiftyBeepsAndChangesNothing) {
     mark_all_trunked();
     int c = 50;
-    EXPECT_EQ(chan_list_maint(cmd_insert, &c), 0);
+    EXPECT_EQ(chan_list_maint(p, cmd_insert, &c), 0);
     EXPECT_EQ(c, 50);
     for (int n = 1; n <= 50; ++n) {
-        EXPECT_EQ(mode_array[n], 'T') << n;
-        EXPECT_EQ(chan[n].ltr.ltr_id, n) << n;
+        EXPECT_EQ(p.mode_array[n], 'T') << n;
+        EXPECT_EQ(p.chan[n].ltr.ltr_id, n) << n;
     }
     ASSERT_EQ(clock.tones.size(), 1u);
     EXPECT_EQ(clock.tones[0], (recorded_tone{1000, 500}));
@@ -104,34 +107,34 @@ TEST_F(channel_list, InsertOnChannelFiftyBeepsAndChangesNothing) {
 TEST_F(channel_list, DeleteShiftsDownAndLeavesFiftyUnprogrammed) {
     mark_all_trunked();
     int c = 10;
-    EXPECT_EQ(chan_list_maint(cmd_delete, &c), 0);
+    EXPECT_EQ(chan_list_maint(p, cmd_delete, &c), 0);
     EXPECT_EQ(c, 10);
-    for (int n = 1; n <= 9; ++n) EXPECT_EQ(chan[n].ltr.ltr_id, n) << n;
+    for (int n = 1; n <= 9; ++n) EXPECT_EQ(p.chan[n].ltr.ltr_id, n) << n;
     for (int n = 10; n <= 49; ++n) {
-        EXPECT_EQ(mode_array[n], 'T') << n;
-        EXPECT_EQ(chan[n].ltr.ltr_id, n + 1) << n;
+        EXPECT_EQ(p.mode_array[n], 'T') << n;
+        EXPECT_EQ(p.chan[n].ltr.ltr_id, n + 1) << n;
     }
-    EXPECT_EQ(mode_array[50], 'U');
+    EXPECT_EQ(p.mode_array[50], 'U');
     EXPECT_TRUE(clock.tones.empty());
 }
 
 TEST_F(channel_list, DeleteOnChannelFiftyMakesItUnprogrammed) {
     mark_all_trunked();
     int c = 50;
-    chan_list_maint(cmd_delete, &c);
+    chan_list_maint(p, cmd_delete, &c);
     EXPECT_EQ(c, 50);
-    EXPECT_EQ(mode_array[49], 'T');
-    EXPECT_EQ(chan[49].ltr.ltr_id, 49);
-    EXPECT_EQ(mode_array[50], 'U');
+    EXPECT_EQ(p.mode_array[49], 'T');
+    EXPECT_EQ(p.chan[49].ltr.ltr_id, 49);
+    EXPECT_EQ(p.mode_array[50], 'U');
 }
 
 TEST_F(channel_list, TypeDefaultsByTheLetterOfThePlace) {
-    chan[3].convent = conv_type{460.0f, 465.0f, 1, 100.0f, 2, 23.0f, 1, 1, 7, 1, 1, 1, 1};
-    mode_array[3] = 'C';
+    p.chan[3].convent = conv_type{460.0f, 465.0f, 1, 100.0f, 2, 23.0f, 1, 1, 7, 1, 1, 1, 1};
+    p.mode_array[3] = 'C';
     int c = 3;
-    chan_list_maint(cmd_new_type, &c);
+    chan_list_maint(p, cmd_new_type, &c);
     EXPECT_EQ(c, 3);
-    const conv_type& cv = chan[3].convent;
+    const conv_type& cv = p.chan[3].convent;
     EXPECT_EQ(cv.rx_freq, 450.0f);
     EXPECT_EQ(cv.tx_freq, 450.0f);
     EXPECT_EQ(cv.ch_dec, 0.0f);
@@ -140,20 +143,20 @@ TEST_F(channel_list, TypeDefaultsByTheLetterOfThePlace) {
                   cv.scan_group_num + cv.ext_opt_a + cv.tot_status + cv.rf_pwr + cv.call_light,
               0);
 
-    chan[4].ltr = ltr_type{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-    mode_array[4] = 'T';
+    p.chan[4].ltr = ltr_type{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    p.mode_array[4] = 'T';
     c = 4;
-    chan_list_maint(cmd_new_type, &c);
-    const ltr_type& l = chan[4].ltr;
+    chan_list_maint(p, cmd_new_type, &c);
+    const ltr_type& l = p.chan[4].ltr;
     EXPECT_EQ(l.ltr_id + l.pri_rx_id + l.home_chan + l.sys_num + l.id_transp_enb +
                   l.blk_dec_low_id + l.blk_dec_hi_id + l.interconnect + l.call_led + l.scanner +
                   l.scan_group + l.time_out_timer + l.ext_option + l.rf_pwr + l.area,
               0);
 
-    chan[5].ltr.ltr_id = 77;  // 'U': nothing
+    p.chan[5].ltr.ltr_id = 77;  // 'U': nothing
     c = 5;
-    chan_list_maint(cmd_new_type, &c);
-    EXPECT_EQ(chan[5].ltr.ltr_id, 77);
+    chan_list_maint(p, cmd_new_type, &c);
+    EXPECT_EQ(p.chan[5].ltr.ltr_id, 77);
 }
 
 TEST_F(channel_list, OtherCommandsDoNothing) {
@@ -161,11 +164,11 @@ TEST_F(channel_list, OtherCommandsDoNothing) {
     for (int cmd :
          {int{cmd_bad_mode}, 0, int{cmd_exit}, int{cmd_save_exit}, int{cmd_goto}, 9, 100}) {
         int c = 7;
-        EXPECT_EQ(chan_list_maint(cmd, &c), 0);
+        EXPECT_EQ(chan_list_maint(p, cmd, &c), 0);
         EXPECT_EQ(c, 7);
     }
-    for (int n = 1; n <= 50; ++n) EXPECT_EQ(chan[n].ltr.ltr_id, n);
-    EXPECT_EQ(mode_array[50], 'T');
+    for (int n = 1; n <= 50; ++n) EXPECT_EQ(p.chan[n].ltr.ltr_id, n);
+    EXPECT_EQ(p.mode_array[50], 'T');
 }
 
 }  // namespace

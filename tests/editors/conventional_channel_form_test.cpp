@@ -3,47 +3,17 @@
 #include <string>
 #include <vector>
 
-#include "editors/channel_list.h"
-#include "editors/edit_channel_data.h"
+#include "editors/channel_form_fixture.h"
 #include "encoding/personality.h"
-#include "support/console_fixture.h"
 #include "ui/keys.h"
 #include "ui/text_functions.h"
 
 namespace {
 
-class conventional_channel_form : public console_test {
+class conventional_channel_form : public channel_form_test {
   protected:
-    void SetUp() override {
-        console_test::SetUp();
-        mode_array[1] = 'C';
-        int c = 1;
-        chan_list_maint(cmd_new_type, &c);
-        ltr_or_conv_un_cp(&chan[1], &image, 'C');
-    }
+    conventional_channel_form() : channel_form_test('C') {}
 
-    // Shows channel `number` on the form, runs the script and ends it with
-    // ESC; returns the command.
-    int run(const std::vector<int>& script, int number = 1) {
-        for (int k : script) backend.push_keys({k});
-        backend.push_keys({key_esc});
-        char mode = 'C';
-        int next = -5;
-        int r = edit_channel_data(&image, &mode, number, &next);
-        EXPECT_EQ(next, -5);
-        EXPECT_EQ(backend.keys_left(), 0u);
-        return r;
-    }
-
-    // Down `downs` times from the first field, CR, then the typed text.
-    static std::vector<int> edit(int downs, const std::string& typed) {
-        std::vector<int> s(downs, key_down);
-        s.push_back(key_cr);
-        s.insert(s.end(), typed.begin(), typed.end());
-        return s;
-    }
-
-    ltr_or_conv image{};
     conv_type& cv = image.convent;
 };
 
@@ -133,13 +103,7 @@ TEST_F(conventional_channel_form, PromptsOfTheFieldsInVisitingOrder) {
     };
     for (int k = 0; k < 13; ++k) {
         SCOPED_TRACE(k);
-        std::vector<int> s(k, key_down);
-        s.push_back(key_cr);
-        for (int key : s) backend.push_keys({key});
-        char mode = 'C';
-        int next = 0;
-        // The script ends inside the field, with its prompt showing.
-        EXPECT_THROW(edit_channel_data(&image, &mode, 1, &next), script_exhausted);
+        open_field(k);
         EXPECT_EQ(help_line(), prompts[k]);
     }
 }
@@ -234,12 +198,7 @@ TEST_F(conventional_channel_form, CodePromptsByMethod) {
     for (const auto& c : cases) {
         cv.sel_call_dec = c.dec;
         cv.sel_call_enc = c.enc;
-        std::vector<int> s(c.downs, key_down);
-        s.push_back(key_cr);
-        for (int key : s) backend.push_keys({key});
-        char mode = 'C';
-        int next = 0;
-        EXPECT_THROW(edit_channel_data(&image, &mode, 1, &next), script_exhausted);
+        open_field(c.downs);
         EXPECT_EQ(help_line(), c.prompt);
     }
 }

@@ -10,18 +10,21 @@
 
 namespace {
 
-using general_radio_config = console_test;
+class general_radio_config : public console_test {
+  protected:
+    personality p;
+};
 
 constexpr const char* form_prompt =
     "Type a Carriage Return (CR) to edit this field, ESC to return to main menu";
 
 // Draws the form and runs it on the keys; ESC ends every script.
-void run_form(scripted_backend& backend, const std::vector<int>& script) {
+void run_form(scripted_backend& backend, personality& p, const std::vector<int>& script) {
     static unsigned char screen[screen_buffer_size];
-    draw_radio_config_screen(screen);
+    draw_radio_config_screen(p, screen);
     for (int k : script) backend.push_keys({k});
     backend.push_keys({key_esc});
-    EXPECT_EQ(gen_rad_config(), 0);
+    EXPECT_EQ(gen_rad_config(p), 0);
 }
 
 std::vector<int> edit(int downs, const std::string& typed) {
@@ -33,10 +36,10 @@ std::vector<int> edit(int downs, const std::string& typed) {
 
 TEST_F(general_radio_config, DrawShowsTheValuesAndIsSaved) {
     unsigned char saved[screen_buffer_size];
-    time_out_time = 30;
-    scan_dwell_time = 4.978f;
-    en_chan_mon = 0;
-    EXPECT_EQ(draw_radio_config_screen(saved), 0);
+    p.time_out_time = 30;
+    p.scan_dwell_time = 4.978f;
+    p.en_chan_mon = 0;
+    EXPECT_EQ(draw_radio_config_screen(p, saved), 0);
     // The labels are the golden screen radio_configuration.
     const struct {
         int col, row;
@@ -65,9 +68,9 @@ TEST_F(general_radio_config, TimeOutMovedToTensAndShown) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        time_out_time = 20;
-        run_form(backend, edit(0, c.typed));
-        EXPECT_EQ(time_out_time, c.stored);
+        p.time_out_time = 20;
+        run_form(backend, p, edit(0, c.typed));
+        EXPECT_EQ(p.time_out_time, c.stored);
         EXPECT_TRUE(shows(30, 6, c.shown, blue, light_grey));
         EXPECT_EQ(help_line(), form_prompt);
     }
@@ -87,9 +90,9 @@ TEST_F(general_radio_config, ScanDwellMovedToStepsAndShownLeftAligned) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        scan_dwell_time = 2.0f;
-        run_form(backend, edit(1, c.typed));
-        EXPECT_FLOAT_EQ(scan_dwell_time, c.stored);
+        p.scan_dwell_time = 2.0f;
+        run_form(backend, p, edit(1, c.typed));
+        EXPECT_FLOAT_EQ(p.scan_dwell_time, c.stored);
         EXPECT_TRUE(shows(30, 7, c.shown, blue, light_grey));
     }
 }
@@ -101,9 +104,9 @@ TEST_F(general_radio_config, ChannelMonitoringTakesOnlyZeroOrOne) {
     } cases[] = {{"0\r", 0}, {"1\r", 1}, {"2\r", 1}, {"10", 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        en_chan_mon = 1;
-        run_form(backend, edit(2, c.typed));
-        EXPECT_EQ(en_chan_mon, c.stored);
+        p.en_chan_mon = 1;
+        run_form(backend, p, edit(2, c.typed));
+        EXPECT_EQ(p.en_chan_mon, c.stored);
     }
 }
 
@@ -116,11 +119,11 @@ TEST_F(general_radio_config, PromptsOfTheFields) {
                  {2, "Enter 0 to disable or 1 to enable followed by a CR"}};
     for (const auto& c : cases) {
         unsigned char screen[screen_buffer_size];
-        draw_radio_config_screen(screen);
+        draw_radio_config_screen(p, screen);
         for (int i = 0; i < c.downs; ++i) keys({key_down});
         keys({key_cr});
         // The script ends inside the field entry, with its prompt showing.
-        EXPECT_THROW(gen_rad_config(), script_exhausted);
+        EXPECT_THROW(gen_rad_config(p), script_exhausted);
         EXPECT_EQ(help_line(), c.prompt);
     }
 }
@@ -138,14 +141,14 @@ TEST_F(general_radio_config, ArrowsWrapAndCrReopensTheEditedField) {
         {{key_cr, '3', '0', key_cr, key_up}, 30, 8},
     };
     for (const auto& c : cases) {
-        run_form(backend, c.script);
+        run_form(backend, p, c.script);
         EXPECT_EQ(console::where_x(), c.col);
         EXPECT_EQ(console::where_y(), c.row);
     }
     // CR straight after an edit opens the same field again.
-    time_out_time = 60;
-    run_form(backend, {key_cr, '4', '5', key_cr, key_cr, '3', '0', key_cr});
-    EXPECT_EQ(time_out_time, 30);
+    p.time_out_time = 60;
+    run_form(backend, p, {key_cr, '4', '5', key_cr, key_cr, '3', '0', key_cr});
+    EXPECT_EQ(p.time_out_time, 30);
 }
 
 TEST_F(general_radio_config, StateMachineIsSixStatesOnUpAndDown) {

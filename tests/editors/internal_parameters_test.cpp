@@ -9,15 +9,18 @@
 
 namespace {
 
-using internal_parameters = console_test;
+class internal_parameters : public console_test {
+  protected:
+    personality p;
+};
 
 constexpr const char* screen_prompt = "Type a carriage return (CR) to edit this field";
 
 // Runs the screen on the keys; ESC ends every script.
-void run_screen(scripted_backend& backend, const std::vector<int>& script) {
+void run_screen(scripted_backend& backend, personality& p, const std::vector<int>& script) {
     for (int k : script) backend.push_keys({k});
     backend.push_keys({key_esc});
-    EXPECT_EQ(edit_hidden_param(), 0);
+    EXPECT_EQ(edit_hidden_param(p), 0);
 }
 
 std::vector<int> edit(int downs, const std::string& typed) {
@@ -32,7 +35,7 @@ TEST_F(internal_parameters, ValuesAndConsoleStateAfterwards) {
     console::set_text_color(white);
     console::set_background(green);
     console::goto_xy(4, 5);
-    run_screen(backend, {});
+    run_screen(backend, p, {});
     // The labels are the golden screen internal_parameters.
     const struct {
         int col, row;
@@ -57,9 +60,10 @@ struct ms_case {
     bool warned;
 };
 
-int* field_global(int field) {
-    int* globals[] = {&pll_lock_time, &ltr_scan_time, &ltr_handshake};
-    return globals[field];
+int& field_setting(personality& p, int field) {
+    int personality::*settings[] = {&personality::pll_lock_time, &personality::ltr_scan_time,
+                                     &personality::ltr_handshake};
+    return p.*settings[field];
 }
 
 TEST_F(internal_parameters, MillisecondEntriesGoToTheNearestStep) {
@@ -87,10 +91,10 @@ TEST_F(internal_parameters, MillisecondEntriesGoToTheNearestStep) {
     const int rows[] = {10, 12, 14};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "field " << c.field << " " << c.typed);
-        personality_clear();
+        personality_clear(p);
         clock.tones.clear();
-        run_screen(backend, edit(c.field, c.typed));
-        EXPECT_EQ(*field_global(c.field), c.steps);
+        run_screen(backend, p, edit(c.field, c.typed));
+        EXPECT_EQ(field_setting(p, c.field), c.steps);
         EXPECT_TRUE(shows(35, rows[c.field], c.shown, blue, light_grey));
         const std::vector<recorded_tone> warning{{1000, 500}};
         EXPECT_EQ(clock.tones, c.warned ? warning : std::vector<recorded_tone>());
@@ -118,7 +122,7 @@ class watching_clock : public virtual_timing {
 TEST_F(internal_parameters, QuantizingShowsWhileTheBeepSounds) {
     watching_clock watch;
     timing::set_service(&watch);
-    run_screen(backend, edit(0, "99\r"));
+    run_screen(backend, p, edit(0, "99\r"));
     EXPECT_EQ(watch.help_during_tone, std::vector<std::string>{"quantizing"});
     EXPECT_EQ(help_line(), screen_prompt);
     timing::set_service(&clock);
@@ -129,11 +133,11 @@ TEST_F(internal_parameters, SignalInversionTakesZeroOrOne) {
         const char* typed;
         int stored;
     } cases[] = {{"1\r", 1}, {"2\r", 1}, {"0\r", 0}, {"01\r", 1}, {"\r", 1}};
-    ltr_inv = 1;
+    p.ltr_inv = 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        run_screen(backend, edit(3, c.typed));
-        EXPECT_EQ(ltr_inv, c.stored);
+        run_screen(backend, p, edit(3, c.typed));
+        EXPECT_EQ(p.ltr_inv, c.stored);
         EXPECT_TRUE(shows(35, 16, std::to_string(c.stored), blue, light_grey));
     }
 }
@@ -148,7 +152,7 @@ TEST_F(internal_parameters, PromptsOfTheFields) {
     for (int field = 0; field < 4; ++field) {
         for (int k : edit(field, "")) keys({k});
         // The script ends inside the field entry, with its prompt showing.
-        EXPECT_THROW(edit_hidden_param(), script_exhausted);
+        EXPECT_THROW(edit_hidden_param(p), script_exhausted);
         EXPECT_EQ(help_line(), prompts[field]);
     }
 }
@@ -168,7 +172,7 @@ TEST_F(internal_parameters, ArrowsWrap) {
     for (const auto& c : cases) {
         for (int k : c.script) keys({k});
         // Stopped while waiting for the next key, the cursor on its field.
-        EXPECT_THROW(edit_hidden_param(), script_exhausted);
+        EXPECT_THROW(edit_hidden_param(p), script_exhausted);
         EXPECT_EQ(console::where_x(), 35);
         EXPECT_EQ(console::where_y(), c.row);
     }
@@ -180,7 +184,7 @@ TEST_F(internal_parameters, ArrowsWrap) {
 }
 
 TEST_F(internal_parameters, UnrecognizedStateIsFatal) {
-    EXPECT_EXIT(process_hidden_rad_state(static_cast<hidden_rad_state_var>(8)),
+    EXPECT_EXIT(process_hidden_rad_state(p, static_cast<hidden_rad_state_var>(8)),
                 ::testing::ExitedWithCode(1), "");
 }
 

@@ -3,33 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "editors/edit_channel_data.h"
+#include "editors/channel_form_fixture.h"
 #include "encoding/personality.h"
-#include "support/console_fixture.h"
 #include "ui/keys.h"
 
 namespace {
 
-class ltr_channel_form : public console_test {
+class ltr_channel_form : public channel_form_test {
   protected:
-    int run(const std::vector<int>& script, int number = 1) {
-        for (int k : script) backend.push_keys({k});
-        backend.push_keys({key_esc});
-        char mode = 'T';
-        int next = -5;
-        int r = edit_channel_data(&image, &mode, number, &next);
-        EXPECT_EQ(next, -5);
-        EXPECT_EQ(backend.keys_left(), 0u);
-        return r;
-    }
-    static std::vector<int> edit(int downs, const std::string& typed) {
-        std::vector<int> s(downs, key_down);
-        s.push_back(key_cr);
-        s.insert(s.end(), typed.begin(), typed.end());
-        return s;
-    }
+    ltr_channel_form() : channel_form_test('T') {}
 
-    ltr_or_conv image{};
     ltr_type& l = image.ltr;
 };
 
@@ -93,12 +76,7 @@ TEST_F(ltr_channel_form, EveryFieldPromptsAndKeepsItsLimits) {
         const field_case& f = fields[k];
         SCOPED_TRACE(f.label);
         // The prompt, with the script ending inside the entry.
-        std::vector<int> s(k, key_down);
-        s.push_back(key_cr);
-        for (int key : s) backend.push_keys({key});
-        char mode = 'T';
-        int next = 0;
-        EXPECT_THROW(edit_channel_data(&image, &mode, 1, &next), script_exhausted);
+        open_field(k);
         EXPECT_EQ(help_line(), f.prompt);
 
         // The highest value is taken and shown, one above it refused.

@@ -8,22 +8,25 @@
 
 namespace {
 
-using system_list = console_test;
-
-// Marks system i with t1 = i so a test can tell where every system went.
-void fill_systems(int count, int used) {
-    for (int i = 1; i <= count; ++i) {
-        sys_freq_table[i].t1 = static_cast<float>(i);
-        sys_freq_table[i].sys_used = i <= used ? 1 : 0;
+class system_list : public console_test {
+  protected:
+    // Marks system i with t1 = i so a test can tell where every system went.
+    void fill_systems(int count, int used) {
+        for (int i = 1; i <= count; ++i) {
+            p.sys_freq_table[i].t1 = static_cast<float>(i);
+            p.sys_freq_table[i].sys_used = i <= used ? 1 : 0;
+        }
     }
-}
 
-// The t1 marks of systems 1..count.
-std::vector<float> marks(int count) {
-    std::vector<float> m;
-    for (int i = 1; i <= count; ++i) m.push_back(sys_freq_table[i].t1);
-    return m;
-}
+    // The t1 marks of systems 1..count.
+    std::vector<float> marks(int count) {
+        std::vector<float> m;
+        for (int i = 1; i <= count; ++i) m.push_back(p.sys_freq_table[i].t1);
+        return m;
+    }
+
+    personality p;
+};
 
 TEST_F(system_list, CommandKeysEndTheFormAndLeaveTheRecordAlone) {
     const struct {
@@ -84,7 +87,7 @@ TEST_F(system_list, FrequencyTypedIntoTheCopy) {
     EXPECT_FLOAT_EQ(image.r24, 455.0125f);
     EXPECT_FLOAT_EQ(image.t1, 450.0125f);
     EXPECT_TRUE(clock.tones.empty());
-    EXPECT_EQ(sys_freq_table[1].t1, 0.0f);  // the table is the loop's business
+    EXPECT_EQ(p.sys_freq_table[1].t1, 0.0f);  // the table is the loop's business
 }
 
 TEST_F(system_list, StepsWrapAtBothEnds) {
@@ -93,7 +96,7 @@ TEST_F(system_list, StepsWrapAtBothEnds) {
     } cases[] = {{4, 5, 4}, {4, 1, 99}, {5, 5, 6}, {5, 99, 1}, {3, 7, 7}, {0, 7, 7}};
     for (const auto& c : cases) {
         int n = c.from;
-        EXPECT_EQ(sys_list_maint(c.cmd, &n), 0);
+        EXPECT_EQ(sys_list_maint(p, c.cmd, &n), 0);
         EXPECT_EQ(n, c.to) << c.cmd << " from " << c.from;
     }
 }
@@ -101,14 +104,14 @@ TEST_F(system_list, StepsWrapAtBothEnds) {
 TEST_F(system_list, InsertOpensAnEmptySystemAfterTheCurrentOne) {
     fill_systems(99, 5);
     int n = 2;
-    sys_list_maint(2, &n);
+    sys_list_maint(p, 2, &n);
     EXPECT_EQ(n, 2);
     EXPECT_EQ(marks(6), (std::vector<float>{1, 2, 0, 3, 4, 5}));
-    EXPECT_EQ(sys_freq_table[3].sys_used, 0);
-    EXPECT_EQ(sys_freq_table[4].sys_used, 1);
-    EXPECT_EQ(sys_freq_table[99].t1, 98.0f);  // the old 99 is gone
+    EXPECT_EQ(p.sys_freq_table[3].sys_used, 0);
+    EXPECT_EQ(p.sys_freq_table[4].sys_used, 1);
+    EXPECT_EQ(p.sys_freq_table[99].t1, 98.0f);  // the old 99 is gone
     // The empty system breaks the run: 4 to 6 are outside it until 3 is saved.
-    EXPECT_EQ(used_system_run(), 2);
+    EXPECT_EQ(used_system_run(p), 2);
 }
 
 TEST_F(system_list, InsertAtTheEndOfTheTable) {
@@ -119,12 +122,12 @@ TEST_F(system_list, InsertAtTheEndOfTheTable) {
     for (const auto& c : cases) {
         fill_systems(99, 99);
         int n = c.n;
-        sys_list_maint(2, &n);
+        sys_list_maint(p, 2, &n);
         EXPECT_EQ(n, c.n);
-        EXPECT_EQ(sys_freq_table[97].t1, 97.0f);
-        EXPECT_EQ(sys_freq_table[98].t1, c.mark98) << c.n;
-        EXPECT_EQ(sys_freq_table[99].t1, c.mark99) << c.n;
-        EXPECT_EQ(sys_freq_table[99].sys_used, c.n == 97 ? 1 : 0) << c.n;
+        EXPECT_EQ(p.sys_freq_table[97].t1, 97.0f);
+        EXPECT_EQ(p.sys_freq_table[98].t1, c.mark98) << c.n;
+        EXPECT_EQ(p.sys_freq_table[99].t1, c.mark99) << c.n;
+        EXPECT_EQ(p.sys_freq_table[99].sys_used, c.n == 97 ? 1 : 0) << c.n;
     }
 }
 
@@ -136,25 +139,25 @@ TEST_F(system_list, DeleteInsideTheRunClosesTheGap) {
     for (const auto& c : cases) {
         fill_systems(6, 4);  // 1 to 4 in use, 5 and 6 hold data outside the run
         int n = c.n;
-        sys_list_maint(6, &n);
+        sys_list_maint(p, 6, &n);
         EXPECT_EQ(n, c.n);
         EXPECT_EQ(marks(5), c.after) << c.n;
-        EXPECT_EQ(used_system_run(), 3) << c.n;
-        EXPECT_EQ(sys_freq_table[6].t1, 6.0f);
+        EXPECT_EQ(used_system_run(p), 3) << c.n;
+        EXPECT_EQ(p.sys_freq_table[6].t1, 6.0f);
     }
 }
 
 TEST_F(system_list, DeleteBeyondTheRunClearsOnlyTheCurrentSystem) {
     fill_systems(8, 3);
     int n = 6;
-    sys_list_maint(6, &n);
+    sys_list_maint(p, 6, &n);
     EXPECT_EQ(n, 6);
     EXPECT_EQ(marks(8), (std::vector<float>{1, 2, 3, 4, 5, 0, 7, 8}));
-    EXPECT_EQ(used_system_run(), 3);
+    EXPECT_EQ(used_system_run(p), 3);
     // With nothing in use, deleting system 1 clears just system 1.
     fill_systems(3, 0);
     n = 1;
-    sys_list_maint(6, &n);
+    sys_list_maint(p, 6, &n);
     EXPECT_EQ(marks(3), (std::vector<float>{0, 2, 3}));
 }
 

@@ -15,7 +15,7 @@ class unprogrammed_channel_form : public console_test {
     // Runs the form of channel `number`; the script must end it.
     int run(const std::vector<int>& script, int number) {
         for (int k : script) backend.push_keys({k});
-        int r = edit_channel_data(&image, &mode, number, &next);
+        int r = edit_channel_data(p, &image, &mode, number, &next);
         EXPECT_EQ(backend.keys_left(), 0u);
         return r;
     }
@@ -24,6 +24,7 @@ class unprogrammed_channel_form : public console_test {
         return s;
     }
 
+    personality p;
     ltr_or_conv image{};
     char mode = 'U';
     int next = -5;
@@ -86,7 +87,7 @@ TEST_F(unprogrammed_channel_form, NumberOutsideOneToFiftyIsIgnored) {
 }
 
 TEST_F(unprogrammed_channel_form, JumpOnlyOverProgrammedChannels) {
-    for (int n = 1; n <= 4; ++n) mode_array[n] = 'C';
+    for (int n = 1; n <= 4; ++n) p.mode_array[n] = 'C';
     EXPECT_EQ(run(typed({key_cr}, "3\r"), 5), cmd_goto);
     EXPECT_EQ(next, 3);
     EXPECT_EQ(run(typed({key_cr}, "5\r"), 5), cmd_goto);
@@ -97,7 +98,7 @@ TEST_F(unprogrammed_channel_form, JumpOnlyOverProgrammedChannels) {
     next = -5;
     for (int k : typed({key_cr}, "7\r")) backend.push_keys({k});
     backend.push_keys({'z'});
-    EXPECT_THROW(edit_channel_data(&image, &mode, 5, &next), script_exhausted);
+    EXPECT_THROW(edit_channel_data(p, &image, &mode, 5, &next), script_exhausted);
     EXPECT_EQ(next, -5);
     EXPECT_EQ(clock.tones, std::vector<recorded_tone>{error_tone});
     EXPECT_TRUE(shows(19, 6, "5 ", blue, cyan));
@@ -105,7 +106,7 @@ TEST_F(unprogrammed_channel_form, JumpOnlyOverProgrammedChannels) {
 
     // Before the key: the message is up.
     for (int k : typed({key_cr}, "7\r")) backend.push_keys({k});
-    EXPECT_THROW(edit_channel_data(&image, &mode, 5, &next), script_exhausted);
+    EXPECT_THROW(edit_channel_data(p, &image, &mode, 5, &next), script_exhausted);
     EXPECT_EQ(help_line(), "There are unprogrammed channels beneath this channel! Type a key");
     EXPECT_EQ(console::where_x(), 19);
 }
@@ -132,7 +133,7 @@ TEST_F(unprogrammed_channel_form, TypeField) {
     EXPECT_EQ(console::where_x(), 70);
     // The prompt of the field.
     for (int k : {int{key_right}, int{key_cr}}) backend.push_keys({k});
-    EXPECT_THROW(edit_channel_data(&image, &mode, 1, &next), script_exhausted);
+    EXPECT_THROW(edit_channel_data(p, &image, &mode, 1, &next), script_exhausted);
     EXPECT_EQ(help_line(), "Enter \"C\" for Conventional, \"T\" for Trunking");
     EXPECT_TRUE(clock.tones.empty());
 }
@@ -140,7 +141,7 @@ TEST_F(unprogrammed_channel_form, TypeField) {
 TEST_F(unprogrammed_channel_form, UnknownModeLetterDrawsNothing) {
     const std::string row = row_text(2);
     mode = 'X';
-    EXPECT_EQ(edit_channel_data(&image, &mode, 1, &next), cmd_bad_mode);
+    EXPECT_EQ(edit_channel_data(p, &image, &mode, 1, &next), cmd_bad_mode);
     EXPECT_EQ(row_text(2), row);
 }
 

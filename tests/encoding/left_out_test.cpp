@@ -25,10 +25,7 @@ void use_system(personality& p, int s) {
 // F1 in the system list, which edits the full-screen program's own
 // personality: p is handed to it and taken back.
 void insert_system(personality& p, int system) {
-    live_personality() = p;
-    sys_list_maint(cmd_insert, &system);
-    p = live_personality();
-    personality_clear(live_personality());
+    sys_list_maint(p, cmd_insert, &system);
 }
 
 // What the image's counting leaves out, in the words the help line shows.

@@ -17,6 +17,7 @@
 #include "support/console_fixture.h"
 #include "support/file_size_limit.h"
 #include "support/ordinary_user.h"
+#include "support/past_end_image.h"
 #include "support/scratch_dir.h"
 #include "ui/keys.h"
 
@@ -31,25 +32,16 @@ constexpr int name_col = 30, name_row = 14;
 constexpr int message_col = 11, message_row = 19;
 
 // Conventional and trunked channels and one system: every record form.
-void load_personality() {
-    time_out_time = 30;
-    en_chan_mon = 0;
-    mode_array[1] = 'C';
-    chan[1].convent = conv_type{451.0125f, 456.0125f, 1, 100.0f, 2, 23.0f, 1, 1, 3, 0, 1, 1, 0};
-    mode_array[2] = 'T';
-    chan[2].ltr = ltr_type{12, 200, 5, 1, 1, 10, 20, 0, 1, 1, 7, 1, 0, 0, 1};
-    sys_freq_table[1].sys_used = 1;
-    sys_tx(sys_freq_table[1], 1) = 451.5f;
-    sys_rx(sys_freq_table[1], 1) = 456.5f;
-}
-
-bytes current_image() {
-    unsigned char saved[e2_size];
-    std::memcpy(saved, e2_map, e2_size);
-    EXPECT_EQ(image_gen(e2_map), 0);
-    bytes image(e2_map, e2_map + e2_size);
-    std::memcpy(e2_map, saved, e2_size);
-    return image;
+void load_personality(personality& p) {
+    p.time_out_time = 30;
+    p.en_chan_mon = 0;
+    p.mode_array[1] = 'C';
+    p.chan[1].convent = conv_type{451.0125f, 456.0125f, 1, 100.0f, 2, 23.0f, 1, 1, 3, 0, 1, 1, 0};
+    p.mode_array[2] = 'T';
+    p.chan[2].ltr = ltr_type{12, 200, 5, 1, 1, 10, 20, 0, 1, 1, 7, 1, 0, 0, 1};
+    p.sys_freq_table[1].sys_used = 1;
+    sys_tx(p.sys_freq_table[1], 1) = 451.5f;
+    sys_rx(p.sys_freq_table[1], 1) = 456.5f;
 }
 
 class data_file_test : public console_test {
@@ -59,8 +51,14 @@ class data_file_test : public console_test {
         dir.enter();
         std::strcpy(name, "radio.rad");
     }
-    int save() { return write_to_disk(name, e2_map); }
-    int load() { return read_from_disk(name); }
+    int save() { return write_to_disk(name, p, menu_image); }
+    int load() { return read_from_disk(name, p, menu_image); }
+    // The image of the personality as it stands.
+    bytes current_image() {
+        unsigned char image[e2_size];
+        EXPECT_EQ(image_build(p, image), image_build_result::built);
+        return bytes(image, image + e2_size);
+    }
     void expect_load_told(std::initializer_list<const char*> names, const char* message);
     // Runs a dialog until it waits for a key the script does not hold.
     template <typename F>
@@ -73,6 +71,8 @@ class data_file_test : public console_test {
 
     scratch_dir dir;
     char name[60];
+    personality p;
+    unsigned char menu_image[e2_size] = {};
 };
 
 // The dialogs' texts are the golden screens save_dialog and load_dialog.
@@ -110,19 +110,19 @@ TEST_F(data_file_test, TypedNameIsKeptAfterEscape) {
 }
 
 TEST_F(data_file_test, SavedFileIsTheImageAndLoadsBack) {
-    load_personality();
+    load_personality(p);
     keys({'w'});
     EXPECT_EQ(save(), 0);
     const bytes saved = dir.read("radio.rad");
     ASSERT_EQ(saved.size(), static_cast<std::size_t>(e2_size));
     EXPECT_EQ(saved, current_image());
 
-    personality_clear();
-    std::memset(e2_map, 0, e2_size);
+    personality_clear(p);
+    std::memset(menu_image, 0, e2_size);
     keys({'r'});
     EXPECT_EQ(load(), 0);
-    EXPECT_EQ(mode_array[1], 'C');
-    EXPECT_EQ(mode_array[2], 'T');
+    EXPECT_EQ(p.mode_array[1], 'C');
+    EXPECT_EQ(p.mode_array[2], 'T');
     EXPECT_EQ(current_image(), saved);
     EXPECT_EQ(backend.keys_left(), 0u);
 }
@@ -130,15 +130,15 @@ TEST_F(data_file_test, SavedFileIsTheImageAndLoadsBack) {
 // The screen's name is code page 437; the file on disk carries the same
 // characters in UTF-8, as the rest of the system names them.
 TEST_F(data_file_test, NamesWithAccentsAreTheSameOnDisk) {
-    load_personality();
+    load_personality(p);
     std::strcpy(name, "m\x81ller.rad");  // "müller.rad"
     keys({'w'});
     EXPECT_EQ(save(), 0);
     EXPECT_EQ(dir.read("m\xC3\xBCller.rad"), current_image());
-    personality_clear();
+    personality_clear(p);
     keys({'r'});
     EXPECT_EQ(load(), 0);
-    EXPECT_EQ(mode_array[2], 'T');
+    EXPECT_EQ(p.mode_array[2], 'T');
     EXPECT_EQ(backend.keys_left(), 0u);
 }
 
@@ -252,7 +252,7 @@ TEST_F(data_file_test, WrongSizesAreRefused) {
         {2047, "Input file read error, type a key to continue"},
         {2049, "Invalid file type, type a key to continue"},
     };
-    load_personality();
+    load_personality(p);
     const bytes before = current_image();
     for (const auto& r : rows) {
         SCOPED_TRACE(r.size);
@@ -263,7 +263,7 @@ TEST_F(data_file_test, WrongSizesAreRefused) {
         EXPECT_EQ(help_line(), r.help);
         EXPECT_EQ(clock.tones, (std::vector<recorded_tone>{{1000, 500}}));
         EXPECT_EQ(current_image(), before);
-        EXPECT_EQ(mode_array[3], 'U');
+        EXPECT_EQ(p.mode_array[3], 'U');
     }
 }
 
@@ -306,20 +306,47 @@ TEST_F(data_file_test, NotRegularFilesAreTold) {
                      "           Not a regular file!      ");
 }
 
-// An image the reader refuses (wrong reference bytes) takes the reader's
-// message and key, then goes back to the dialog with nothing changed.
-TEST_F(data_file_test, RefusedImageGoesBackToTheDialog) {
-    load_personality();
+// An image the radio could not take is refused with its reason on the help
+// line and the beep; a key goes back to the dialog with nothing changed.
+TEST_F(data_file_test, RefusedImagesGoBackToTheDialog) {
+    struct row {
+        const char* what;
+        void (*spoil)(bytes&);
+        const char* help;
+    };
+    const row rows[] = {
+        {"another reference", [](bytes& i) { i[12] = 0x09; },
+         "Reference frequency in software does not match input!!!"},
+        {"51 channels", [](bytes& i) { i[4] = 51; },
+         "This image holds more than 50 channels; nothing was changed"},
+        {"system 100 on channel 2", [](bytes& i) { i[48 + 16 + 6] = 100; },
+         "This image names a trunked system above 99; nothing was changed"},
+        // Changed: such a file was loaded, the repeaters past the end read as
+        // 0.0 without a word.
+        {"system 9 of fifty channels",
+         [](bytes& i) { i = past_end_image(); },
+         "This image's repeaters run past its end; nothing was changed"},
+    };
+    load_personality(p);
     const bytes before = current_image();
-    bytes image = before;
-    image[12] = 0x09;
-    dir.write("radio.rad", image);
-    keys({'R', 'x'});
-    until_key_wait([&] { load(); });
-    EXPECT_EQ(help_line(), "Type <CR> to select a different filename, 'R' to Read");
-    keys({key_esc});
-    EXPECT_EQ(load(), 0);
-    EXPECT_EQ(current_image(), before);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        bytes image = before;
+        r.spoil(image);
+        dir.write("radio.rad", image);
+        clock.tones.clear();
+        keys({'R'});
+        until_key_wait([&] { load(); });
+        EXPECT_EQ(help_line(), r.help);
+        EXPECT_EQ(clock.tones, (std::vector<recorded_tone>{{1000, 500}}));
+        keys({'R', 'x'});
+        until_key_wait([&] { load(); });
+        EXPECT_EQ(help_line(), "Type <CR> to select a different filename, 'R' to Read");
+        keys({key_esc});
+        EXPECT_EQ(load(), 0);
+        EXPECT_EQ(current_image(), before);
+        EXPECT_EQ(p.mode_array[3], 'U');
+    }
 }
 
 // A personality too large for the image: the writer's message, back to the
@@ -328,11 +355,11 @@ TEST_F(data_file_test, PersonalityTooLargeLeavesTheFile) {
     const bytes old_bytes = {'o', 'l', 'd'};
     dir.write("radio.rad", old_bytes);
     for (int ch = 1; ch <= 8; ++ch) {
-        mode_array[ch] = 'T';
-        chan[ch].ltr = ltr_type{};
-        chan[ch].ltr.sys_num = 1;
+        p.mode_array[ch] = 'T';
+        p.chan[ch].ltr = ltr_type{};
+        p.chan[ch].ltr.sys_num = 1;
     }
-    for (int s = 1; s <= 13; ++s) sys_freq_table[s].sys_used = 1;
+    for (int s = 1; s <= 13; ++s) p.sys_freq_table[s].sys_used = 1;
     keys({'W', 'y', 'x'});
     until_key_wait([&] { save(); });
     EXPECT_EQ(help_line(), "Type <CR> to select a different filename, 'W' to write");
@@ -346,37 +373,37 @@ TEST_F(data_file_test, PersonalityTooLargeLeavesTheFile) {
 TEST_F(data_file_test, LeftOutChannelsAndSystemsAreNamedFirst) {
     struct row {
         const char* what;
-        void (*prepare)();
+        void (*prepare)(personality&);
         const char* help;
     };
     const row rows[] = {
         {"a channel above an unprogrammed one",
-         [] {
-             load_personality();
-             mode_array[4] = 'C';
-             chan[4].convent = chan[1].convent;
+         [](personality& q) {
+             load_personality(q);
+             q.mode_array[4] = 'C';
+             q.chan[4].convent = q.chan[1].convent;
          },
          "Not saved: channel 4; type a key"},
         {"F1 on system 1 of three",
-         [] {
-             load_personality();
-             sys_freq_table[2] = sys_freq_table[1];
-             sys_freq_table[3] = sys_freq_table[1];
+         [](personality& q) {
+             load_personality(q);
+             q.sys_freq_table[2] = q.sys_freq_table[1];
+             q.sys_freq_table[3] = q.sys_freq_table[1];
              int system = 1;
-             sys_list_maint(cmd_insert, &system);
+             sys_list_maint(q, cmd_insert, &system);
          },
          "Not saved: systems 3-4; type a key"},
         {"systems without a trunked channel",
-         [] {
-             load_personality();
-             mode_array[2] = 'U';
+         [](personality& q) {
+             load_personality(q);
+             q.mode_array[2] = 'U';
          },
          "Not saved: system 1; type a key"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
-        personality_clear();
-        r.prepare();
+        personality_clear(p);
+        r.prepare(p);
         std::remove("radio.rad");
         clock.tones.clear();
         keys({'W'});

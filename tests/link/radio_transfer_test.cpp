@@ -12,6 +12,7 @@
 
 #include "encoding/eeprom_image.h"
 #include "encoding/personality.h"
+#include "files/data_file.h"
 #include "link/link_screens.h"
 #include "link/radio_on_pty.h"
 #include "platform/serial_lock.h"
@@ -37,7 +38,7 @@ class radio_transfer : public console_test {
   protected:
     void SetUp() override {
         console_test::SetUp();
-        for (int i = 0; i < e2_size; ++i) e2_map[i] = static_cast<unsigned char>(i * 7 + 3);
+        for (int i = 0; i < e2_size; ++i) menu_image[i] = static_cast<unsigned char>(i * 7 + 3);
         unsetenv("QOR_COM1");
     }
     void TearDown() override {
@@ -60,6 +61,9 @@ class radio_transfer : public console_test {
     void key_when_help(const std::string& text, int key) {
         backend.push_keys_when([text] { return help_line().rfind(text, 0) == 0; }, {key});
     }
+
+    personality p;                  // the personality being edited
+    unsigned char menu_image[e2_size];  // and its image, as the menu holds them
 };
 
 struct length_case {
@@ -75,11 +79,11 @@ TEST_F(radio_transfer, ImageLengthCountsUpToTheFirstGapAndNeverPastTheImage) {
         {50, 0, 0, 848}, {50, 0, 8, 2000}, {50, 0, 9, 2048}, {0, 0, 99, 2048},
     };
     for (const auto& c : cases) {
-        personality_clear();
-        for (int ch = 1; ch <= c.channels; ++ch) mode_array[ch] = 'C';
-        if (c.gap_at) mode_array[c.gap_at] = 'U';
-        for (int s = 1; s <= c.systems; ++s) sys_freq_table[s].sys_used = 1;
-        EXPECT_EQ(radio_image_length(), c.expected)
+        personality_clear(p);
+        for (int ch = 1; ch <= c.channels; ++ch) p.mode_array[ch] = 'C';
+        if (c.gap_at) p.mode_array[c.gap_at] = 'U';
+        for (int s = 1; s <= c.systems; ++s) p.sys_freq_table[s].sys_used = 1;
+        EXPECT_EQ(radio_image_length(p), c.expected)
             << c.channels << " channels, " << c.systems << " systems";
     }
 }
@@ -88,41 +92,41 @@ TEST_F(radio_transfer, EmptyPersonalitySendsFiftyPacedRecords) {
     radio_on_pty radio;
     use(radio);
     keys({'\r'});
-    EXPECT_EQ(write_to_radio(e2_map, 0), 0);
+    EXPECT_EQ(write_to_radio(p, menu_image, 0), 0);
     ASSERT_TRUE(radio.wait_programmings(1));
     std::string got = radio.received_when_quiet();
     EXPECT_EQ(got.size(), 350u);
-    EXPECT_EQ(got, expected_stream(e2_map, 48));
+    EXPECT_EQ(got, expected_stream(menu_image, 48));
     // 30 ms after every character, 50 and 800 ms before the end commands.
     EXPECT_EQ(clock.now_ms(), 350u * 30 + 850);
     EXPECT_EQ(help_line(), "Programming Radio, 98.00% complete");
     auto memory = radio.memory();
-    EXPECT_EQ(0, std::memcmp(memory.data(), e2_map, 48));
+    EXPECT_EQ(0, std::memcmp(memory.data(), menu_image, 48));
     EXPECT_EQ(memory[48], 0xFF);
     EXPECT_TRUE(clock.tones.empty());
     EXPECT_EQ(backend.keys_left(), 0u);
 }
 
 TEST_F(radio_transfer, ChannelsAndSystemsSendTheirRecordsAndNothingBeyond) {
-    for (int ch = 1; ch <= 3; ++ch) mode_array[ch] = 'T';
-    sys_freq_table[1].sys_used = sys_freq_table[2].sys_used = 1;
+    for (int ch = 1; ch <= 3; ++ch) p.mode_array[ch] = 'T';
+    p.sys_freq_table[1].sys_used = p.sys_freq_table[2].sys_used = 1;
     radio_on_pty radio;
     use(radio);
     keys({'x'});
-    write_to_radio(e2_map, 0);
+    write_to_radio(p, menu_image, 0);
     ASSERT_TRUE(radio.wait_programmings(1));
-    EXPECT_EQ(radio.received_when_quiet(), expected_stream(e2_map, 384));
+    EXPECT_EQ(radio.received_when_quiet(), expected_stream(menu_image, 384));
     auto memory = radio.memory();
-    EXPECT_EQ(0, std::memcmp(memory.data(), e2_map, 384));
+    EXPECT_EQ(0, std::memcmp(memory.data(), menu_image, 384));
     EXPECT_EQ(memory[384], 0xFF);
 }
 
 TEST_F(radio_transfer, EscapeAtThePromptOpensNothing) {
     use_missing_device();
     keys({key_esc});
-    EXPECT_EQ(write_to_radio(e2_map, 0), 0);
+    EXPECT_EQ(write_to_radio(p, menu_image, 0), 0);
     keys({key_esc});
-    EXPECT_EQ(read_from_radio(e2_map, 0), 1);
+    EXPECT_EQ(read_from_radio(menu_image, 0), 1);
     EXPECT_EQ(help_line(), "Type a key to continue, <ESC> to abort");
     EXPECT_TRUE(clock.tones.empty());
 }
@@ -134,8 +138,8 @@ TEST_F(radio_transfer, EscapeDuringAWriteStopsAfterTheCurrentCharacter) {
     // Typed while character 11 is on its way; other keys before it are dropped.
     backend.push_keys_when([this] { return clock.now_ms() >= 5 * 30; }, {'a'});
     backend.push_keys_when([this] { return clock.now_ms() >= 10 * 30; }, {key_esc});
-    EXPECT_EQ(write_to_radio(e2_map, 0), 0);
-    EXPECT_EQ(radio.received_when_quiet(), expected_stream(e2_map, 48).substr(0, 11));
+    EXPECT_EQ(write_to_radio(p, menu_image, 0), 0);
+    EXPECT_EQ(radio.received_when_quiet(), expected_stream(menu_image, 48).substr(0, 11));
     EXPECT_EQ(help_line(), "Programming Radio,  2.00% complete");
     EXPECT_TRUE(clock.tones.empty());
     // The port was closed: it can be had again.
@@ -147,13 +151,13 @@ TEST_F(radio_transfer, EscapeDuringAWriteStopsAfterTheCurrentCharacter) {
 TEST_F(radio_transfer, MissingDeviceIsNotAvailableWithoutAKeyWait) {
     use_missing_device();
     keys({'\r', 'z'});
-    EXPECT_EQ(write_to_radio(e2_map, 0), 0);
+    EXPECT_EQ(write_to_radio(p, menu_image, 0), 0);
     EXPECT_EQ(help_line(), "Port not available!, select a different port");
     EXPECT_TRUE(beeped_once());
     EXPECT_EQ(backend.keys_left(), 1u);
     clock.tones.clear();
     keys({'\r'});
-    EXPECT_EQ(read_from_radio(e2_map, 0), 1);
+    EXPECT_EQ(read_from_radio(menu_image, 0), 1);
     EXPECT_EQ(help_line(), "Port not available!, select a different port");
     EXPECT_TRUE(beeped_once());
     EXPECT_EQ(backend.keys_left(), 1u);
@@ -174,7 +178,7 @@ TEST_F(radio_transfer, PortLockedByAnotherProgramIsRefusedNamingIt) {
     std::fputs(text, f);
     std::fclose(f);
     keys({'\r'});
-    EXPECT_EQ(write_to_radio(e2_map, 0), 0);
+    EXPECT_EQ(write_to_radio(p, menu_image, 0), 0);
     EXPECT_EQ(help_line(),
               "Port in use by process " + std::to_string(holder) + "!, select a different port");
     EXPECT_TRUE(beeped_once());
@@ -200,7 +204,7 @@ TEST_F(radio_transfer, DeviceLostDuringAWriteSaysTheRadioIsNotProgrammed) {
         },
         {'a'});
     closing_key();
-    EXPECT_EQ(write_to_radio(e2_map, 0), 0);
+    EXPECT_EQ(write_to_radio(p, menu_image, 0), 0);
     EXPECT_EQ(help_line(),
               "Serial port lost, the radio is not completely programmed, type a key to continue");
     EXPECT_TRUE(beeped_once());
@@ -213,11 +217,11 @@ TEST_F(radio_transfer, ReadBringsBackTheRadiosImage) {
     for (int i = 0; i < e2_size; ++i) image[i] = static_cast<unsigned char>(255 - i % 251);
     radio.load(image);
     use(radio);
-    std::memset(e2_map, 0xFF, e2_size);
+    std::memset(menu_image, 0xFF, e2_size);
     keys({'\r'});
     closing_key();
-    EXPECT_EQ(read_from_radio(e2_map, 0), 0);
-    EXPECT_EQ(0, std::memcmp(e2_map, image, e2_size));
+    EXPECT_EQ(read_from_radio(menu_image, 0), 0);
+    EXPECT_EQ(0, std::memcmp(menu_image, image, e2_size));
     EXPECT_EQ(help_line(), "Read from radio complete, type a key to continue");
     EXPECT_TRUE(beeped_once());
     EXPECT_EQ(radio.received_when_quiet(), "\rCCCC00\r");
@@ -245,7 +249,7 @@ radio_on_pty::options answering(const char* text) {
     return o;
 }
 
-// A read that fails leaves e2_map as it was; a complete one replaces it.
+// A read that fails leaves the image as it was; a complete one replaces it.
 TEST_F(radio_transfer, LineFaultsGiveTheirMessageAndNeverWriteOutsideTheImage) {
     const char* complete = "Read from radio complete, type a key to continue";
     const char* error = "Radio Read Error, type a key to continue";
@@ -271,37 +275,37 @@ TEST_F(radio_transfer, LineFaultsGiveTheirMessageAndNeverWriteOutsideTheImage) {
         radio_on_pty radio(c.radio);
         radio.load(image);
         use(radio);
-        std::memset(e2_map, 0xEE, e2_size);
+        std::memset(menu_image, 0xEE, e2_size);
         clock.tones.clear();
         keys({'\r'});
         closing_key();
-        EXPECT_EQ(read_from_radio(e2_map, 0), c.result) << c.name;
+        EXPECT_EQ(read_from_radio(menu_image, 0), c.result) << c.name;
         EXPECT_EQ(help_line(), c.message) << c.name;
         EXPECT_TRUE(beeped_once()) << c.name;
         EXPECT_EQ(backend.keys_left(), 0u) << c.name;
         for (int i = 0; i < e2_size; ++i)
-            ASSERT_EQ(e2_map[i], c.result == 0 ? image[i] : 0xEE) << c.name << " @" << i;
+            ASSERT_EQ(menu_image[i], c.result == 0 ? image[i] : 0xEE) << c.name << " @" << i;
     }
 }
 
 // The radio's side for the partial-read tests: 50 trunked channels naming
 // systems 1 to 8, all of which the image holds.
 void build_full_radio_image(unsigned char (&image)[e2_size]) {
-    personality_clear();
+    personality p;
     for (int ch = 1; ch <= num_channels; ++ch) {
-        mode_array[ch] = 'T';
-        chan[ch].ltr = ltr_type{};
-        chan[ch].ltr.ltr_id = ch;
-        chan[ch].ltr.sys_num = 1 + (ch - 1) % 8;
+        p.mode_array[ch] = 'T';
+        p.chan[ch].ltr = ltr_type{};
+        p.chan[ch].ltr.ltr_id = ch;
+        p.chan[ch].ltr.sys_num = 1 + (ch - 1) % 8;
     }
     for (int s = 1; s <= 8; ++s) {
-        sys_freq_table[s].sys_used = 1;
+        p.sys_freq_table[s].sys_used = 1;
         for (int k = 1; k <= num_repeaters; ++k) {
-            sys_tx(sys_freq_table[s], k) = 460.0f + 0.025f * k;
-            sys_rx(sys_freq_table[s], k) = 465.0f + 0.025f * s;
+            sys_tx(p.sys_freq_table[s], k) = 460.0f + 0.025f * k;
+            sys_rx(p.sys_freq_table[s], k) = 465.0f + 0.025f * s;
         }
     }
-    ASSERT_EQ(image_build(image), 0);
+    ASSERT_EQ(image_build(p, image), image_build_result::built);
 }
 
 struct partial_case {
@@ -328,23 +332,24 @@ TEST_F(radio_transfer, ReadThatStopsPartWayLeavesTheLoadedImageAndPersonality) {
     };
     for (const auto& c : cases) {
         std::mt19937 rng(7);
-        random_personality(rng);
-        ASSERT_EQ(image_build(e2_map), 0);  // the loaded data file
+        p = personality{};
+        random_personality(rng, p);
+        ASSERT_EQ(image_build(p, menu_image), image_build_result::built);  // the loaded data file
         unsigned char loaded[e2_size];
-        std::memcpy(loaded, e2_map, e2_size);
+        std::memcpy(loaded, menu_image, e2_size);
         radio_on_pty radio(with({.stop_after = c.stop_after}));
         radio.load(radio_image);
         use(radio);
         keys({'\r'});
         closing_key();
-        const int result = read_from_radio(e2_map, 0);
-        if (result == 0) image_read(e2_map);
+        const int result = read_from_radio(menu_image, 0);
+        if (result == 0) load_image(menu_image, p);
         EXPECT_EQ(help_line(), c.message) << c.stop_after;
         unsigned char now[e2_size];
-        ASSERT_EQ(image_build(now), 0);
+        ASSERT_EQ(image_build(p, now), image_build_result::built);
         const unsigned char* expected = c.stop_after < 2000 ? loaded : radio_image;
         EXPECT_EQ(result, c.stop_after < 2000 ? 1 : 0) << c.stop_after;
-        EXPECT_EQ(0, std::memcmp(e2_map, expected, e2_size)) << c.stop_after;
+        EXPECT_EQ(0, std::memcmp(menu_image, expected, e2_size)) << c.stop_after;
         EXPECT_EQ(0, std::memcmp(now, expected, e2_size)) << "personality after " << c.stop_after;
     }
 }
@@ -352,13 +357,13 @@ TEST_F(radio_transfer, ReadThatStopsPartWayLeavesTheLoadedImageAndPersonality) {
 TEST_F(radio_transfer, HalfARecordIsDroppedAndTheImageIncomplete) {
     radio_on_pty radio(answering("000034\r0001"));
     use(radio);
-    std::memset(e2_map, 0xEE, e2_size);
+    std::memset(menu_image, 0xEE, e2_size);
     keys({'\r'});
     closing_key();
-    EXPECT_EQ(read_from_radio(e2_map, 0), 1);
+    EXPECT_EQ(read_from_radio(menu_image, 0), 1);
     EXPECT_EQ(help_line(),
               "Radio Read Error, image incomplete, 1 of 48+ bytes, type a key to continue");
-    EXPECT_EQ(e2_map[0], 0xEE);
+    EXPECT_EQ(menu_image[0], 0xEE);
 }
 
 struct abort_case {
@@ -379,7 +384,7 @@ TEST_F(radio_transfer, KeysAbortAReadAtEachOfItsPoints) {
     for (const auto& c : cases) {
         radio_on_pty radio;
         use(radio);
-        std::memset(e2_map, 0xEE, e2_size);
+        std::memset(menu_image, 0xEE, e2_size);
         clock.tones.clear();
         keys({'\r'});
         if (c.after_help)
@@ -388,7 +393,7 @@ TEST_F(radio_transfer, KeysAbortAReadAtEachOfItsPoints) {
             backend.push_keys_when(
                 [this, start = clock.now_ms()] { return clock.now_ms() >= start + 1000; }, {c.key});
         keys({' '});  // held behind the aborting key
-        EXPECT_EQ(read_from_radio(e2_map, 0), 1) << c.name;
+        EXPECT_EQ(read_from_radio(menu_image, 0), 1) << c.name;
         EXPECT_EQ(help_line(), c.message) << c.name;
         EXPECT_TRUE(beeped_once()) << c.name;
         EXPECT_EQ(backend.keys_left(), 0u) << c.name;
@@ -398,14 +403,14 @@ TEST_F(radio_transfer, KeysAbortAReadAtEachOfItsPoints) {
 TEST_F(radio_transfer, EscapeAmongRecordsLeavesTheImageAndOtherKeysAreSwallowed) {
     radio_on_pty radio;
     use(radio);
-    std::memset(e2_map, 0xEE, e2_size);
+    std::memset(menu_image, 0xEE, e2_size);
     keys({'\r'});
     key_when_help("Reading radio, byte 2,", 'x');
     key_when_help("Reading radio, byte 5,", key_esc);
     closing_key();
-    EXPECT_EQ(read_from_radio(e2_map, 0), 1);
+    EXPECT_EQ(read_from_radio(menu_image, 0), 1);
     EXPECT_EQ(help_line(), "Read Aborted by User, type a key to continue");
-    for (int i = 0; i < e2_size; ++i) ASSERT_EQ(e2_map[i], 0xEE) << i;
+    for (int i = 0; i < e2_size; ++i) ASSERT_EQ(menu_image[i], 0xEE) << i;
 }
 
 TEST_F(radio_transfer, PromptBoxAndItsWindow) {

@@ -37,7 +37,7 @@ constexpr unsigned char path_mask = 0xB0;
 struct screen_case {
     const char* name;   // the fixture tests/screens/NAME.txt
     const char* title;  // its first line
-    void (*prepare)(scratch_dir& dir);
+    void (*prepare)(personality& p, scratch_dir& dir);
     std::vector<int> reach;   // keys from the main menu to the screen
     std::vector<int> leave;   // keys from the screen back to the menu
     bool shows_path = false;  // the listing's header: checked, then masked
@@ -48,12 +48,12 @@ void PrintTo(const screen_case& c, std::ostream* os) {
     *os << c.name;
 }
 
-void nothing(scratch_dir&) {}
+void nothing(personality&, scratch_dir&) {}
 
 // Channel 1 conventional: CTCSS decoding, DPL encoding and some options.
-void conventional_channel(scratch_dir&) {
-    mode_array[1] = 'C';
-    chan[1].convent = conv_type{.rx_freq = 463.5375f,
+void conventional_channel(personality& p, scratch_dir&) {
+    p.mode_array[1] = 'C';
+    p.chan[1].convent = conv_type{.rx_freq = 463.5375f,
                                 .tx_freq = 468.5375f,
                                 .sel_call_dec = 1,
                                 .ch_dec = 100.0f,
@@ -69,9 +69,9 @@ void conventional_channel(scratch_dir&) {
 }
 
 // Channel 1 trunked, every field a value of its own width.
-void trunked_channel(scratch_dir&) {
-    mode_array[1] = 'T';
-    chan[1].ltr = ltr_type{.ltr_id = 123,
+void trunked_channel(personality& p, scratch_dir&) {
+    p.mode_array[1] = 'T';
+    p.chan[1].ltr = ltr_type{.ltr_id = 123,
                            .pri_rx_id = 45,
                            .home_chan = 7,
                            .sys_num = 12,
@@ -89,8 +89,8 @@ void trunked_channel(scratch_dir&) {
 }
 
 // System 1 in use, with repeaters in every column of the form.
-void one_system(scratch_dir&) {
-    sys_freq& s = sys_freq_table[1];
+void one_system(personality& p, scratch_dir&) {
+    sys_freq& s = p.sys_freq_table[1];
     s.sys_used = 1;
     for (int n : {1, 2, 6, 13, 20, 24}) {
         sys_tx(s, n) = 450.0f + 0.0125f * static_cast<float>(n);
@@ -99,7 +99,7 @@ void one_system(scratch_dir&) {
 }
 
 // Files of fixed names and stamps, and what the listing never shows.
-void listing_files(scratch_dir& dir) {
+void listing_files(personality&, scratch_dir& dir) {
     for (const char* name : {"fleet.rad", "radio.rad", "radio.txt", "eeprom.dum"}) {
         dir.write(name, "x");
         const timespec times[2] = {{listing_stamp, 0}, {listing_stamp, 0}};
@@ -164,7 +164,7 @@ class golden_screens : public console_test, public ::testing::WithParamInterface
     // first leaving key, and the operation ended by the leaving keys.
     screen_snapshot run_case(const screen_case& c) {
         main_menu_start(*ctx);
-        c.prepare(dir);
+        c.prepare(ctx->radio.p, dir);
         for (int k : c.reach) backend.push_keys({k});
         screen_snapshot shot;
         bool taken = false;

@@ -22,6 +22,7 @@ class main_menu_test : public console_test {
         return s;
     }
     static inline menu_context ctx;
+    personality& p = ctx.radio.p;
 };
 
 // The screen itself is the golden screen main_menu; the copy the menu keeps
@@ -75,19 +76,19 @@ TEST_F(main_menu_test, LongFileNameShowsItsEndAndLeavesThePortName) {
 }
 
 TEST_F(main_menu_test, ClearConfirmedRestoresDefaultsAndFileName) {
-    mode_array[1] = 'C';
-    mode_array[2] = 'T';
-    sys_freq_table[1].sys_used = 1;
-    time_out_time = 20;
-    en_chan_mon = 0;
+    p.mode_array[1] = 'C';
+    p.mode_array[2] = 'T';
+    p.sys_freq_table[1].sys_used = 1;
+    p.time_out_time = 20;
+    p.en_chan_mon = 0;
     std::snprintf(ctx.curr_file, sizeof ctx.curr_file, "%s", "fleet_a_long_name.rad");
     show_file_name(ctx);
     EXPECT_TRUE(shows(17, 16, "fleet_a_long_name.rad", white, blue));
 
     keys({'*', 'y'});
     EXPECT_TRUE(main_menu_step(ctx));
-    EXPECT_EQ(mode_array[1], 'U');
-    EXPECT_EQ(time_out_time, 60);
+    EXPECT_EQ(p.mode_array[1], 'U');
+    EXPECT_EQ(p.time_out_time, 60);
     EXPECT_STREQ(ctx.curr_file, "radio.rad");
     EXPECT_TRUE(shows(3, 16, "Current file: radio.rad", white, blue));
     EXPECT_TRUE(shows(26, 16, std::string(24, ' '), white, blue));  // old name blanked
@@ -96,10 +97,10 @@ TEST_F(main_menu_test, ClearConfirmedRestoresDefaultsAndFileName) {
 }
 
 TEST_F(main_menu_test, ClearDeclinedChangesNothing) {
-    mode_array[1] = 'C';
+    p.mode_array[1] = 'C';
     keys({'*', 'n'});
     EXPECT_TRUE(main_menu_step(ctx));
-    EXPECT_EQ(mode_array[1], 'C');
+    EXPECT_EQ(p.mode_array[1], 'C');
     EXPECT_TRUE(shows(42, 10, "* - Clear data out of computer", white, blue));
 }
 

@@ -35,7 +35,16 @@ class menu_channel_keys : public console_test {
     }
     static std::vector<int> downs(int n) { return std::vector<int>(n, key_down); }
 
+    // Place n conventional with receive frequency 450 + n MHz, to follow moves.
+    void conventional(int n) {
+        p.mode_array[n] = 'C';
+        p.chan[n].convent = conv_type{};
+        p.chan[n].convent.rx_freq = 450.0f + static_cast<float>(n);
+        p.chan[n].convent.tx_freq = 450.0f;
+    }
+
     static inline menu_context ctx;
+    personality& p = ctx.radio.p;
     std::string menu_row;
 };
 
@@ -65,8 +74,8 @@ TEST_F(menu_channel_keys, ConventionalChannelProgrammedAndSaved) {
         {key_down, key_down, key_cr, '1', key_cr},  // RF power
         {key_f2},
     }));
-    ASSERT_EQ(mode_array[1], 'C');
-    const conv_type& c = chan[1].convent;
+    ASSERT_EQ(p.mode_array[1], 'C');
+    const conv_type& c = p.chan[1].convent;
     EXPECT_EQ(c.rx_freq, 463.5375f);
     EXPECT_EQ(c.sel_call_dec, 1);
     EXPECT_EQ(c.ch_dec, 88.52691f);
@@ -79,7 +88,7 @@ TEST_F(menu_channel_keys, ConventionalChannelProgrammedAndSaved) {
     EXPECT_EQ(c.tot_status, 0);
     EXPECT_EQ(c.rf_pwr, 1);
     EXPECT_EQ(c.call_light, 0);
-    EXPECT_EQ(mode_array[2], 'U');
+    EXPECT_EQ(p.mode_array[2], 'U');
     EXPECT_EQ(c.tx_freq, 450.0f);
     EXPECT_EQ(clock.tones, std::vector<recorded_tone>(3, error_tone));
 
@@ -90,14 +99,6 @@ TEST_F(menu_channel_keys, ConventionalChannelProgrammedAndSaved) {
     EXPECT_TRUE(shows(64, 7, " 88.5", blue, cyan));
     EXPECT_TRUE(shows(64, 8, " 23.0", blue, cyan));
     EXPECT_TRUE(shows(26, 12, "3", blue, cyan));
-}
-
-// Place n conventional with receive frequency 450 + n MHz, to follow moves.
-void conventional(int n) {
-    mode_array[n] = 'C';
-    chan[n].convent = conv_type{};
-    chan[n].convent.rx_freq = 450.0f + static_cast<float>(n);
-    chan[n].convent.tx_freq = 450.0f;
 }
 
 TEST_F(menu_channel_keys, TrunkedChannelAndStepsThatWrap) {
@@ -119,17 +120,17 @@ TEST_F(menu_channel_keys, TrunkedChannelAndStepsThatWrap) {
         {key_f4},  // wraps to 1
         {key_f2},
     }));
-    ASSERT_EQ(mode_array[2], 'T');
-    const ltr_type& l = chan[2].ltr;
+    ASSERT_EQ(p.mode_array[2], 'T');
+    const ltr_type& l = p.chan[2].ltr;
     EXPECT_EQ(l.ltr_id, 123);
     EXPECT_EQ(l.home_chan, 7);
     EXPECT_EQ(l.sys_num, 12);
     EXPECT_EQ(l.scan_group, 5);
     EXPECT_EQ(l.pri_rx_id + l.blk_dec_hi_id + l.area, 0);
-    EXPECT_EQ(mode_array[1], 'C');
-    EXPECT_EQ(chan[1].convent.rx_freq, 451.0f);
-    EXPECT_EQ(mode_array[3], 'U');  // saving an unprogrammed channel changes nothing
-    EXPECT_EQ(mode_array[50], 'U');
+    EXPECT_EQ(p.mode_array[1], 'C');
+    EXPECT_EQ(p.chan[1].convent.rx_freq, 451.0f);
+    EXPECT_EQ(p.mode_array[3], 'U');  // saving an unprogrammed channel changes nothing
+    EXPECT_EQ(p.mode_array[50], 'U');
     EXPECT_TRUE(clock.tones.empty());
 }
 
@@ -140,7 +141,7 @@ TEST_F(menu_channel_keys, NewTrunkedChannelIsShownUnderTheSameNumber) {
     EXPECT_TRUE(shows(24, 4, "LTR Channel", red, light_grey));
     EXPECT_TRUE(shows(12, 4, "2", blue, cyan));
     EXPECT_TRUE(shows(27, 8, "0", blue, cyan));
-    EXPECT_EQ(mode_array[2], 'T');  // the letter is stored on result 8
+    EXPECT_EQ(p.mode_array[2], 'T');  // the letter is stored on result 8
 }
 
 TEST_F(menu_channel_keys, NewConventionalChannelShowsTheDefaults) {
@@ -157,10 +158,10 @@ TEST_F(menu_channel_keys, NewConventionalChannelShowsTheDefaults) {
 TEST_F(menu_channel_keys, EscDiscardsTheFormsChanges) {
     conventional(1);
     menu_three(cat({{key_cr}, text("463.5375\r"), {key_esc}}));
-    EXPECT_EQ(chan[1].convent.rx_freq, 451.0f);
+    EXPECT_EQ(p.chan[1].convent.rx_freq, 451.0f);
     // The form starts again at its first field with the table's values.
     menu_three(cat({{key_cr}, text("463.5375\r"), {key_f3, key_f4, key_esc}}));
-    EXPECT_EQ(chan[1].convent.rx_freq, 463.5375f);
+    EXPECT_EQ(p.chan[1].convent.rx_freq, 463.5375f);
 }
 
 TEST_F(menu_channel_keys, EnteringAlwaysShowsChannelOne) {
@@ -173,60 +174,102 @@ TEST_F(menu_channel_keys, EnteringAlwaysShowsChannelOne) {
     EXPECT_TRUE(shows(64, 4, "451.0000", blue, cyan));
 }
 
-TEST_F(menu_channel_keys, InsertAboveDiscardsAndShiftsUp) {
-    for (int n = 1; n <= 3; ++n) conventional(n);
-    conventional(50);
-    // Change channel 1 on the form, then F1: the change is discarded.
-    menu_three(cat({{key_cr}, text("463.5375\r"), {key_f1, key_esc}}));
-    EXPECT_EQ(chan[1].convent.rx_freq, 451.0f);
-    EXPECT_EQ(mode_array[2], 'U');
-    EXPECT_EQ(chan[3].convent.rx_freq, 452.0f);
-    EXPECT_EQ(chan[4].convent.rx_freq, 453.0f);
-    EXPECT_EQ(mode_array[50], 'U');  // the programmed channel 50 is lost: old 49 ('U') moved there
+// A place after the keys: its letter and, for 'C', its receive frequency.
+struct place {
+    int n;
+    char mode;
+    float rx = 0.0f;
+};
 
-    backend.push_keys({'3', key_f1});
-    EXPECT_THROW(main_menu_step(ctx), script_exhausted);
-    EXPECT_TRUE(shows(25, 6, "Not Programmed", red, light_grey));
-    EXPECT_TRUE(shows(19, 6, "2 ", blue, cyan));
+std::vector<place> conventional_places(int from, int to) {
+    std::vector<place> v;
+    for (int n = from; n <= to; ++n) v.push_back({n, 'C', 450.0f + static_cast<float>(n)});
+    return v;
 }
 
-// Mended: F1 on channel 50 beeps and changes nothing; 50 stays on screen.
-TEST_F(menu_channel_keys, InsertOnChannelFiftyBeepsAndKeepsIt) {
-    for (int n = 1; n <= 50; ++n) conventional(n);
-    backend.push_keys({'3', key_f3, key_cr});
-    type("463.5375\r");
-    backend.push_keys({key_f1});
-    EXPECT_THROW(main_menu_step(ctx), script_exhausted);
-    EXPECT_EQ(clock.tones, std::vector<recorded_tone>{error_tone});
-    EXPECT_TRUE(shows(15, 4, "50", blue, cyan));
-    EXPECT_TRUE(shows(64, 4, "500.0000", blue, cyan));  // the form's change discarded
-    for (int n = 1; n <= 50; ++n) {
-        EXPECT_EQ(mode_array[n], 'C') << n;
-        EXPECT_EQ(chan[n].convent.rx_freq, 450.0f + static_cast<float>(n)) << n;
+struct cell {
+    int col, row;
+    const char* text;
+    int fg = blue, bg = cyan;
+};
+
+// Insert (F1) and delete (F10): the places programmed first (conventional,
+// see conventional()), the keys after '3' (the editor is still open after
+// the last one), then the beeps, what the screen shows and the places.
+struct list_case {
+    const char* name;
+    std::vector<int> programmed;
+    std::vector<int> keys;
+    int beeps;
+    std::vector<cell> shown;
+    std::vector<place> places;
+};
+
+std::vector<int> one_to(int last) {
+    std::vector<int> v;
+    for (int n = 1; n <= last; ++n) v.push_back(n);
+    return v;
+}
+
+std::vector<int> keys_then(std::vector<int> before, const std::string& typed,
+                           std::vector<int> after) {
+    before.insert(before.end(), typed.begin(), typed.end());
+    before.insert(before.end(), after.begin(), after.end());
+    return before;
+}
+
+const list_case list_cases[] = {
+    // F1 on channel 1 drops the form's change and shifts 2..49 up; the new
+    // place 2 is shown. The programmed channel 50 is lost: the old 49 ('U')
+    // moved there.
+    {"InsertAboveDiscardsAndShiftsUp",
+     {1, 2, 3, 50},
+     keys_then({key_cr}, "463.5375\r", {key_f1}),
+     0,
+     {{25, 6, "Not Programmed", red, light_grey}, {19, 6, "2 "}},
+     {{1, 'C', 451.0f}, {2, 'U'}, {3, 'C', 452.0f}, {4, 'C', 453.0f}, {50, 'U'}}},
+    // Mended: F1 on channel 50 beeps and changes nothing; 50 stays on
+    // screen, the form's change discarded.
+    {"InsertOnChannelFiftyBeepsAndKeepsIt",
+     one_to(50),
+     keys_then({key_f3, key_cr}, "463.5375\r", {key_f1}),
+     1,
+     {{15, 4, "50"}, {64, 4, "500.0000"}},
+     conventional_places(1, 50)},
+    // F10 shows the following channel under the same number. Mended: place
+    // 50 is unprogrammed, not a second copy of channel 49.
+    {"DeleteShowsTheFollowingChannelUnderTheSameNumber",
+     one_to(50),
+     keys_then({key_f4, key_cr}, "463.5375\r", {key_f10}),
+     0,
+     {{15, 4, "2"}, {64, 4, "453.0000"}},
+     {{2, 'C', 453.0f}, {49, 'C', 500.0f}, {50, 'U'}}},
+    {"DeleteOnChannelFiftyMakesItUnprogrammed",
+     one_to(50),
+     {key_f3, key_f10},
+     0,
+     {},
+     {{49, 'C', 499.0f}, {50, 'U'}}},
+};
+
+TEST_F(menu_channel_keys, InsertAndDelete) {
+    for (const list_case& c : list_cases) {
+        SCOPED_TRACE(c.name);
+        personality_clear(p);
+        clock.tones.clear();
+        for (int n : c.programmed) conventional(n);
+        backend.push_keys({'3'});
+        script(c.keys);
+        EXPECT_THROW(main_menu_step(ctx), script_exhausted);
+        EXPECT_EQ(clock.tones, std::vector<recorded_tone>(c.beeps, error_tone));
+        for (const cell& e : c.shown) EXPECT_TRUE(shows(e.col, e.row, e.text, e.fg, e.bg));
+        for (const place& e : c.places) {
+            EXPECT_EQ(p.mode_array[e.n], e.mode) << e.n;
+            if (e.mode == 'C') {
+                EXPECT_EQ(p.chan[e.n].convent.rx_freq, e.rx) << e.n;
+            }
+        }
     }
-}
-
-TEST_F(menu_channel_keys, DeleteShowsTheFollowingChannelUnderTheSameNumber) {
-    for (int n = 1; n <= 50; ++n) conventional(n);
-    backend.push_keys({'3', key_f4, key_cr});
-    type("463.5375\r");
-    backend.push_keys({key_f10});
-    EXPECT_THROW(main_menu_step(ctx), script_exhausted);
-    EXPECT_TRUE(shows(15, 4, "2", blue, cyan));
-    EXPECT_TRUE(shows(64, 4, "453.0000", blue, cyan));
-    EXPECT_EQ(chan[2].convent.rx_freq, 453.0f);
-    EXPECT_EQ(chan[49].convent.rx_freq, 500.0f);
-    // Mended: place 50 is unprogrammed, not a second copy of channel 49.
-    EXPECT_EQ(mode_array[49], 'C');
-    EXPECT_EQ(mode_array[50], 'U');
-}
-
-TEST_F(menu_channel_keys, DeleteOnChannelFiftyMakesItUnprogrammed) {
-    for (int n = 1; n <= 50; ++n) conventional(n);
-    menu_three({key_f3, key_f10, key_esc});
-    EXPECT_EQ(mode_array[50], 'U');
-    EXPECT_EQ(mode_array[49], 'C');
-    EXPECT_EQ(chan[49].convent.rx_freq, 499.0f);
 }
 
 TEST_F(menu_channel_keys, JumpByNumber) {
@@ -271,16 +314,16 @@ TEST_F(menu_channel_keys, JumpToFiftyFromAFullList) {
 
 // Mended: a mode letter no form can show returns to the main menu.
 TEST_F(menu_channel_keys, UnknownModeLetterReturnsToTheMenu) {
-    mode_array[1] = 'Q';
+    p.mode_array[1] = 'Q';
     menu_three({});
-    EXPECT_EQ(mode_array[1], 'Q');
+    EXPECT_EQ(p.mode_array[1], 'Q');
 }
 
 TEST_F(menu_channel_keys, UnknownModeLetterFurtherOnAlsoEndsTheLoop) {
     conventional(1);
-    mode_array[2] = '?';
+    p.mode_array[2] = '?';
     menu_three({key_f4});
-    EXPECT_EQ(mode_array[2], '?');
+    EXPECT_EQ(p.mode_array[2], '?');
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "editors/system_list.h"
 #include "encoding/eeprom_image.h"
@@ -11,6 +12,7 @@
 #include "link/radio_on_pty.h"
 #include "shell/main_menu.h"
 #include "support/image_fixture.h"
+#include "support/past_end_image.h"
 #include "support/random_personality.h"
 
 namespace {
@@ -32,30 +34,32 @@ class menu_radio_keys : public image_test {
     }
     radio_on_pty radio;
     static inline menu_context ctx;
+    personality& p = ctx.radio.p;
+    unsigned char* menu_image = ctx.radio.image;  // the image the menu holds
 };
 
 TEST_F(menu_radio_keys, ProgramThenReadBackGivesTheSamePersonality) {
     std::mt19937 rng(11);
-    random_personality(rng);
+    random_personality(rng, p);
     const std::string menu_row = row_text(10);
     keys({'5', '\r'});
     EXPECT_TRUE(main_menu_step(ctx));
     ASSERT_TRUE(radio.wait_programmings(1));
     image_bytes built;
-    std::memcpy(built.data(), e2_map, e2_size);
+    std::memcpy(built.data(), menu_image, e2_size);
     auto memory = radio.memory();
     // The radio holds the used part of the image; beyond it, its erased memory.
     EXPECT_TRUE(std::equal(memory.begin(), memory.end(), built.begin()));
     EXPECT_EQ(row_text(10), menu_row);
 
-    personality_clear();
-    std::memset(e2_map, 0xFF, e2_size);
+    personality_clear(p);
+    std::memset(menu_image, 0xFF, e2_size);
     keys({'r', '\r'});
     closing_key();
     EXPECT_TRUE(main_menu_step(ctx));
-    EXPECT_EQ(0, std::memcmp(e2_map, built.data(), e2_size));
-    ASSERT_EQ(image_gen(e2_map), 0);
-    EXPECT_EQ(0, std::memcmp(e2_map, built.data(), e2_size));
+    EXPECT_EQ(0, std::memcmp(menu_image, built.data(), e2_size));
+    ASSERT_EQ(image_build(p, menu_image), image_build_result::built);
+    EXPECT_EQ(0, std::memcmp(menu_image, built.data(), e2_size));
     EXPECT_EQ(row_text(10), menu_row);
 }
 
@@ -65,37 +69,37 @@ TEST_F(menu_radio_keys, ProgramThenReadBackGivesTheSamePersonality) {
 TEST_F(menu_radio_keys, LeftOutChannelsAndSystemsAreNamedFirst) {
     struct row {
         const char* what;
-        void (*prepare)();
+        void (*prepare)(personality&);
         const char* help;
     };
     const row rows[] = {
         {"a channel above an unprogrammed one",
-         [] {
-             mode_array[1] = 'C';
-             chan[1].convent = plain_conventional();
-             mode_array[3] = 'C';
-             chan[3].convent = plain_conventional();
+         [](personality& q) {
+             q.mode_array[1] = 'C';
+             q.chan[1].convent = plain_conventional();
+             q.mode_array[3] = 'C';
+             q.chan[3].convent = plain_conventional();
          },
          "Not sent to the radio: channel 3; type a key"},
         {"F1 on system 1 of three",
-         [] {
-             mode_array[1] = 'T';
-             chan[1].ltr = ltr_type{};
-             chan[1].ltr.sys_num = 1;
+         [](personality& q) {
+             q.mode_array[1] = 'T';
+             q.chan[1].ltr = ltr_type{};
+             q.chan[1].ltr.sys_num = 1;
              for (int s = 1; s <= 3; ++s) {
-                 sys_freq_table[s].sys_used = 1;
-                 sys_tx(sys_freq_table[s], 1) = 451.0f + static_cast<float>(s);
+                 q.sys_freq_table[s].sys_used = 1;
+                 sys_tx(q.sys_freq_table[s], 1) = 451.0f + static_cast<float>(s);
              }
              int system = 1;
-             sys_list_maint(cmd_insert, &system);
+             sys_list_maint(q, cmd_insert, &system);
          },
          "Not sent to the radio: systems 3-4; type a key"},
     };
     int programmings = 0;
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
-        personality_clear();
-        r.prepare();
+        personality_clear(p);
+        r.prepare(p);
         clock.tones.clear();
         const std::string help = r.help;
         keys({'5'});
@@ -107,25 +111,52 @@ TEST_F(menu_radio_keys, LeftOutChannelsAndSystemsAreNamedFirst) {
         ASSERT_FALSE(clock.tones.empty());
         EXPECT_EQ(clock.tones.front(), (recorded_tone{1000, 500}));
         auto memory = radio.memory();
-        EXPECT_TRUE(std::equal(memory.begin(), memory.end(), e2_map));
+        EXPECT_TRUE(std::equal(memory.begin(), memory.end(), menu_image));
     }
 }
 
 TEST_F(menu_radio_keys, ImageThatDoesNotFitSendsNothing) {
-    mode_array[1] = 'T';
-    chan[1].ltr = ltr_type{};
-    chan[1].ltr.sys_num = 1;
-    for (int s = 1; s <= 20; ++s) sys_freq_table[s].sys_used = 1;
+    p.mode_array[1] = 'T';
+    p.chan[1].ltr = ltr_type{};
+    p.chan[1].ltr.sys_num = 1;
+    for (int s = 1; s <= 20; ++s) p.sys_freq_table[s].sys_used = 1;
     keys({'5', ' '});
     EXPECT_TRUE(main_menu_step(ctx));
     EXPECT_EQ(backend.keys_left(), 0u);
     EXPECT_EQ(radio.received_when_quiet(), "");
 }
 
+// A whole read of an image the radio's own program could not have written
+// is refused as the load refuses the file: its reason on the help line, the
+// beep and a key, and the personality as it was.
+TEST_F(menu_radio_keys, RefusedImageReadLeavesThePersonalityAlone) {
+    p.mode_array[1] = 'C';
+    p.chan[1].convent = plain_conventional();
+    const std::vector<unsigned char> image = past_end_image();
+    radio_on_pty holding;
+    holding.load(image.data());
+    setenv("QOR_COM1", holding.path().c_str(), 1);
+    keys({'R', '\r'});
+    backend.push_keys_when(
+        [] { return help_line() == "Read from radio complete, type a key to continue"; }, {' '});
+    backend.push_keys_when(
+        [] {
+            return help_line() == "This image's repeaters run past its end; nothing was changed";
+        },
+        {' '});
+    clock.tones.clear();
+    EXPECT_TRUE(main_menu_step(ctx));
+    EXPECT_EQ(backend.keys_left(), 0u);
+    EXPECT_EQ(clock.tones, std::vector<recorded_tone>(2, recorded_tone{1000, 500}));
+    EXPECT_EQ(p.mode_array[1], 'C');
+    EXPECT_EQ(p.mode_array[2], 'U');
+    EXPECT_EQ(0, std::memcmp(menu_image, image.data(), e2_size));  // the image as read
+}
+
 TEST_F(menu_radio_keys, FailedReadLeavesThePersonalityAlone) {
-    mode_array[1] = 'C';
-    chan[1].convent = plain_conventional();
-    std::memset(e2_map, 0xFF, e2_size);
+    p.mode_array[1] = 'C';
+    p.chan[1].convent = plain_conventional();
+    std::memset(menu_image, 0xFF, e2_size);
     // The radio is silent: nothing is decoded.
     radio_on_pty::options o;
     o.fault.silent = true;
@@ -135,7 +166,7 @@ TEST_F(menu_radio_keys, FailedReadLeavesThePersonalityAlone) {
     closing_key();
     EXPECT_TRUE(main_menu_step(ctx));
     EXPECT_EQ(help_line(), "Select the operation which you wish to perform");
-    EXPECT_EQ(mode_array[1], 'C');
+    EXPECT_EQ(p.mode_array[1], 'C');
 }
 
 }  // namespace

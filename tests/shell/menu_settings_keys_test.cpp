@@ -21,13 +21,14 @@ class menu_settings_keys : public console_test {
         return s;
     }
     static inline menu_context ctx;
+    personality& p = ctx.radio.p;
 };
 
 TEST_F(menu_settings_keys, KeyTwoEditsTheConfigurationAndRestoresTheMenu) {
     const std::string menu_row = row_text(7);
     keys({'2', key_down, key_cr, '0', key_cr, key_esc});
     EXPECT_TRUE(main_menu_step(ctx));
-    EXPECT_EQ(scan_dwell_time, 0.0f);
+    EXPECT_EQ(p.scan_dwell_time, 0.0f);
     EXPECT_EQ(buffer_text(ctx.radio_config_screen, 20, 2, 39),
               "EDITING THE GENERAL RADIO CONFIGURATION");
     EXPECT_EQ(row_text(7), menu_row);
@@ -40,7 +41,7 @@ TEST_F(menu_settings_keys, AtKeyEditsTheInternalParametersAndRestoresTheMenu) {
     type("96\r");
     keys({key_esc});
     EXPECT_TRUE(main_menu_step(ctx));
-    EXPECT_EQ(pll_lock_time, 12);
+    EXPECT_EQ(p.pll_lock_time, 12);
     EXPECT_EQ(row_text(10), menu_row);
     EXPECT_TRUE(clock.tones.empty());
 }

@@ -27,15 +27,16 @@ class menu_system_keys : public console_test {
     }
     std::vector<int> used(int count) const {
         std::vector<int> u;
-        for (int i = 1; i <= count; ++i) u.push_back(sys_freq_table[i].sys_used);
+        for (int i = 1; i <= count; ++i) u.push_back(p.sys_freq_table[i].sys_used);
         return u;
     }
     // 1T, 1R, 2T, 2R of a system in the table.
-    static std::vector<float> repeaters(int i) {
-        return {sys_freq_table[i].t1, sys_freq_table[i].r1, sys_freq_table[i].t2,
-                sys_freq_table[i].r2};
+    std::vector<float> repeaters(int i) const {
+        return {p.sys_freq_table[i].t1, p.sys_freq_table[i].r1, p.sys_freq_table[i].t2,
+                p.sys_freq_table[i].r2};
     }
     static inline menu_context ctx;
+    personality& p = ctx.radio.p;
 };
 
 // The walk is replayed from the start up to each step; where the script runs
@@ -71,7 +72,7 @@ TEST_F(menu_system_keys, WalkThroughTwoSystems) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.steps);
-        personality_clear();
+        personality_clear(p);
         clock.tones.clear();
         keys({'4'});
         const std::vector<std::function<void()>> steps{fill_system_1, [this] { keys({key_f4}); },
@@ -90,7 +91,7 @@ TEST_F(menu_system_keys, WalkThroughTwoSystems) {
         EXPECT_EQ(used(3), c.used);
         EXPECT_EQ(clock.tones.size(), static_cast<std::size_t>(c.beeps));
     }
-    EXPECT_EQ(used_system_run(), 2);
+    EXPECT_EQ(used_system_run(p), 2);
 }
 
 TEST_F(menu_system_keys, SavedStepAfterEachCommand) {
@@ -100,26 +101,26 @@ TEST_F(menu_system_keys, SavedStepAfterEachCommand) {
     keys({key_f4, key_esc});
     main_menu_step(ctx);
     EXPECT_EQ(used(2), (std::vector<int>{1, 0}));
-    EXPECT_FLOAT_EQ(sys_freq_table[1].t1, 450.0125f);
+    EXPECT_FLOAT_EQ(p.sys_freq_table[1].t1, 450.0125f);
     // ESC drops what was typed.
     keys({'4'});
     enter(1, "460.0\r");
     keys({key_esc});
     main_menu_step(ctx);
-    EXPECT_FLOAT_EQ(sys_freq_table[1].t1, 450.0125f);
+    EXPECT_FLOAT_EQ(p.sys_freq_table[1].t1, 450.0125f);
 }
 
 TEST_F(menu_system_keys, SaveOfAnEmptySystemClosesTheRunBelowIt) {
-    sys_freq_table[1].sys_used = sys_freq_table[2].sys_used = 1;
-    sys_freq_table[1].t1 = 450.0f;
+    p.sys_freq_table[1].sys_used = p.sys_freq_table[2].sys_used = 1;
+    p.sys_freq_table[1].t1 = 450.0f;
     keys({'4', key_cr});
     type("5\r");
     keys({key_f2});
     main_menu_step(ctx);
     EXPECT_EQ(used(6), (std::vector<int>{1, 1, 1, 1, 1, 0}));
-    EXPECT_EQ(sys_data_entered(&sys_freq_table[3]), 0);
-    EXPECT_EQ(sys_data_entered(&sys_freq_table[5]), 0);
-    EXPECT_EQ(used_system_run(), 5);
+    EXPECT_EQ(sys_data_entered(&p.sys_freq_table[3]), 0);
+    EXPECT_EQ(sys_data_entered(&p.sys_freq_table[5]), 0);
+    EXPECT_EQ(used_system_run(p), 5);
 }
 
 TEST_F(menu_system_keys, StepFromAnEmptySystemSavesNothing) {
@@ -137,37 +138,37 @@ TEST_F(menu_system_keys, StepFromAnEmptySystemSavesNothing) {
 }
 
 TEST_F(menu_system_keys, TypingTheCurrentNumberReloadsItFromTheTable) {
-    sys_freq_table[1].t1 = 450.0f;
+    p.sys_freq_table[1].t1 = 450.0f;
     keys({'4'});
     enter(1, "460.0\r");
     keys({key_cr});
     type("1\r");
     keys({key_f2});
     main_menu_step(ctx);
-    EXPECT_FLOAT_EQ(sys_freq_table[1].t1, 450.0f);
-    EXPECT_EQ(sys_freq_table[1].sys_used, 1);
+    EXPECT_FLOAT_EQ(p.sys_freq_table[1].t1, 450.0f);
+    EXPECT_EQ(p.sys_freq_table[1].sys_used, 1);
 }
 
 TEST_F(menu_system_keys, InsertAndDeleteActOnTheTableAndDropEdits) {
     for (int i = 1; i <= 3; ++i) {
-        sys_freq_table[i].sys_used = 1;
-        sys_freq_table[i].t1 = 450.0f + static_cast<float>(i);
+        p.sys_freq_table[i].sys_used = 1;
+        p.sys_freq_table[i].t1 = 450.0f + static_cast<float>(i);
     }
     // On system 2: an edit, then F1 — the edit is lost, 3 moves to 4.
     keys({'4', key_f4});
     enter(1, "460.0\r");
     keys({key_f1, key_esc});
     main_menu_step(ctx);
-    EXPECT_FLOAT_EQ(sys_freq_table[2].t1, 452.0f);
-    EXPECT_EQ(sys_freq_table[3].t1, 0.0f);
-    EXPECT_FLOAT_EQ(sys_freq_table[4].t1, 453.0f);
-    EXPECT_EQ(used_system_run(), 2);
+    EXPECT_FLOAT_EQ(p.sys_freq_table[2].t1, 452.0f);
+    EXPECT_EQ(p.sys_freq_table[3].t1, 0.0f);
+    EXPECT_FLOAT_EQ(p.sys_freq_table[4].t1, 453.0f);
+    EXPECT_EQ(used_system_run(p), 2);
     // F10 on system 1 removes it; systems 2 moves down, 4 stays outside.
     keys({'4', key_f10, key_esc});
     main_menu_step(ctx);
-    EXPECT_FLOAT_EQ(sys_freq_table[1].t1, 452.0f);
+    EXPECT_FLOAT_EQ(p.sys_freq_table[1].t1, 452.0f);
     EXPECT_EQ(used(4), (std::vector<int>{1, 0, 0, 1}));
-    EXPECT_FLOAT_EQ(sys_freq_table[4].t1, 453.0f);
+    EXPECT_FLOAT_EQ(p.sys_freq_table[4].t1, 453.0f);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@ void console_test::SetUp() {
     timing::set_service(&clock);
     console::text_mode();
     console::set_scrolling(false);
+    // Still being moved: tests that work on the live personality find it
+    // at its start-up defaults.
     personality_clear();
 }
 
