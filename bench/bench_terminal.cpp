@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,8 +70,6 @@ double startup_ms(const char* program) {
     return ms;
 }
 
-menu_context ctx;
-
 int changed_cells(const unsigned char* a, const unsigned char* b) {
     int n = 0;
     for (int i = 0; i < screen_cols * screen_rows; ++i)
@@ -98,6 +97,10 @@ int main(int argc, char** argv) {
     terminal_backend* t = terminal_backend::start(out, in);
     if (!t) return 1;
     console::set_backend(t);
+    // The menu's state, personality and image included, as the program's
+    // entry keeps it: on the heap, handed down.
+    auto ctx_owner = std::make_unique<menu_context>();
+    menu_context& ctx = *ctx_owner;
     main_menu_start(ctx);
     console::present();
     std::size_t first = drain(master, nullptr, 50);

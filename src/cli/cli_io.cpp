@@ -196,5 +196,4 @@ int cli_load_personality(const std::string& path, unsigned char (&image)[e2_size
     return cli_ok;
 }
 
-// ---- Still being moved ----
 

@@ -43,20 +43,3 @@ std::vector<image_problem> image_problems(const unsigned char* image);
 // their records left alone; systems after the largest one named empty);
 // ltr_inv, which the image has no bit for, is p's own.
 void image_decode(const unsigned char* image, personality& p);
-
-// ---- Still being moved: the live personality's dialogs ----
-
-// Builds the image from the live personality and writes the dump
-// "eeprom.dum" to the current directory. 0 built; 1 the repeater table does
-// not fit (the message was shown and a key taken).
-int image_gen(unsigned char* image);
-// The build alone of the live personality. 0 built; 1 does not fit.
-int image_build(unsigned char* image);
-extern const char* const image_size_message;
-// Decodes the image into the live personality. 0 decoded; non-zero refused
-// (the message was shown, the beep given and a key taken).
-int image_read(unsigned char* image);
-// The load's text for the first reason the image is refused, or null.
-const char* image_refusal(const unsigned char* image);
-void image_decode(unsigned char* image);
-void image_decode_into(const unsigned char* image, personality& copy);

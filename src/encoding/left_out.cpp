@@ -69,10 +69,6 @@ left_out_records image_left_out(const personality& p) {
     return r;
 }
 
-left_out_records image_left_out() {
-    return image_left_out(live_personality());
-}
-
 std::string left_out_text(const left_out_records& r, std::size_t width) {
     std::vector<list_part> parts;
     if (r.channels > 0)

@@ -20,8 +20,6 @@ struct left_out_records {
 
 // What a build of p leaves out.
 left_out_records image_left_out(const personality& p);
-// The same of the live personality (still being moved).
-left_out_records image_left_out();
 
 // The left-out channels and systems in a few words, numbers in runs:
 // "channel 5", "channels 5-7, 9 and systems 3-4", "systems 1-2"; empty

@@ -153,25 +153,3 @@ int programmed_channel_run(const personality& p);
 
 // Systems from system 1 up to the first one not in use (0..99).
 int used_system_run(const personality& p);
-
-// ---- Still being moved: the one live personality of the full-screen
-// program, under the names its tables had, until every caller is handed
-// a personality of its own.
-personality& live_personality();
-extern ltr_or_conv (&chan)[num_channels + 1];
-extern char (&mode_array)[num_channels + 1];
-extern sys_freq (&sys_freq_table)[num_systems + 1];
-extern int& time_out_time;
-extern float& scan_dwell_time;
-extern int& en_chan_mon;
-extern int& pll_lock_time;
-extern int& ltr_scan_time;
-extern int& ltr_handshake;
-extern int& ltr_inv;
-extern unsigned char e2_map[e2_size];
-void personality_clear();
-int programmed_channel_run();
-int used_system_run();
-using personality_copy = personality;
-void personality_save(personality_copy& copy);
-void personality_restore(const personality_copy& copy);

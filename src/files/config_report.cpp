@@ -221,9 +221,3 @@ int wrt_cfg(const char* filename, const personality& p) {
     restore_text_info(ti_save);
     return 0;
 }
-
-// ---- Still being moved ----
-
-int wrt_cfg(const char* filename) {
-    return wrt_cfg(filename, live_personality());
-}

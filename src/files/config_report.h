@@ -28,6 +28,3 @@ int wrt_cfg(const char* filename, const personality& p);
 
 // The report's text of p, the very text wrt_cfg writes (dated now).
 std::string config_report_text(const personality& p);
-
-// ---- Still being moved: the report of the live personality ----
-int wrt_cfg(const char* filename);

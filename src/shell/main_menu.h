@@ -10,7 +10,7 @@
 // a read), which the dump and the radio are given.
 struct radio_data {
     personality p;
-    unsigned char image[e2_size];
+    unsigned char e2_map[e2_size];  // its EEPROM image, also the data file's content
 };
 
 // What the menu keeps for the whole run. Every key's operation is handed

@@ -5,12 +5,12 @@
 #include "files/disk_directory.h"
 
 void on_save_file(menu_context& ctx) {
-    write_to_disk(ctx.curr_file, ctx.radio.p, ctx.radio.image);
+    write_to_disk(ctx.curr_file, ctx.radio.p, ctx.radio.e2_map);
     show_file_name(ctx);
 }
 
 void on_load_file(menu_context& ctx) {
-    read_from_disk(ctx.curr_file, ctx.radio.p, ctx.radio.image);
+    read_from_disk(ctx.curr_file, ctx.radio.p, ctx.radio.e2_map);
     show_file_name(ctx);
 }
 

@@ -11,15 +11,15 @@
 
 void on_program_radio(menu_context& ctx) {
     radio_data& r = ctx.radio;
-    if (build_image(r.p, r.image) == 0) {
+    if (build_image(r.p, r.e2_map) == 0) {
         warn_left_out(r.p, "Not sent to the radio: ");
-        write_to_radio(r.p, r.image, ctx.com_port);
+        write_to_radio(r.p, r.e2_map, ctx.com_port);
     }
     restore_main_screen(ctx);
 }
 
 void on_read_radio(menu_context& ctx) {
-    if (read_from_radio(ctx.radio.image, ctx.com_port) == 0) load_image(ctx.radio.image, ctx.radio.p);
+    if (read_from_radio(ctx.radio.e2_map, ctx.com_port) == 0) load_image(ctx.radio.e2_map, ctx.radio.p);
     restore_main_screen(ctx);
 }
 

@@ -7,6 +7,7 @@
 #include "encoding/eeprom_image.h"
 #include "encoding/synth_frequency.h"
 #include "encoding/tone_encoding.h"
+#include "files/data_file.h"  // the load every image goes through, with its words
 #include "support/image_fixture.h"
 #include "support/random_personality.h"
 
@@ -159,10 +160,8 @@ TEST_F(ImageReader, SystemsUpToTheLargestNamedAreDecoded) {
 
 TEST_F(ImageReader, SystemsPastTheImageEndAreRefused) {
     // One channel naming system 99: its repeaters would start at 14176, so
-    // the load refuses the file whole instead of reading them as 0.0. The
-    // load with its message is still the live personality's.
-    personality& live = live_personality();
-    personality_clear(live);
+    // the load refuses the file whole instead of reading them as 0.0.
+    personality& live = p;
     default_image();
     set_count(1);
     set_table_start(64);
@@ -171,7 +170,7 @@ TEST_F(ImageReader, SystemsPastTheImageEndAreRefused) {
     put(64 + 144 * 13, {0x02, 0x32, 0x40});  // would be system 14 if the table went on
     live.sys_freq_table[99].t1 = 460.0f;
     keys({'x'});
-    EXPECT_EQ(image_read(img), 1);
+    EXPECT_EQ(load_image(img, live), 1);
     EXPECT_EQ(help_line(), "This image's repeaters run past its end; nothing was changed");
     EXPECT_EQ(live.sys_freq_table[99].t1, 460.0f);
     EXPECT_EQ(live.sys_freq_table[14].sys_used, 0);
@@ -179,13 +178,13 @@ TEST_F(ImageReader, SystemsPastTheImageEndAreRefused) {
     set_table_start(0xFFFF);
     put(48, trunked_record(1));
     keys({'x'});
-    EXPECT_EQ(image_read(img), 1);
+    EXPECT_EQ(load_image(img, live), 1);
     EXPECT_EQ(live.sys_freq_table[1].sys_used, 0);
     // The largest system whose repeaters end at the image's last byte loads.
     set_table_start(2048 - 144 * 13);
     put(48, trunked_record(13));
     keys({'x'});
-    EXPECT_EQ(image_read(img), 0);
+    EXPECT_EQ(load_image(img, live), 0);
     EXPECT_EQ(live.sys_freq_table[13].sys_used, 1);
 }
 
@@ -196,8 +195,7 @@ TEST_F(ImageReader, RefusedImagesChangeNothing) {
         unsigned char value;
         const char* message;
     };
-    // The load with its message is still the live personality's.
-    personality& live = live_personality();
+    personality& live = p;
     const Case cases[] = {
         {"reference byte 12", 12, 0x09, "Reference frequency in software does not match input!!!"},
         {"reference byte 15", 15, 0x00, "Reference frequency in software does not match input!!!"},
@@ -223,7 +221,7 @@ TEST_F(ImageReader, RefusedImagesChangeNothing) {
         const personality before = live;
         clock.tones.clear();
         keys({'x', 'y'});
-        EXPECT_EQ(image_read(img), 1);
+        EXPECT_EQ(load_image(img, live), 1);
         EXPECT_EQ(help_line(), k.message);
         EXPECT_EQ(backend.keys_left(), 1u);
         ASSERT_EQ(clock.tones.size(), 1u);

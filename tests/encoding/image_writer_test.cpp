@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "encoding/eeprom_image.h"
+#include "files/data_file.h"
 #include "support/image_fixture.h"
 
 namespace {
@@ -222,12 +223,11 @@ TEST_F(ImageWriter, SizeLimit) {
         for (int ch = 2; ch <= k.channels; ++ch) conventional(ch);
         use_systems(k.systems);
         EXPECT_EQ(build(), k.result);
-        // The build with its message and dump is still the live
-        // personality's.
-        live_personality() = p;
+        // The build every image that leaves the program goes through, with
+        // its message and its dump.
         keys({'x'});
         std::remove("eeprom.dum");
-        EXPECT_EQ(image_gen(img), k.result);
+        EXPECT_EQ(build_image(p, img), k.result);
         EXPECT_TRUE(erased_from(k.table_end));
         EXPECT_NE(img[k.table_end - 1], 0xFF);
         if (k.result == 1) {

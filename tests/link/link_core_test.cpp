@@ -32,8 +32,9 @@ constexpr long char_us = 10 * 1000000L / 1200;
 
 void random_image(unsigned seed, image_array& image) {
     std::mt19937 rng(seed);
-    random_personality(rng);
-    ASSERT_EQ(image_build(image), 0);
+    personality p;
+    random_personality(rng, p);
+    ASSERT_EQ(image_build(p, image), image_build_result::built);
 }
 
 TEST_F(link_core, WriteThenReadGivesBackTheImage) {
@@ -86,23 +87,23 @@ TEST_F(link_core, WriteThenReadGivesBackTheImage) {
 
 TEST_F(link_core, ImageLengthFollowsTheImagesOwnDescription) {
     image_array image;
-    personality_clear();
-    ASSERT_EQ(image_build(image), 0);
+    personality p;
+    ASSERT_EQ(image_build(p, image), image_build_result::built);
     EXPECT_EQ(link_image_length(image), 48);
     // Three conventional channels; the systems in use have no table.
-    for (int ch = 1; ch <= 3; ++ch) mode_array[ch] = 'C';
-    sys_freq_table[1].sys_used = sys_freq_table[2].sys_used = 1;
-    ASSERT_EQ(image_build(image), 0);
+    for (int ch = 1; ch <= 3; ++ch) p.mode_array[ch] = 'C';
+    p.sys_freq_table[1].sys_used = p.sys_freq_table[2].sys_used = 1;
+    ASSERT_EQ(image_build(p, image), image_build_result::built);
     EXPECT_EQ(link_image_length(image), 96);
     // A trunked channel naming system 2 of the two in the table.
-    mode_array[3] = 'T';
-    chan[3].ltr = ltr_type{};
-    chan[3].ltr.sys_num = 2;
-    ASSERT_EQ(image_build(image), 0);
+    p.mode_array[3] = 'T';
+    p.chan[3].ltr = ltr_type{};
+    p.chan[3].ltr.sys_num = 2;
+    ASSERT_EQ(image_build(p, image), image_build_result::built);
     EXPECT_EQ(link_image_length(image), 96 + 2 * 144);
     // Naming system 5: its words are read, so they are sent, erased.
-    chan[3].ltr.sys_num = 5;
-    ASSERT_EQ(image_build(image), 0);
+    p.chan[3].ltr.sys_num = 5;
+    ASSERT_EQ(image_build(p, image), image_build_result::built);
     EXPECT_EQ(link_image_length(image), 96 + 5 * 144);
     // A channel count beyond what the memory holds stops at its end.
     std::memset(image, 0xFF, e2_size);

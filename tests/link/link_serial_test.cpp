@@ -58,8 +58,9 @@ TEST_F(link_serial_paced, CancelMidWriteStopsAfterTheCharacterAndLeavesThePortRe
 
     image_array image;
     std::mt19937 rng(11);
-    random_personality(rng);
-    ASSERT_EQ(image_build(image), 0);
+    personality p;
+    random_personality(rng, p);
+    ASSERT_EQ(image_build(p, image), image_build_result::built);
     link_open_info info;
     serial_port* port = link_open(radio.path().c_str(), 0, &info);
     ASSERT_NE(port, nullptr) << link_open_failure(radio.path().c_str(), info);

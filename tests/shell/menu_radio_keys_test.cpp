@@ -35,7 +35,7 @@ class menu_radio_keys : public image_test {
     radio_on_pty radio;
     static inline menu_context ctx;
     personality& p = ctx.radio.p;
-    unsigned char* menu_image = ctx.radio.image;  // the image the menu holds
+    unsigned char* menu_image = ctx.radio.e2_map;  // the image the menu holds
 };
 
 TEST_F(menu_radio_keys, ProgramThenReadBackGivesTheSamePersonality) {

@@ -1,15 +1,10 @@
 #include "support/console_fixture.h"
 
-#include "encoding/personality.h"
-
 void console_test::SetUp() {
     console::set_backend(&backend);
     timing::set_service(&clock);
     console::text_mode();
     console::set_scrolling(false);
-    // Still being moved: tests that work on the live personality find it
-    // at its start-up defaults.
-    personality_clear();
 }
 
 void console_test::TearDown() {

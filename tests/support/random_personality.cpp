@@ -109,7 +109,3 @@ void random_personality(std::mt19937& rng, personality& p) {
             sys_freq_at(p.sys_freq_table[s], k) = frequency(rng);
     }
 }
-
-void random_personality(std::mt19937& rng) {
-    random_personality(rng, live_personality());
-}

@@ -10,5 +10,3 @@ struct personality;
 
 // Replaces the whole of p with a random personality drawn from rng.
 void random_personality(std::mt19937& rng, personality& p);
-// The same on the live personality (still being moved).
-void random_personality(std::mt19937& rng);
