@@ -29,13 +29,15 @@ enum cli_status : int {
 // Runs the command line; returns the exit status.
 int cli_main(int argc, char** argv);
 
-// One command of the table: its name, its one line of help, and the
-// function that adds its options and arguments to sub and sets the
-// callback that runs it. The callback leaves its exit status in status.
+// What adds a command's options and arguments to sub and sets the callback
+// that runs it; the callback leaves its exit status in status.
+using command_setup = void(CLI::App& sub, int& status);
+
+// One command of the table: its name, its one line of help, its setup.
 struct cli_command {
     const char* name;
     const char* help;
-    void (*setup)(CLI::App& sub, int& status);
+    command_setup* setup;
 };
 
 // Sets the example that `qor COMMAND --help` shows under the options; every
@@ -48,19 +50,10 @@ void cli_example(CLI::App& sub, const std::string& example);
 CLI::Option* cli_names_file(CLI::Option* option);
 
 // The commands, each defined in its own file, cli_<command>.cpp.
-void setup_report_command(CLI::App& sub, int& status);
-void setup_dump_command(CLI::App& sub, int& status);
-void setup_check_command(CLI::App& sub, int& status);
-void setup_diff_command(CLI::App& sub, int& status);
-void setup_export_command(CLI::App& sub, int& status);
-void setup_import_command(CLI::App& sub, int& status);
-void setup_program_command(CLI::App& sub, int& status);
-void setup_read_command(CLI::App& sub, int& status);
-void setup_verify_command(CLI::App& sub, int& status);
-void setup_ports_command(CLI::App& sub, int& status);
-void setup_history_command(CLI::App& sub, int& status);
-void setup_image_command(CLI::App& sub, int& status);
-void setup_register_command(CLI::App& sub, int& status);
+command_setup setup_report_command, setup_dump_command, setup_check_command, setup_diff_command,
+    setup_export_command, setup_import_command, setup_program_command, setup_read_command,
+    setup_verify_command, setup_ports_command, setup_history_command, setup_image_command,
+    setup_register_command;
 
 // Where this run's shop register is, from --register or --no-register
 // (before or after the command: sub is the command) and the environment.
