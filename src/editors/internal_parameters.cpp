@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "editors/editor_command.h"
+#include "encoding/eeprom_layout.h"
+#include "encoding/field_id.h"
 #include "encoding/personality.h"
 #include "encoding/timers.h"
 #include "platform/console.h"
@@ -22,6 +24,7 @@ constexpr int pll_row = 10, scan_row = 12, handshake_row = 14, invert_row = 16;
 // A timing kept in steps of step_ms and typed in milliseconds. An entry
 // between two steps goes to the nearer one, half a step or more upwards.
 struct ms_timing {
+    field_id id;  // the field, as the layout and the report know it
     int personality::*steps;
     int step_ms;
     int row;
@@ -35,7 +38,8 @@ struct ms_timing {
     int limit_ms() const { return std::min(entry_limit_ms, ms_entry_limit(step_ms)); }
 };
 
-const ms_timing pll_timing{
+constexpr ms_timing pll_timing{
+    .id = field_id::radio_pll_lock_time,
     .steps = &personality::pll_lock_time,
     .step_ms = pll_lock_step_ms,
     .row = pll_row,
@@ -44,7 +48,8 @@ const ms_timing pll_timing{
     .entry_limit_ms = pll_lock_entry_max_ms,
     .prompt = "Enter the PLL lock time in ms. Values quantized to 8 ms steps",
 };
-const ms_timing scan_timing{
+constexpr ms_timing scan_timing{
+    .id = field_id::radio_ltr_scan_time,
     .steps = &personality::ltr_scan_time,
     .step_ms = ltr_scan_step_ms,
     .row = scan_row,
@@ -53,7 +58,8 @@ const ms_timing scan_timing{
     .entry_limit_ms = ltr_scan_entry_max_ms,
     .prompt = "Enter the LTR scan time in ms. Values quantized to 131 ms steps",
 };
-const ms_timing handshake_timing{
+constexpr ms_timing handshake_timing{
+    .id = field_id::radio_ltr_handshake,
     .steps = &personality::ltr_handshake,
     .step_ms = ltr_handshake_step_ms,
     .row = handshake_row,
@@ -62,6 +68,11 @@ const ms_timing handshake_timing{
     .entry_limit_ms = ltr_handshake_entry_max_ms,
     .prompt = "Enter the LTR handshake window in ms. Values quantized to 8 ms steps",
 };
+
+// Each timing edits the member its id names in the layout.
+static_assert(eeprom_layout::layout_member_is(pll_timing.id, pll_timing.steps) &&
+              eeprom_layout::layout_member_is(scan_timing.id, scan_timing.steps) &&
+              eeprom_layout::layout_member_is(handshake_timing.id, handshake_timing.steps));
 
 void edit_ms(personality& p, const ms_timing& t) {
     help(t.prompt);
