@@ -33,13 +33,6 @@ std::string address_text(int address) {
     return address >= 0 ? text_format("0x%04X", static_cast<unsigned>(address)) : std::string();
 }
 
-// The table's time: the local date and time to the second.
-std::string table_time(std::int64_t ms) {
-    std::string t = register_time_text(ms).substr(0, 19);
-    t[10] = ' ';
-    return t;
-}
-
 // A column of the table: the text, then spaces to its width and one more
 // (a longer text pushes the rest along).
 void column(std::string& line, const std::string& text, std::size_t width) {
@@ -48,51 +41,104 @@ void column(std::string& line, const std::string& text, std::size_t width) {
     line.append(used < width ? width - used + 1 : 1, ' ');
 }
 
-// Written by hand rather than through printf: a history of many thousands
-// of lines spends its time here.
-std::string table_line(const history_entry& e) {
-    std::string line;
-    line.reserve(160);
-    line += table_time(e.time_ms);
-    const std::string job = std::to_string(e.job);
-    line.append(job.size() < 6 ? 6 - job.size() : 1, ' ');
-    line += job;
-    line += "  ";
-    column(line, e.command, 8);
-    column(line, e.phase, 7);
-    column(line, e.port, 13);
-    column(line, e.fleet, 11);
-    column(line, e.unit, 11);
-    column(line, e.result, 18);
-    column(line, e.image_sha256().substr(0, short_hash), 13);
-    line += address_text(e.address);
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    return line + "\n";
-}
+// The lines of the history, each made in a buffer kept from the line
+// before: a history of many thousands of lines spends its time here, so
+// nothing in it is made anew for every line.
+class history_lines {
+  public:
+    history_lines() {
+        // Every key first, then where each value is: the object holds
+        // them in one vector, which no longer moves once all are in.
+        for (const auto& [key, value] : slots_) json_[key] = nullptr;
+        for (auto& [key, value] : slots_) value = &json_[key];
+    }
 
-nlohmann::ordered_json text_or_null(const std::string& text) {
-    return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
-}
+    // The table's line: written by hand rather than through printf.
+    const std::string& table_line(const history_entry& e) {
+        line_.clear();
+        // The local date and time to the second.
+        register_time_text(e.time_ms, time_);
+        line_.append(time_, 0, 19);
+        line_[10] = ' ';
+        const std::string job = std::to_string(e.job);
+        line_.append(job.size() < 6 ? 6 - job.size() : 1, ' ');
+        line_ += job;
+        line_ += "  ";
+        column(line_, e.command, 8);
+        column(line_, e.phase, 7);
+        column(line_, e.port, 13);
+        column(line_, e.fleet, 11);
+        column(line_, e.unit, 11);
+        column(line_, e.result, 18);
+        const std::string& image = e.image_sha256();
+        image_.assign(image, 0, short_hash);
+        column(line_, image_, 13);
+        if (e.address >= 0) line_ += address_text(e.address);
+        while (!line_.empty() && line_.back() == ' ') line_.pop_back();
+        line_ += '\n';
+        return line_;
+    }
 
-std::string json_line(const history_entry& e) {
-    nlohmann::ordered_json j;
-    j["time"] = register_time_text(e.time_ms);
-    j["job"] = e.job;
-    j["command"] = e.command;
-    j["phase"] = e.phase;
-    j["port"] = e.port;
-    j["device"] = e.device;
-    j["fleet"] = text_or_null(e.fleet);
-    j["unit"] = text_or_null(e.unit);
-    j["result"] = e.result;
-    j["image_sha256"] = text_or_null(e.image_sha256());
-    j["before_sha256"] = text_or_null(e.before_sha256);
-    j["after_sha256"] = text_or_null(e.after_sha256);
-    j["duration_s"] = static_cast<double>(e.duration_ms) / 1000.0;
-    j["address"] = text_or_null(address_text(e.address));
-    // Names come from the user and need not be UTF-8.
-    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-}
+    // The JSON line: one object whose values are put in place row by row,
+    // its text made by nlohmann into the kept buffer.
+    const std::string& json_line(const history_entry& e) {
+        register_time_text(e.time_ms, time_);
+        text(slot(field::time), time_);
+        *slot(field::job) = e.job;
+        text(slot(field::command), e.command);
+        text(slot(field::phase), e.phase);
+        text(slot(field::port), e.port);
+        text(slot(field::device), e.device);
+        text_or_null(slot(field::fleet), e.fleet);
+        text_or_null(slot(field::unit), e.unit);
+        text(slot(field::result), e.result);
+        text_or_null(slot(field::image_sha256), e.image_sha256());
+        text_or_null(slot(field::before_sha256), e.before_sha256);
+        text_or_null(slot(field::after_sha256), e.after_sha256);
+        *slot(field::duration_s) = static_cast<double>(e.duration_ms) / 1000.0;
+        text_or_null(slot(field::address), e.address >= 0 ? address_text(e.address) : std::string());
+        line_.clear();
+        // Names come from the user and need not be UTF-8.
+        nlohmann::detail::serializer<nlohmann::ordered_json> dump(
+            nlohmann::detail::output_adapter<char>(line_), ' ',
+            nlohmann::ordered_json::error_handler_t::replace);
+        dump.dump(json_, false, false, 0);
+        line_ += '\n';
+        return line_;
+    }
+
+  private:
+    // The keys of a JSON line, in its order.
+    enum class field { time, job, command, phase, port, device, fleet, unit, result,
+                       image_sha256, before_sha256, after_sha256, duration_s, address };
+    static constexpr std::size_t fields = 14;
+
+    nlohmann::ordered_json* slot(field f) { return slots_[static_cast<std::size_t>(f)].second; }
+
+    // A text value, its string kept from the line before.
+    static void text(nlohmann::ordered_json* v, const std::string& t) {
+        if (v->is_string())
+            v->get_ref<std::string&>().assign(t);
+        else
+            *v = t;
+    }
+    static void text_or_null(nlohmann::ordered_json* v, const std::string& t) {
+        if (t.empty())
+            *v = nullptr;
+        else
+            text(v, t);
+    }
+
+    std::pair<const char*, nlohmann::ordered_json*> slots_[fields] = {
+        {"time", nullptr},          {"job", nullptr},           {"command", nullptr},
+        {"phase", nullptr},         {"port", nullptr},          {"device", nullptr},
+        {"fleet", nullptr},         {"unit", nullptr},          {"result", nullptr},
+        {"image_sha256", nullptr},  {"before_sha256", nullptr}, {"after_sha256", nullptr},
+        {"duration_s", nullptr},    {"address", nullptr},
+    };
+    nlohmann::ordered_json json_ = nlohmann::ordered_json::object();
+    std::string line_, time_, image_;
+};
 
 int run_history(const history_options& o) {
     history_filter filter;
@@ -108,12 +154,13 @@ int run_history(const history_options& o) {
     std::unique_ptr<shop_register> reg;
     if (cli_open_register(*o.command, register_access::read, reg) != cli_ok) return cli_trouble;
     cli_register_lines lines(out);
+    history_lines made;
     std::size_t shown = 0;
     const register_status st = reg->history(
         filter,
         [&](const history_entry& e) {
             if (shown++ == 0 && !o.json && !lines.add(table_header)) return false;
-            return lines.add(o.json ? json_line(e) : table_line(e));
+            return lines.add(o.json ? made.json_line(e) : made.table_line(e));
         },
         why);
     if (st == register_status::ok && shown == 0)
