@@ -5,6 +5,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/cli.h"
@@ -41,24 +42,45 @@ void column(std::string& line, const std::string& text, std::size_t width) {
     line.append(used < width ? width - used + 1 : 1, ' ');
 }
 
+// The keys of a JSON line, in its order.
+constexpr const char* json_keys[] = {
+    "time",   "job",  "command", "phase",  "port",          "device",       "fleet",
+    "unit",   "result", "image_sha256", "before_sha256", "after_sha256", "duration_s", "address",
+};
+
+// Where each is in json_keys.
+enum json_field : std::size_t {
+    f_time, f_job, f_command, f_phase, f_port, f_device, f_fleet,
+    f_unit, f_result, f_image, f_before, f_after, f_duration, f_address,
+};
+
+using json_serializer = nlohmann::detail::serializer<nlohmann::ordered_json>;
+
+// The JSON text nlohmann makes of a value. Names come from the user and
+// need not be UTF-8.
+std::string json_text(const nlohmann::ordered_json& value) {
+    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 // The lines of the history, each made in a buffer kept from the line
 // before: a history of many thousands of lines spends its time here, so
-// nothing in it is made anew for every line.
+// nothing in it is made anew for every line that was made for one before.
 class history_lines {
   public:
+    history_lines(const history_lines&) = delete;
+    history_lines& operator=(const history_lines&) = delete;
     history_lines() {
-        // Every key first, then where each value is: the object holds
-        // them in one vector, which no longer moves once all are in.
-        for (const auto& [key, value] : slots_) json_[key] = nullptr;
-        for (auto& [key, value] : slots_) value = &json_[key];
+        for (const char* key : json_keys)
+            keys_.push_back((keys_.empty() ? "{" : ",") + json_text(key) + ":");
     }
 
     // The table's line: written by hand rather than through printf.
     const std::string& table_line(const history_entry& e) {
         line_.clear();
         // The local date and time to the second.
-        register_time_text(e.time_ms, time_);
-        line_.append(time_, 0, 19);
+        std::string& time = time_.get_ref<std::string&>();
+        register_time_text(e.time_ms, time);
+        line_.append(time, 0, 19);
         line_[10] = ' ';
         const std::string job = std::to_string(e.job);
         line_.append(job.size() < 6 ? 6 - job.size() : 1, ' ');
@@ -79,65 +101,112 @@ class history_lines {
         return line_;
     }
 
-    // The JSON line: one object whose values are put in place row by row,
-    // its text made by nlohmann into the kept buffer.
+    // The JSON line: the object nlohmann makes of the fields in their order,
+    // made by nlohmann's serializer straight into the kept buffer. A value's
+    // text is made once and then taken from memory: the same commands,
+    // ports, units and images come back line after line, most often the
+    // same as in the line before.
     const std::string& json_line(const history_entry& e) {
-        register_time_text(e.time_ms, time_);
-        text(slot(field::time), time_);
-        *slot(field::job) = e.job;
-        text(slot(field::command), e.command);
-        text(slot(field::phase), e.phase);
-        text(slot(field::port), e.port);
-        text(slot(field::device), e.device);
-        text_or_null(slot(field::fleet), e.fleet);
-        text_or_null(slot(field::unit), e.unit);
-        text(slot(field::result), e.result);
-        text_or_null(slot(field::image_sha256), e.image_sha256());
-        text_or_null(slot(field::before_sha256), e.before_sha256);
-        text_or_null(slot(field::after_sha256), e.after_sha256);
-        *slot(field::duration_s) = static_cast<double>(e.duration_ms) / 1000.0;
-        text_or_null(slot(field::address), e.address >= 0 ? address_text(e.address) : std::string());
         line_.clear();
-        // Names come from the user and need not be UTF-8.
-        nlohmann::detail::serializer<nlohmann::ordered_json> dump(
-            nlohmann::detail::output_adapter<char>(line_), ' ',
-            nlohmann::ordered_json::error_handler_t::replace);
-        dump.dump(json_, false, false, 0);
-        line_ += '\n';
+        line_ += keys_[f_time];
+        register_time_text(e.time_ms, time_.get_ref<std::string&>());
+        serializer_.dump(time_, false, false, 0);
+        put_number(f_job, e.job, [&] { return nlohmann::ordered_json(e.job); });
+        const std::pair<json_field, const std::string*> texts[] = {
+            {f_command, &e.command}, {f_phase, &e.phase}, {f_port, &e.port},
+            {f_device, &e.device},   {f_fleet, &e.fleet}, {f_unit, &e.unit},
+            {f_result, &e.result},   {f_image, &e.image_sha256()},
+        };
+        for (const auto& [field, text] : texts) put_text(field, *text);
+        // The image is the one after the phase, or else the one before:
+        // the same text as the line has already.
+        for (const auto& [field, sha] : {std::pair{f_before, &e.before_sha256},
+                                         std::pair{f_after, &e.after_sha256}}) {
+            if (!sha->empty() && *sha == e.image_sha256()) {
+                line_ += keys_[field];
+                line_ += last_[f_image].json;
+            } else {
+                put_text(field, *sha);
+            }
+        }
+        put_number(f_duration, e.duration_ms, [&] {
+            return nlohmann::ordered_json(static_cast<double>(e.duration_ms) / 1000.0);
+        });
+        put_number(f_address, e.address, [&] {
+            return e.address >= 0 ? nlohmann::ordered_json(address_text(e.address))
+                                  : nlohmann::ordered_json(nullptr);
+        });
+        line_ += "}\n";
         return line_;
     }
 
   private:
-    // The keys of a JSON line, in its order.
-    enum class field { time, job, command, phase, port, device, fleet, unit, result,
-                       image_sha256, before_sha256, after_sha256, duration_s, address };
-    static constexpr std::size_t fields = 14;
-
-    nlohmann::ordered_json* slot(field f) { return slots_[static_cast<std::size_t>(f)].second; }
-
-    // A text value, its string kept from the line before.
-    static void text(nlohmann::ordered_json* v, const std::string& t) {
-        if (v->is_string())
-            v->get_ref<std::string&>().assign(t);
-        else
-            *v = t;
-    }
-    static void text_or_null(nlohmann::ordered_json* v, const std::string& t) {
-        if (t.empty())
-            *v = nullptr;
-        else
-            text(v, t);
-    }
-
-    std::pair<const char*, nlohmann::ordered_json*> slots_[fields] = {
-        {"time", nullptr},          {"job", nullptr},           {"command", nullptr},
-        {"phase", nullptr},         {"port", nullptr},          {"device", nullptr},
-        {"fleet", nullptr},         {"unit", nullptr},          {"result", nullptr},
-        {"image_sha256", nullptr},  {"before_sha256", nullptr}, {"after_sha256", nullptr},
-        {"duration_s", nullptr},    {"address", nullptr},
+    // What a field held in the line before, and its JSON text.
+    struct last_value {
+        bool made = false;
+        std::int64_t number = 0;
+        std::string text, json;
     };
-    nlohmann::ordered_json json_ = nlohmann::ordered_json::object();
-    std::string line_, time_, image_;
+
+    // The JSON text of value at the end of the line, and in json.
+    void put_json(const nlohmann::ordered_json& value, std::string& json) {
+        const std::size_t at = line_.size();
+        serializer_.dump(value, false, false, 0);
+        json.assign(line_, at);
+    }
+
+    template <typename make_json>
+    void put_number(json_field field, std::int64_t n, const make_json& make) {
+        last_value& last = last_[field];
+        line_ += keys_[field];
+        if (last.made && last.number == n) {
+            line_ += last.json;
+            return;
+        }
+        put_json(make(), last.json);
+        last.number = n;
+        last.made = true;
+    }
+
+    // A text value; null when empty, but for the command, phase, port,
+    // device and result, which are always texts.
+    void put_text(json_field field, const std::string& t) {
+        last_value& last = last_[field];
+        line_ += keys_[field];
+        if (!last.made || last.text != t) {
+            const bool text_always = field <= f_device || field == f_result;
+            if (t.empty() && !text_always) {
+                last.json = null_;
+            } else {
+                auto made = texts_.find(t);
+                if (made == texts_.end()) {
+                    // A register of very many different texts keeps a
+                    // bounded few.
+                    if (texts_.size() >= kept_texts) texts_.clear();
+                    const std::size_t at = line_.size();
+                    put_json(t, last.json);
+                    line_.resize(at);
+                    made = texts_.emplace(t, last.json).first;
+                }
+                last.json = made->second;
+            }
+            last.text = t;
+            last.made = true;
+        }
+        line_ += last.json;
+    }
+
+    static constexpr std::size_t kept_texts = 1 << 14;
+
+    std::vector<std::string> keys_;  // "{\"time\":", ",\"job\":", ...
+    const std::string null_ = json_text(nullptr);
+    last_value last_[std::size(json_keys)];
+    std::unordered_map<std::string, std::string> texts_;
+    std::string line_, image_;
+    nlohmann::ordered_json time_ = std::string();
+    // Names come from the user and need not be UTF-8.
+    json_serializer serializer_{nlohmann::detail::output_adapter<char>(line_), ' ',
+                                nlohmann::ordered_json::error_handler_t::replace};
 };
 
 int run_history(const history_options& o) {
