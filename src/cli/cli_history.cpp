@@ -70,6 +70,7 @@ class history_lines {
     history_lines(const history_lines&) = delete;
     history_lines& operator=(const history_lines&) = delete;
     history_lines() {
+        texts_.reserve(kept_texts);
         for (const char* key : json_keys)
             keys_.push_back((keys_.empty() ? "{" : ",") + json_text(key) + ":");
     }
@@ -107,6 +108,9 @@ class history_lines {
     // ports, units and images come back line after line, most often the
     // same as in the line before.
     const std::string& json_line(const history_entry& e) {
+        // A register of very many different texts keeps a bounded few,
+        // forgotten between lines only.
+        if (texts_.size() + std::size(json_keys) > kept_texts) forget_texts();
         line_.clear();
         line_ += keys_[f_time];
         register_time_text(e.time_ms, time_.get_ref<std::string&>());
@@ -124,7 +128,7 @@ class history_lines {
                                          std::pair{f_after, &e.after_sha256}}) {
             if (!sha->empty() && *sha == e.image_sha256()) {
                 line_ += keys_[field];
-                line_ += last_[f_image].json;
+                line_ += texts_of_[f_image]->second;
             } else {
                 put_text(field, *sha);
             }
@@ -141,11 +145,14 @@ class history_lines {
     }
 
   private:
-    // What a field held in the line before, and its JSON text.
-    struct last_value {
+    // A text and its JSON text.
+    using made_text = std::pair<const std::string, std::string>;
+
+    // A number a field held in the line before, and its JSON text.
+    struct last_number {
         bool made = false;
         std::int64_t number = 0;
-        std::string text, json;
+        std::string json;
     };
 
     // The JSON text of value at the end of the line, and in json.
@@ -157,7 +164,7 @@ class history_lines {
 
     template <typename make_json>
     void put_number(json_field field, std::int64_t n, const make_json& make) {
-        last_value& last = last_[field];
+        last_number& last = numbers_[field];
         line_ += keys_[field];
         if (last.made && last.number == n) {
             line_ += last.json;
@@ -171,38 +178,36 @@ class history_lines {
     // A text value; null when empty, but for the command, phase, port,
     // device and result, which are always texts.
     void put_text(json_field field, const std::string& t) {
-        last_value& last = last_[field];
+        const made_text*& last = texts_of_[field];
         line_ += keys_[field];
-        if (!last.made || last.text != t) {
+        if (!last || last->first != t) {
             const bool text_always = field <= f_device || field == f_result;
             if (t.empty() && !text_always) {
-                last.json = null_;
+                last = &null_;
             } else {
                 auto made = texts_.find(t);
-                if (made == texts_.end()) {
-                    // A register of very many different texts keeps a
-                    // bounded few.
-                    if (texts_.size() >= kept_texts) texts_.clear();
-                    const std::size_t at = line_.size();
-                    put_json(t, last.json);
-                    line_.resize(at);
-                    made = texts_.emplace(t, last.json).first;
-                }
-                last.json = made->second;
+                if (made == texts_.end()) made = texts_.emplace(t, json_text(t)).first;
+                last = &*made;
             }
-            last.text = t;
-            last.made = true;
         }
-        line_ += last.json;
+        line_ += last->second;
     }
 
-    static constexpr std::size_t kept_texts = 1 << 14;
+    void forget_texts() {
+        texts_.clear();
+        for (const made_text*& last : texts_of_) last = nullptr;
+    }
+
+    static constexpr std::size_t kept_texts = 4096;
 
     std::vector<std::string> keys_;  // "{\"time\":", ",\"job\":", ...
-    const std::string null_ = json_text(nullptr);
-    last_value last_[std::size(json_keys)];
+    const made_text null_{std::string(), json_text(nullptr)};
+    // The texts made, and which of them each field held in the line before.
     std::unordered_map<std::string, std::string> texts_;
-    std::string line_, image_;
+    const made_text* texts_of_[std::size(json_keys)] = {};
+    last_number numbers_[std::size(json_keys)];
+    std::string line_;
+    std::string image_;
     nlohmann::ordered_json time_ = std::string();
     // Names come from the user and need not be UTF-8.
     json_serializer serializer_{nlohmann::detail::output_adapter<char>(line_), ' ',
