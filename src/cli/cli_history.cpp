@@ -44,14 +44,26 @@ void column(std::string& line, const std::string& text, std::size_t width) {
 
 // The keys of a JSON line, in its order.
 constexpr const char* json_keys[] = {
-    "time",   "job",  "command", "phase",  "port",          "device",       "fleet",
-    "unit",   "result", "image_sha256", "before_sha256", "after_sha256", "duration_s", "address",
+    "time", "job",    "command",      "phase",         "port",         "device",     "fleet",
+    "unit", "result", "image_sha256", "before_sha256", "after_sha256", "duration_s", "address",
 };
 
 // Where each is in json_keys.
 enum json_field : std::size_t {
-    f_time, f_job, f_command, f_phase, f_port, f_device, f_fleet,
-    f_unit, f_result, f_image, f_before, f_after, f_duration, f_address,
+    f_time,
+    f_job,
+    f_command,
+    f_phase,
+    f_port,
+    f_device,
+    f_fleet,
+    f_unit,
+    f_result,
+    f_image,
+    f_before,
+    f_after,
+    f_duration,
+    f_address,
 };
 
 using json_serializer = nlohmann::detail::serializer<nlohmann::ordered_json>;
@@ -117,15 +129,15 @@ class history_lines {
         serializer_.dump(time_, false, false, 0);
         put_number(f_job, e.job, [&] { return nlohmann::ordered_json(e.job); });
         const std::pair<json_field, const std::string*> texts[] = {
-            {f_command, &e.command}, {f_phase, &e.phase}, {f_port, &e.port},
-            {f_device, &e.device},   {f_fleet, &e.fleet}, {f_unit, &e.unit},
+            {f_command, &e.command}, {f_phase, &e.phase},          {f_port, &e.port},
+            {f_device, &e.device},   {f_fleet, &e.fleet},          {f_unit, &e.unit},
             {f_result, &e.result},   {f_image, &e.image_sha256()},
         };
         for (const auto& [field, text] : texts) put_text(field, *text);
         // The image is the one after the phase, or else the one before:
         // the same text as the line has already.
-        for (const auto& [field, sha] : {std::pair{f_before, &e.before_sha256},
-                                         std::pair{f_after, &e.after_sha256}}) {
+        for (const auto& [field, sha] :
+             {std::pair{f_before, &e.before_sha256}, std::pair{f_after, &e.after_sha256}}) {
             if (!sha->empty() && *sha == e.image_sha256()) {
                 line_ += keys_[field];
                 line_ += texts_of_[f_image]->second;

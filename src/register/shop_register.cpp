@@ -64,20 +64,21 @@ struct history_names {
 };
 
 register_status read_names(register_backend& db, history_names& names, std::string& why) {
-    register_status st = db.query("SELECT id, command FROM jobs", {},
-                                  [&](const register_row& r) {
-                                      names.commands[register_int(r[0])] = register_text(r[1]);
-                                      return true;
-                                  },
-                                  why);
+    register_status st = db.query(
+        "SELECT id, command FROM jobs", {},
+        [&](const register_row& r) {
+            names.commands[register_int(r[0])] = register_text(r[1]);
+            return true;
+        },
+        why);
     if (st != register_status::ok) return st;
-    return db.query("SELECT id, fleet, name FROM units", {},
-                    [&](const register_row& r) {
-                        names.units[register_int(r[0])] = {register_text(r[1]),
-                                                           register_text(r[2])};
-                        return true;
-                    },
-                    why);
+    return db.query(
+        "SELECT id, fleet, name FROM units", {},
+        [&](const register_row& r) {
+            names.units[register_int(r[0])] = {register_text(r[1]), register_text(r[2])};
+            return true;
+        },
+        why);
 }
 
 // A value's text into text, which keeps its room (register_text's rule).
@@ -103,8 +104,8 @@ bool entry_of(const register_row& r, const history_names& names, history_entry& 
     const auto command = names.commands.find(e.job);
     if (command == names.commands.end()) return false;
     e.command.assign(command->second);
-    const auto unit = register_is_null(r[3]) ? names.units.end()
-                                             : names.units.find(register_int(r[3]));
+    const auto unit =
+        register_is_null(r[3]) ? names.units.end() : names.units.find(register_int(r[3]));
     if (unit == names.units.end()) {
         e.fleet.clear();
         e.unit.clear();
@@ -366,11 +367,9 @@ register_status shop_register::history(const history_filter& filter,
     if (st == register_status::ok) st = read_names(*db_, names, why);
     history_entry e;
     if (st == register_status::ok)
-        st = db_->query(sql, params,
-                        [&](const register_row& r) {
-                            return !entry_of(r, names, e) || each_entry(e);
-                        },
-                        why);
+        st = db_->query(
+            sql, params,
+            [&](const register_row& r) { return !entry_of(r, names, e) || each_entry(e); }, why);
     if (st == register_status::ok) return db_->commit(why);
     db_->rollback();
     return st;

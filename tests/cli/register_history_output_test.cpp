@@ -63,6 +63,8 @@ TEST_F(register_history_output_test, every_character_of_the_table_and_the_json_l
         bool json;
         const char* expected;
     };
+    // The lines as they are, one string a line.
+    // clang-format off
     const output_case cases[] = {
         {"UTC", false,
          "TIME                 JOB  COMMAND  PHASE   PORT          FLEET       UNIT        RESULT             IMAGE         ADDRESS\n"
@@ -110,6 +112,7 @@ TEST_F(register_history_output_test, every_character_of_the_table_and_the_json_l
             "{\"time\":\"2023-11-15T03:43:20.123+05:30\",\"job\":7,\"command\":\"read\",\"phase\":\"read\",\"port\":\"/dev/serial/by-id/usb-FTDI_long\",\"device\":\"/dev/ttyS0\",\"fleet\":\"Harbour\",\"unit\":\"TAB\\tand\\u0001\",\"result\":\"a result longer than eighteen\",\"image_sha256\":\"00000000000000000000000000000000000000000000000000000000000000ff\",\"before_sha256\":\"fedcba9876543210fedcba9876543210fedcba9876543210fedcba9876543210\",\"after_sha256\":\"00000000000000000000000000000000000000000000000000000000000000ff\",\"duration_s\":0.001,\"address\":\"0x0000\"}\n"
             "{\"time\":\"1970-01-01T05:29:58.500+05:30\",\"job\":7,\"command\":\"read\",\"phase\":\"read\",\"port\":\"\",\"device\":\"\",\"fleet\":null,\"unit\":null,\"result\":\"read\",\"image_sha256\":null,\"before_sha256\":null,\"after_sha256\":null,\"duration_s\":0.0,\"address\":\"0xFFFF\"}\n"},
     };
+    // clang-format on
     for (const output_case& c : cases) {
         environment_guard zone({{"TZ", c.tz}});
         std::vector<std::string> args = {"history", "--register", file()};
@@ -127,23 +130,26 @@ TEST_F(register_test, many_different_texts_each_in_its_own_line) {
     constexpr int rows = 6000;
     ASSERT_TRUE(open_to_record());
     const std::string count = std::to_string(rows);
-    ASSERT_EQ(sql_on(file(),
-                     "INSERT INTO jobs (id, command, command_line, operator, host, started_ms)"
-                     " VALUES (1, 'program', 'qor program', 'tech', 'bench', 0);"
-                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                         count +
-                         ") INSERT INTO units (id, fleet, name, ltr_ids)"
-                         " SELECT i, 'Fleet-' || (i % 7), 'CAB-' || i, '101' FROM n;"
-                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                         count +
-                         ") INSERT INTO operations (id, job_id, time_ms, port, device, unit_id,"
-                         " phase, before_sha256, after_sha256, result, duration_ms, address)"
-                         " SELECT i, 1, 1700000000000 + i * 1000, '/dev/port' || i,"
-                         " '/dev/ttyUSB' || (i % 3), i, 'write',"
-                         " CASE WHEN i % 3 > 0 THEN printf('%064x', i + " + count + ") END,"
-                         " printf('%064x', i), 'verified', i,"
-                         " CASE WHEN i % 5 = 0 THEN i END FROM n;"),
-              "");
+    ASSERT_EQ(
+        sql_on(file(),
+               "INSERT INTO jobs (id, command, command_line, operator, host, started_ms)"
+               " VALUES (1, 'program', 'qor program', 'tech', 'bench', 0);"
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                   count +
+                   ") INSERT INTO units (id, fleet, name, ltr_ids)"
+                   " SELECT i, 'Fleet-' || (i % 7), 'CAB-' || i, '101' FROM n;"
+                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                   count +
+                   ") INSERT INTO operations (id, job_id, time_ms, port, device, unit_id,"
+                   " phase, before_sha256, after_sha256, result, duration_ms, address)"
+                   " SELECT i, 1, 1700000000000 + i * 1000, '/dev/port' || i,"
+                   " '/dev/ttyUSB' || (i % 3), i, 'write',"
+                   " CASE WHEN i % 3 > 0 THEN printf('%064x', i + " +
+                   count +
+                   ") END,"
+                   " printf('%064x', i), 'verified', i,"
+                   " CASE WHEN i % 5 = 0 THEN i END FROM n;"),
+        "");
     const qor_run r = run_qor({"history", "--json", "--register", file()}, dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
     std::istringstream lines(r.out);
