@@ -50,7 +50,7 @@ class register_backend {
                                     const std::vector<register_value>& params,
                                     std::string& why) = 0;
     // Runs one query and hands each row to each_row, which returns false to
-    // stop early.
+    // stop early. A row lives until the next is fetched: one kept is copied.
     virtual register_status query(const std::string& sql,
                                   const std::vector<register_value>& params,
                                   const std::function<bool(const register_row&)>& each_row,

@@ -51,9 +51,18 @@ constexpr const char* schema_2[] = {
     nullptr,
 };
 
+// The whole history newest first straight from one index: every column
+// history shows is in it, so a long listing never looks into the table.
+constexpr const char* schema_3[] = {
+    "CREATE INDEX operations_history ON operations (time_ms, id, job_id, unit_id, phase, port,"
+    " device, result, before_sha256, after_sha256, duration_ms, address)",
+    nullptr,
+};
+
 constexpr register_migration migrations[] = {
     {1, schema_1},
     {2, schema_2},
+    {3, schema_3},
 };
 
 }  // namespace

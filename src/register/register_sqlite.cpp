@@ -67,33 +67,37 @@ class statement {
         return code_;
     }
 
-    register_row row() const {
-        register_row r;
-        const int columns = sqlite3_column_count(stmt_);
-        for (int c = 0; c < columns; ++c) {
+    // The current row into r, whose strings keep their room from the row
+    // before: a long query spends no allocation on a row like the last.
+    void row(register_row& r) const {
+        const auto columns = static_cast<std::size_t>(sqlite3_column_count(stmt_));
+        r.resize(columns);
+        for (std::size_t i = 0; i < columns; ++i) {
+            const int c = static_cast<int>(i);
+            register_value& v = r[i];
             switch (sqlite3_column_type(stmt_, c)) {
                 case SQLITE_INTEGER:
-                    r.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(stmt_, c)));
+                    v = static_cast<std::int64_t>(sqlite3_column_int64(stmt_, c));
                     break;
                 case SQLITE_NULL:
-                    r.emplace_back(std::monostate{});
+                    v = std::monostate{};
                     break;
                 case SQLITE_BLOB: {
                     const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, c));
-                    const int n = sqlite3_column_bytes(stmt_, c);
-                    r.emplace_back(register_blob{p ? std::string(p, static_cast<std::size_t>(n))
-                                                   : std::string()});
+                    const auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, c));
+                    if (!std::holds_alternative<register_blob>(v)) v = register_blob{};
+                    std::get<register_blob>(v).bytes.assign(p ? p : "", p ? n : 0);
                     break;
                 }
                 default: {
                     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
-                    const int n = sqlite3_column_bytes(stmt_, c);
-                    r.emplace_back(p ? std::string(p, static_cast<std::size_t>(n)) : std::string());
+                    const auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, c));
+                    if (!std::holds_alternative<std::string>(v)) v = std::string();
+                    std::get<std::string>(v).assign(p ? p : "", p ? n : 0);
                     break;
                 }
             }
         }
-        return r;
     }
 
   private:
@@ -118,11 +122,13 @@ class sqlite_backend : public register_backend {
                           std::string& why) override {
         statement s(db_, sql);
         if (s.code() != SQLITE_OK || s.bind(params) != SQLITE_OK) return failure(s.code(), why);
+        register_row row;
         for (;;) {
             const int step = sqlite3_step(s.get());
             if (step == SQLITE_DONE) return register_status::ok;
             if (step != SQLITE_ROW) return failure(step, why);
-            if (!each_row(s.row())) return register_status::ok;
+            s.row(row);
+            if (!each_row(row)) return register_status::ok;
         }
     }
 

@@ -3,8 +3,6 @@
 #include <sys/time.h>
 #include <time.h>
 
-
-
 std::int64_t register_now_ms() {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
@@ -12,6 +10,12 @@ std::int64_t register_now_ms() {
 }
 
 std::string register_time_text(std::int64_t ms) {
+    std::string text;
+    register_time_text(ms, text);
+    return text;
+}
+
+void register_time_text(std::int64_t ms, std::string& text_out) {
     // Floor division, so a time before 1970 keeps its milliseconds positive.
     std::int64_t seconds = ms / 1000, milli = ms % 1000;
     if (milli < 0) {
@@ -39,7 +43,7 @@ std::string register_time_text(std::int64_t ms) {
     text[23] = offset < 0 ? '-' : '+';
     put(24, away / 60, 2);
     put(27, away % 60, 2);
-    return text;
+    text_out.assign(text, sizeof text - 1);
 }
 
 namespace {

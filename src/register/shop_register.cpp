@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <unordered_map>
+#include <utility>
 
 #include "platform/text_format.h"
 #include "register/register_schema.h"
@@ -41,28 +43,81 @@ register_status finish(register_backend& db, register_status st, std::string& wh
     return st;
 }
 
+// The operations as history shows them, without their job's command and
+// their unit's names: those come from the small tables, read once into
+// memory, so the rows come straight from one index (operations_history)
+// with no lookup in another table for each.
 constexpr const char* history_select =
-    "SELECT o.id, o.time_ms, o.job_id, j.command, o.phase, o.port, o.device, u.fleet, u.name,"
-    " o.result, o.before_sha256, o.after_sha256, o.duration_ms, o.address"
-    " FROM operations o JOIN jobs j ON j.id = o.job_id LEFT JOIN units u ON u.id = o.unit_id";
+    "SELECT o.id, o.time_ms, o.job_id, o.unit_id, o.phase, o.port, o.device, o.result,"
+    " o.before_sha256, o.after_sha256, o.duration_ms, o.address FROM operations o";
 
-// The text columns of history_select, from the fourth on, in its order.
+// The text columns of history_select, from the fifth on, in its order.
 constexpr std::string history_entry::*history_texts[] = {
-    &history_entry::command, &history_entry::phase,  &history_entry::port,
-    &history_entry::device,  &history_entry::fleet,  &history_entry::unit,
-    &history_entry::result,  &history_entry::before_sha256, &history_entry::after_sha256,
+    &history_entry::phase,  &history_entry::port,          &history_entry::device,
+    &history_entry::result, &history_entry::before_sha256, &history_entry::after_sha256,
 };
 
-history_entry entry_of(const register_row& r) {
-    history_entry e;
+// The command of every job, and the fleet and name of every unit, by id.
+struct history_names {
+    std::unordered_map<std::int64_t, std::string> commands;
+    std::unordered_map<std::int64_t, std::pair<std::string, std::string>> units;
+};
+
+register_status read_names(register_backend& db, history_names& names, std::string& why) {
+    register_status st = db.query(
+        "SELECT id, command FROM jobs", {},
+        [&](const register_row& r) {
+            names.commands[register_int(r[0])] = register_text(r[1]);
+            return true;
+        },
+        why);
+    if (st != register_status::ok) return st;
+    return db.query(
+        "SELECT id, fleet, name FROM units", {},
+        [&](const register_row& r) {
+            names.units[register_int(r[0])] = {register_text(r[1]), register_text(r[2])};
+            return true;
+        },
+        why);
+}
+
+// A value's text into text, which keeps its room (register_text's rule).
+void text_into(const register_value& v, std::string& text) {
+    if (const auto* s = std::get_if<std::string>(&v))
+        text.assign(*s);
+    else if (const auto* b = std::get_if<register_blob>(&v))
+        text.assign(b->bytes);
+    else if (const auto* n = std::get_if<std::int64_t>(&v))
+        text = std::to_string(*n);
+    else
+        text.clear();
+}
+
+// A row of history_select into e, whose strings keep their room from the
+// row before. False for an operation whose job is not there (a damaged
+// register), which history leaves out; one whose unit is not there has
+// no fleet and no name.
+bool entry_of(const register_row& r, const history_names& names, history_entry& e) {
     e.id = register_int(r[0]);
     e.time_ms = register_int(r[1]);
     e.job = register_int(r[2]);
-    std::size_t at = 3;
-    for (std::string history_entry::*text : history_texts) e.*text = register_text(r[at++]);
+    const auto command = names.commands.find(e.job);
+    if (command == names.commands.end()) return false;
+    e.command.assign(command->second);
+    const auto unit =
+        register_is_null(r[3]) ? names.units.end() : names.units.find(register_int(r[3]));
+    if (unit == names.units.end()) {
+        e.fleet.clear();
+        e.unit.clear();
+    } else {
+        e.fleet.assign(unit->second.first);
+        e.unit.assign(unit->second.second);
+    }
+    std::size_t at = 4;
+    for (std::string history_entry::*text : history_texts) text_into(r[at++], e.*text);
     e.duration_ms = register_int(r[at++]);
     e.address = static_cast<int>(register_int(r[at], -1));
-    return e;
+    return true;
 }
 
 // A column that names an image, a job or a unit, and what the check says
@@ -305,8 +360,19 @@ register_status shop_register::history(const history_filter& filter,
         params.emplace_back(static_cast<std::int64_t>(filter.limit));
     }
     std::lock_guard<std::mutex> l(m_);
-    return db_->query(sql, params,
-                      [&](const register_row& r) { return each_entry(entry_of(r)); }, why);
+    // One read transaction, so that the names and the operations are of
+    // one moment however other processes record meanwhile.
+    register_status st = db_->execute("BEGIN", {}, why);
+    history_names names;
+    if (st == register_status::ok) st = read_names(*db_, names, why);
+    history_entry e;
+    if (st == register_status::ok)
+        st = db_->query(
+            sql, params,
+            [&](const register_row& r) { return !entry_of(r, names, e) || each_entry(e); }, why);
+    if (st == register_status::ok) return db_->commit(why);
+    db_->rollback();
+    return st;
 }
 
 register_status shop_register::history(const history_filter& filter,

@@ -119,7 +119,7 @@ class shop_register {
     int missed() const;
 
     // The operations, newest first, each handed to each_entry as it comes
-    // (false stops).
+    // (false stops); an entry lives until the next comes, one kept is copied.
     register_status history(const history_filter& filter,
                             const std::function<bool(const history_entry&)>& each_entry,
                             std::string& why);
