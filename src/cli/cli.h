@@ -58,6 +58,7 @@ void setup_program_command(CLI::App& sub, int& status);
 void setup_read_command(CLI::App& sub, int& status);
 void setup_verify_command(CLI::App& sub, int& status);
 void setup_ports_command(CLI::App& sub, int& status);
+void setup_doctor_command(CLI::App& sub, int& status);
 void setup_history_command(CLI::App& sub, int& status);
 void setup_image_command(CLI::App& sub, int& status);
 void setup_register_command(CLI::App& sub, int& status);
