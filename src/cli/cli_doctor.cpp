@@ -3,7 +3,6 @@
 // brltty, ModemManager, by-id names, the adapters), one line per check with
 // what to do. It changes nothing.
 #include <CLI/CLI.hpp>
-#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -37,18 +36,6 @@ system_view machine_view() {
     return view;
 }
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string text_line(const doctor_finding& f) {
-    std::string grade = doctor_grade_name(f.grade);
-    grade.resize(6, ' ');
-    const std::string subject = lower(f.subject) == f.check ? f.subject : f.check + " " + f.subject;
-    return grade + subject + ": " + f.found + (f.fix.empty() ? "" : "; fix: " + f.fix) + "\n";
-}
-
 std::string json_line(const doctor_finding& f) {
     nlohmann::ordered_json j;
     j["check"] = f.check;
@@ -65,15 +52,12 @@ int run_doctor_command(const doctor_options& o) {
         cli_error("doctor", "--port " + name + ": not a port; name COM1 to COM4 or a device path");
     if (!answer.bad_names.empty()) return cli_trouble;
     std::string text;
-    bool all_ok = true;
     for (const doctor_finding& f : answer.findings) {
-        text += o.json ? json_line(f) : text_line(f);
-        all_ok = all_ok && f.grade == doctor_grade::ok;
+        text += o.json ? json_line(f) : doctor_text_line(f);
     }
     const int written = cli_write_output("-", text);
     for (const auto& [thing, why] : answer.trouble) cli_error(thing, why);
-    if (written != cli_ok || !answer.trouble.empty()) return cli_trouble;
-    return all_ok ? cli_ok : cli_negative;
+    return written != cli_ok ? cli_trouble : doctor_status(answer);
 }
 
 }  // namespace

@@ -48,6 +48,12 @@ std::string base_name(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool family_name(const std::string& name) {
+    for (const family& f : families)
+        if (number_after(name, f.prefix) >= 0) return true;
+    return false;
+}
+
 serial_device& device_for(std::vector<serial_device>& devices, const system_view& view,
                           const std::string& path) {
     for (serial_device& d : devices)
@@ -122,17 +128,17 @@ std::vector<serial_device> find_serial_devices(const system_view& view,
     std::vector<serial_device> devices;
     if (names.empty()) {
         add_families(devices, view);
-        for (const std::string& link : view.names(by_id_dir)) {
-            const std::string target = view.resolved(std::string(by_id_dir) + "/" + link);
+        // Links and COM names lead to more devices, but a family's name
+        // the scan left out (a ttyS with no UART) stays out.
+        std::vector<std::string> more;
+        for (const std::string& link : view.names(by_id_dir))
+            more.push_back(view.resolved(std::string(by_id_dir) + "/" + link));
+        for (int n = 0; n < 4; ++n)
+            if (const char* path = serial_device_path(n)) more.push_back(view.resolved(path));
+        for (const std::string& target : more) {
             struct stat st {};
-            if (view.status(target, st)) device_for(devices, view, target);
-        }
-        for (int n = 0; n < 4; ++n) {
-            const char* path = serial_device_path(n);
-            if (!path) continue;
-            const std::string target = view.resolved(path);
-            struct stat st {};
-            if (view.status(target, st)) device_for(devices, view, target);
+            if (view.status(target, st) && !family_name(base_name(target)))
+                device_for(devices, view, target);
         }
     } else {
         for (const std::string& name : names) {

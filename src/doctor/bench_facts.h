@@ -55,7 +55,8 @@ struct bench_facts {
 
 // The serial devices: with no names, every one that exists in the order
 // ttyS (those with a UART behind them), ttyUSB, ttyACM by number, then the
-// devices of by-id links and of COM1..COM4 that are none of those; with names (COM1..COM4
+// devices of by-id links and of COM1..COM4 outside those families (a ttyS
+// with no UART behind it, the default of COM2, stays out); with names (COM1..COM4
 // or device paths), those. A name that is neither is put in bad.
 std::vector<serial_device> find_serial_devices(const system_view& view,
                                                const std::vector<std::string>& names,

@@ -3,18 +3,6 @@
 #include "doctor/bench_facts.h"
 #include "doctor/doctor_checks.h"
 
-const char* doctor_grade_name(doctor_grade g) {
-    switch (g) {
-        case doctor_grade::ok:
-            return "ok";
-        case doctor_grade::warn:
-            return "warn";
-        case doctor_grade::fail:
-            return "fail";
-    }
-    return "fail";
-}
-
 doctor_answer run_doctor(const system_view& view, const std::vector<std::string>& ports) {
     doctor_answer answer;
     bench_facts facts;
@@ -44,4 +32,11 @@ doctor_answer run_doctor(const system_view& view, const std::vector<std::string>
     check_by_id(facts, out);
     check_usb(facts, out);
     return answer;
+}
+
+int doctor_status(const doctor_answer& answer) {
+    if (!answer.trouble.empty() || !answer.bad_names.empty()) return 2;
+    for (const doctor_finding& f : answer.findings)
+        if (f.grade != doctor_grade::ok) return 1;
+    return 0;
 }

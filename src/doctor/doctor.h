@@ -20,3 +20,8 @@ struct doctor_answer {
 
 // Runs the checks on the ports named (none: every serial device there is).
 doctor_answer run_doctor(const system_view& view, const std::vector<std::string>& ports);
+
+// 0 when every line is ok, 1 when one is a warn or a fail (something that
+// would disturb or stop a transfer), 2 when something could not be read or
+// a port name is bad.
+int doctor_status(const doctor_answer& answer);

@@ -23,3 +23,8 @@ using doctor_findings = std::vector<doctor_finding>;
 
 // "ok", "warn", "fail".
 const char* doctor_grade_name(doctor_grade g);
+
+// The line as the person reads it: the grade in a column of six, the check
+// and what it looked at, what was found, and "; fix: " what to do.
+// "fail  group dialout: tech is not a member; fix: sudo usermod ..."
+std::string doctor_text_line(const doctor_finding& f);
