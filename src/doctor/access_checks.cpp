@@ -27,6 +27,9 @@ std::string who(const bench_user& u) {
     return u.name.empty() ? "this user (uid " + std::to_string(u.uid) + ")" : u.name;
 }
 
+// Whether joining the device's group would let a user read and write it.
+bool group_may_use(const struct stat& st) { return (st.st_mode & 060) == 060; }
+
 std::string join_group(const std::string& group) {
     return "sudo usermod -aG " + group + " $USER, then log out and in again";
 }
@@ -58,9 +61,10 @@ void check_port_access(const bench_facts& facts, doctor_findings& out) {
         }
         const group_entry* g = group_of(facts, d.st.st_gid);
         std::string fix;
-        if (facts.user.session.count(d.st.st_gid))
-            fix = "the group may not read and write it; a udev rule line: KERNEL==\"" + d.name +
-                  "\", GROUP=\"" + group + "\", MODE=\"0660\"";
+        if (!group_may_use(d.st) || facts.user.session.count(d.st.st_gid))
+            fix = "its group may not read and write it; a udev rule line: KERNEL==\"" + d.name +
+                  "\", GROUP=\"dialout\", MODE=\"0660\", then sudo usermod -aG dialout $USER if "
+                  "need be";
         else if (g && listed(*g, facts.user))
             fix = log_in_again(group);
         else
@@ -72,12 +76,14 @@ void check_port_access(const bench_facts& facts, doctor_findings& out) {
 void check_groups(const bench_facts& facts, doctor_findings& out) {
     std::set<gid_t> seen;
     for (const serial_device& d : facts.devices) {
-        if (!d.exists || !seen.insert(d.st.st_gid).second) continue;
+        // A group that may not read and write its devices opens nothing.
+        if (!d.exists || !group_may_use(d.st) || !seen.insert(d.st.st_gid).second) continue;
         const gid_t gid = d.st.st_gid;
         // Whether the group is what stands between this user and a port.
         bool needed = false;
         for (const serial_device& o : facts.devices)
-            if (o.exists && o.st.st_gid == gid && !user_may_use(facts, o.st)) needed = true;
+            if (o.exists && o.st.st_gid == gid && group_may_use(o.st) && !user_may_use(facts, o.st))
+                needed = true;
         const group_entry* g = group_of(facts, gid);
         const std::string name = group_name(facts, gid);
         const std::string user = who(facts.user);

@@ -89,6 +89,17 @@ const bench_case cases[] = {
      "ok    group dialout: tech is not a member (not needed: this user can open its ports "
      "anyway)\n" + lock_ok + free_ok + services_ok + ftdi_names_ok,
      0},
+    {"a port only its owner may use",
+     [](bench_tree& t) {
+         t.user(false, false);
+         ftdi(t);
+         chmod((t / "dev/ttyUSB0").c_str(), 0600);
+     },
+     "fail  port /dev/ttyUSB0: -rw------- owner dialout, this user cannot open it; fix: its group "
+     "may not read and write it; a udev rule line: KERNEL==\"ttyUSB0\", GROUP=\"dialout\", "
+     "MODE=\"0660\", then sudo usermod -aG dialout $USER if need be\n" + lock_ok + free_ok +
+         services_ok + ftdi_names_ok,
+     1},
     {"ModemManager running",
      [](bench_tree& t) {
          healthy(t);
