@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
+#include <tuple>
 #include <utility>
 
 #include "platform/serial_port.h"
@@ -66,18 +68,16 @@ serial_device& device_for(std::vector<serial_device>& devices, const system_view
     return devices.back();
 }
 
+// The family's devices by family, then by number: ttyS2 before ttyS10.
 void add_families(std::vector<serial_device>& devices, const system_view& view) {
-    const std::vector<std::string> names = view.names("/dev");
-    for (const family& f : families) {
-        std::vector<std::pair<long, std::string>> found;
-        for (const std::string& name : names) {
-            const long n = number_after(name, f.prefix);
-            if (n < 0 || (f.uart_only && !is_uart(view, name))) continue;
-            found.emplace_back(n, name);
+    std::vector<std::tuple<std::size_t, long, std::string>> found;  // family, number, name
+    for (const std::string& name : view.names("/dev"))
+        for (std::size_t f = 0; f < std::size(families); ++f) {
+            const long n = number_after(name, families[f].prefix);
+            if (n >= 0 && (!families[f].uart_only || is_uart(view, name))) found.emplace_back(f, n, name);
         }
-        std::sort(found.begin(), found.end());
-        for (const auto& [n, name] : found) device_for(devices, view, "/dev/" + name);
-    }
+    std::sort(found.begin(), found.end());
+    for (const auto& [f, n, name] : found) device_for(devices, view, "/dev/" + name);
 }
 
 // The links of one /dev/serial directory, on the devices they lead to.
