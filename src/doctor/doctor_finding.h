@@ -26,5 +26,6 @@ const char* doctor_grade_name(doctor_grade g);
 
 // The line as the person reads it: the grade in a column of six, the check
 // and what it looked at, what was found, and "; fix: " what to do.
-// "fail  group dialout: tech is not a member; fix: sudo usermod ..."
+// "fail  group dialout: tech is not a member; fix: sudo usermod ...".
+// A control character (from a process's name, an adapter's words) is '?'.
 std::string doctor_text_line(const doctor_finding& f);

@@ -69,9 +69,12 @@ bool system_view::can_list(const std::string& dir) const {
 bool system_view::read_text(const std::string& path, std::string& text) const {
     std::ifstream in(place(path), std::ios::binary);
     if (!in) return false;
-    text.assign(static_cast<std::size_t>(most_bytes), '\0');
-    in.read(text.data(), most_bytes);
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    text.clear();
+    char chunk[4096];
+    while (in && static_cast<std::streamsize>(text.size()) < most_bytes) {
+        in.read(chunk, sizeof chunk);
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    }
     return !in.bad();
 }
 

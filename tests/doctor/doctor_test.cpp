@@ -302,6 +302,16 @@ TEST(Doctor, ListsUartsThenAdaptersByNumberAsThePortsCommandDoes) {
     EXPECT_EQ(order, "/dev/ttyS0 /dev/ttyS10 /dev/ttyUSB2 /dev/ttyUSB10 /dev/ttyACM0 ");
 }
 
+TEST(Doctor, KeepsControlCharactersFromOutsideOffTheTerminal) {
+    bench_tree t;
+    healthy(t);
+    t.write("sys/devices/pci0000:00/usb1/1-2/product", "\x1b]0;owned\x07UART\n");
+    t.process(4321, "pico\x1b[2Jcom", {"/dev/ttyUSB0"});
+    const std::string text = lines_of(run_doctor(view_of(t), {}));
+    EXPECT_NE(text.find("held open by process 4321 (pico?[2Jcom)"), std::string::npos) << text;
+    EXPECT_NE(text.find("USB 0403:6001 ?]0;owned?UART, FTDI FT232R"), std::string::npos) << text;
+}
+
 TEST(Doctor, IsTroubleWhenWhatMustBeReadCannotBe) {
     struct trouble_case {
         const char* name;
