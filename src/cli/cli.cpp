@@ -35,6 +35,7 @@ constexpr cli_command commands[] = {
     {"read", "read a radio into a data file", setup_read_command},
     {"verify", "read a radio and compare it with a data file", setup_verify_command},
     {"ports", "list this machine's serial ports and who holds them", setup_ports_command},
+    {"doctor", "what stands between this machine and a radio, and what to do", setup_doctor_command},
     {"history", "the shop register's operations on radios, newest first", setup_history_command},
     {"image", "an image from the shop register, by a prefix of its SHA-256", setup_image_command},
     {"register", "check the shop register, or export it as JSON lines", setup_register_command},
