@@ -4,8 +4,8 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "cli/cli.h"
 #include "cli/cli_io.h"
@@ -19,7 +19,7 @@
 namespace {
 
 struct ports_options {
-    bool json = false;      // one JSON document instead of the table
+    bool json = false;                    // one JSON document instead of the table
     std::optional<std::string> loopback;  // the port of a joined cable to test; none: the listing
 };
 
@@ -72,32 +72,16 @@ std::string fault_text(const loopback_report& r) {
     return what + " (" + fault_place(r) + ")";
 }
 
-const char* verdict_name(loopback_verdict v) {
-    switch (v) {
-        case loopback_verdict::sound: return "sound";
-        case loopback_verdict::damaged: return "damaged";
-        case loopback_verdict::missing: return "missing";
-        case loopback_verdict::late: return "late";
-        case loopback_verdict::extra: return "extra";
-        case loopback_verdict::line_lost: return "unplugged";
-        case loopback_verdict::cancelled: return "cancelled";
-    }
-    return "";
-}
-
-const char* part_name(loopback_part p) {
-    switch (p) {
-        case loopback_part::bytes: return "bytes";
-        case loopback_part::records: return "records";
-        case loopback_part::read_command: return "read command";
-    }
-    return "";
-}
+// The words --json gives, in the order of loopback_verdict and loopback_part.
+constexpr const char* verdict_names[] = {"sound", "damaged",   "missing",  "late",
+                                         "extra", "unplugged", "cancelled"};
+constexpr const char* part_names[] = {"bytes", "records", "read command"};
 
 std::string round_trip_text(const loopback_report& r) {
     if (r.echoed == 0) return "round trip per character: none came back in time\n";
-    return text_format("round trip per character: median %ld ms, worst %ld ms (the deadline is %ld ms)\n",
-                       r.median_ms, r.worst_ms, r.deadline_ms);
+    return text_format(
+        "round trip per character: median %ld ms, worst %ld ms (the deadline is %ld ms)\n",
+        r.median_ms, r.worst_ms, r.deadline_ms);
 }
 
 std::string loopback_text(const std::string& port, const loopback_report& r) {
@@ -124,12 +108,12 @@ std::string loopback_json(const std::string& name, const std::string& device,
         j["fault"] = nullptr;
     } else {
         nlohmann::ordered_json f;
-        f["kind"] = verdict_name(r.verdict);
-        f["part"] = part_name(r.part);
+        f["kind"] = verdict_names[static_cast<int>(r.verdict)];
+        f["part"] = part_names[static_cast<int>(r.part)];
         f["sent"] = r.sent >= 0 ? nlohmann::ordered_json(r.sent) : nullptr;
         f["received"] = r.received >= 0 ? nlohmann::ordered_json(r.received) : nullptr;
-        f["after_ms"] = r.verdict == loopback_verdict::late ? nlohmann::ordered_json(r.late_ms)
-                                                            : nullptr;
+        f["after_ms"] =
+            r.verdict == loopback_verdict::late ? nlohmann::ordered_json(r.late_ms) : nullptr;
         f["text"] = fault_text(r);
         j["fault"] = f;
     }
@@ -174,8 +158,8 @@ int run_loopback(const std::string& name, bool json) {
     serial_close(p);
 
     if (r.verdict != loopback_verdict::sound) cli_error(port, fault_text(r));
-    const int written = cli_write_output(
-        "-", json ? loopback_json(name, device, r) : loopback_text(port, r));
+    const int written =
+        cli_write_output("-", json ? loopback_json(name, device, r) : loopback_text(port, r));
     if (r.verdict == loopback_verdict::cancelled) return radio_cancel_status();
     if (written != cli_ok) return written;
     return r.verdict == loopback_verdict::sound ? cli_ok : cli_negative;

@@ -73,8 +73,8 @@ TEST_F(link_loopback_test, TheFirstFaultIsNamed) {
          loopback_verdict::damaged, 0x41, 0x51, loopback_part::bytes, 0x41, 0x41},
         {"dropped byte", cable([](loopback_cable& c) { c.dropped = 0x41; }),
          loopback_verdict::missing, 0x41, -1, loopback_part::bytes, 0x41, 0x41},
-        {"slow echo", cable([](loopback_cable& c) { c.echo_us = 300000; }),
-         loopback_verdict::late, 0x00, 0x00, loopback_part::bytes, 0, 0},
+        {"slow echo", cable([](loopback_cable& c) { c.echo_us = 300000; }), loopback_verdict::late,
+         0x00, 0x00, loopback_part::bytes, 0, 0},
         // The doubled CR is taken for the echo of the next value.
         {"doubled byte", cable([](loopback_cable& c) { c.doubled = 0x0D; }),
          loopback_verdict::damaged, 0x0E, 0x0D, loopback_part::bytes, 0x0E, 0x0E},
