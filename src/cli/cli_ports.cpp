@@ -89,10 +89,12 @@ std::string loopback_text(const std::string& port, const loopback_report& r) {
     if (r.verdict == loopback_verdict::sound)
         text += text_format("sound, %d of %d characters came back unchanged and in time\n",
                             r.echoed, r.characters);
+    else if (r.verdict == loopback_verdict::cancelled)
+        text += text_format("cancelled after %d of %d characters came back right\n", r.echoed,
+                            r.characters);
     else
-        text += text_format("%s, %d of %d characters came back right before it\n",
-                            r.verdict == loopback_verdict::cancelled ? "cancelled" : "fault",
-                            r.echoed, r.characters);
+        text += text_format("fault, %d of %d characters came back right before it\n", r.echoed,
+                            r.characters);
     return text + round_trip_text(r) + loopback_note + "\n";
 }
 
