@@ -1,5 +1,6 @@
 // Simulated radios on pseudo-terminals, so that programming and reading
-// can be tried without a radio, one or a whole fleet from one process.
+// can be tried without a radio, one or a whole fleet from one process; or
+// joined cables that send every character back, for the loopback test.
 // Prints each device path on a line of its own first; point QOR_COM1 (or
 // another port) at one, or at its --link path.
 #include <poll.h>
@@ -65,10 +66,10 @@ bool make_link(const std::string& link, const char* target) {
 // faults.
 class simulator {
   public:
-    simulator(const sim::options& o, int index) : o_(o), index_(index) {
-        const sim::radio_settings& s = o.radios[static_cast<std::size_t>(index)];
-        radio_.fault = s.fault;
-        vanish_after_ = s.vanish_after;
+    simulator(const sim::options& o, int index)
+        : o_(o), index_(index), settings_(o.radios[static_cast<std::size_t>(index)]) {
+        radio_.fault = settings_.fault;
+        vanish_after_ = settings_.vanish_after;
         char_ns_ = 10 * 1000000000ull / static_cast<std::uint64_t>(o.baud);
         start_ = now_ns();
         link_ = o.name_for(o.link, index);
@@ -90,9 +91,12 @@ class simulator {
   private:
     void report(const char* text);
     void go_away();
+    void echo(unsigned char c);
+    void receive(unsigned char c);
 
     const sim::options& o_;
     int index_;
+    const sim::radio_settings& settings_;
     sim::radio radio_;
     long vanish_after_ = -1;
     long received_ = 0;
@@ -107,7 +111,7 @@ class simulator {
 };
 
 bool simulator::open() {
-    const sim::radio_settings& s = o_.radios[static_cast<std::size_t>(index_)];
+    const sim::radio_settings& s = settings_;
     if (!s.image.empty() && !load_image(s.image, radio_.memory)) {
         std::fprintf(stderr, "qor-radio-sim: %s is not a 2048-byte image\n", s.image.c_str());
         return false;
@@ -158,31 +162,47 @@ void simulator::take_input() {
         for (ssize_t i = 0; i < n; ++i) {
             if (log_) std::fprintf(log_, "%.6f %02X\n", t / 1e9, buf[i]);
             if (out_.empty()) next_send_ = now_ns();
-            const int reads = radio_.reads;
-            const std::size_t queued = out_.size();
-            const bool programmed = radio_.receive(buf[i], out_);
-            if (radio_.reads != reads) {
-                char text[64];
-                std::snprintf(text, sizeof text, "read %d %s", radio_.reads,
-                              out_.size() > queued ? "answered" : "not answered");
-                report(text);
-            }
-            if (programmed) {
-                // The memory is saved before the programming is told, so
-                // whoever waits for the line finds the file in place.
-                if (!save_.empty() && !save_image(save_, radio_.memory))
-                    std::fprintf(stderr, "qor-radio-sim: cannot write %s\n", save_.c_str());
-                char text[96];
-                std::snprintf(text, sizeof text, "programming %d complete, %ld records in all",
-                              radio_.programmings, radio_.records);
-                report(text);
-            }
+            if (settings_.loopback)
+                echo(buf[i]);
+            else
+                receive(buf[i]);
             if (vanish_after_ >= 0 && ++received_ >= vanish_after_) {
                 report("gone");
                 go_away();
                 return;
             }
         }
+    }
+}
+
+// A joined cable: the character goes straight back, unless it is the
+// value to damage or to drop.
+void simulator::echo(unsigned char c) {
+    if (static_cast<long>(c) == settings_.drop_echo) return;
+    if (static_cast<long>(c) == settings_.corrupt_echo) c ^= 0x10;
+    out_.push_back(static_cast<char>(c));
+}
+
+// The radio takes the character, and tells of each read and programming.
+void simulator::receive(unsigned char c) {
+    const int reads = radio_.reads;
+    const std::size_t queued = out_.size();
+    const bool programmed = radio_.receive(c, out_);
+    if (radio_.reads != reads) {
+        char text[64];
+        std::snprintf(text, sizeof text, "read %d %s", radio_.reads,
+                      out_.size() > queued ? "answered" : "not answered");
+        report(text);
+    }
+    if (programmed) {
+        // The memory is saved before the programming is told, so whoever
+        // waits for the line finds the file in place.
+        if (!save_.empty() && !save_image(save_, radio_.memory))
+            std::fprintf(stderr, "qor-radio-sim: cannot write %s\n", save_.c_str());
+        char text[96];
+        std::snprintf(text, sizeof text, "programming %d complete, %ld records in all",
+                      radio_.programmings, radio_.records);
+        report(text);
     }
 }
 

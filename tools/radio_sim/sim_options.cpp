@@ -36,7 +36,12 @@ const char* const usage =
     "  --no-read-answer  reads go unanswered once the radio was programmed\n"
     "  --corrupt ADDR    the byte at ADDR (decimal or 0x hex) keeps one bit flipped when\n"
     "                    it is written\n"
-    "  --vanish-after N  the device goes away after N received characters\n";
+    "  --vanish-after N  the device goes away after N received characters\n"
+    "  --loopback        no radio: a cable with transmit and receive joined, which sends\n"
+    "                    back every character it receives\n"
+    "  --corrupt-echo V  with --loopback, the byte value V (decimal or 0x hex) comes back\n"
+    "                    with bit 4 flipped (0x41 as 0x51)\n"
+    "  --drop-echo V     with --loopback, the byte value V never comes back\n";
 
 namespace {
 
@@ -82,6 +87,8 @@ constexpr valued_option valued[] = {
     {"--stop-after", "a number of records (0 or more)"},
     {"--corrupt", "an address from 0 to 2047 (decimal or 0x hex)"},
     {"--vanish-after", "a number of characters (0 or more)"},
+    {"--corrupt-echo", "a byte value from 0 to 255 (decimal or 0x hex)"},
+    {"--drop-echo", "a byte value from 0 to 255 (decimal or 0x hex)"},
     {"--link", "a path"},
     {"--save", "a file"},
     {"--log", "a file"},
@@ -115,13 +122,23 @@ bool radio_option(const std::string& a, const char* value, radio_action* action,
         *action = [path = std::string(value)](radio_settings& r) { r.image = path; };
         return true;
     }
-    if (a != "--stop-after" && a != "--corrupt" && a != "--vanish-after") return true;
+    if (a == "--loopback") {
+        *action = [](radio_settings& r) { r.loopback = true; };
+        return true;
+    }
+    const bool echo = a == "--corrupt-echo" || a == "--drop-echo";
+    if (a != "--stop-after" && a != "--corrupt" && a != "--vanish-after" && !echo) return true;
     long v = 0;
-    if (!number(value, &v, a == "--corrupt") || (a == "--corrupt" && v >= memory_size)) {
+    if (!number(value, &v, a == "--corrupt" || echo) || (a == "--corrupt" && v >= memory_size) ||
+        (echo && v > 0xFF)) {
         error = bad_value(*valued_named(a), value);
         return false;
     }
-    if (a == "--stop-after")
+    if (a == "--corrupt-echo")
+        *action = [v](radio_settings& r) { r.corrupt_echo = v; };
+    else if (a == "--drop-echo")
+        *action = [v](radio_settings& r) { r.drop_echo = v; };
+    else if (a == "--stop-after")
         *action = [v](radio_settings& r) { r.fault.stop_after = v; };
     else if (a == "--corrupt")
         *action = [v](radio_settings& r) { r.fault.corrupt = v; };
@@ -133,7 +150,7 @@ bool radio_option(const std::string& a, const char* value, radio_action* action,
 bool is_flag(const std::string& a) {
     for (const auto& f : flags)
         if (a == f.name) return true;
-    return a == "--fast" || a == "--help" || a == "-h";
+    return a == "--fast" || a == "--help" || a == "-h" || a == "--loopback";
 }
 
 }  // namespace
@@ -218,6 +235,14 @@ bool parse(int argc, char** argv, options& o, std::string& error) {
         for (int k = 0; k < o.radio_count(); ++k)
             if (radio == 0 || radio == k + 1) action(o.radios[static_cast<std::size_t>(k)]);
     }
+    // An echo's fault without the echo would be a radio silently unlike
+    // the one asked for.
+    for (const radio_settings& r : o.radios)
+        if (!r.loopback && (r.corrupt_echo >= 0 || r.drop_echo >= 0)) {
+            error = std::string(r.corrupt_echo >= 0 ? "--corrupt-echo" : "--drop-echo") +
+                    ": only with --loopback";
+            return false;
+        }
     return true;
 }
 

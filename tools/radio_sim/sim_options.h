@@ -14,6 +14,12 @@ struct radio_settings {
     std::string image;  // its memory from this 2048-byte file (empty: erased)
     faults fault;
     long vanish_after = -1;  // the device goes away after this many received characters
+    // A cable with transmit and receive joined instead of a radio: every
+    // character received is sent back, but for the one value damaged (bit 4
+    // flipped: 0x41 comes back as 0x51) and the one dropped.
+    bool loopback = false;
+    long corrupt_echo = -1;
+    long drop_echo = -1;
 };
 
 struct options {
