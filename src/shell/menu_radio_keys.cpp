@@ -16,8 +16,8 @@ namespace {
 
 // "Radio differs: 3 bytes, first channel 3 Transmit Frequency (radio
 // 450.0125, data 450.0250), type a key to continue" when it fits the help
-// line; otherwise the shorter ending, then without the values, and last
-// the field's name cut.
+// line; otherwise with the shorter ending, then without the values (every
+// field's name fits then), the name cut only should one ever be longer.
 std::string differs_text(const verify_report& r) {
     struct form {
         bool values;
@@ -27,7 +27,6 @@ std::string differs_text(const verify_report& r) {
         {true, ", type a key to continue"},
         {true, ", type a key"},
         {false, ", type a key to continue"},
-        {false, ", type a key"},
     };
     const std::string head = text_format("Radio differs: %d byte%s, first ", r.differing_bytes,
                                          r.differing_bytes == 1 ? "" : "s");
@@ -36,7 +35,7 @@ std::string differs_text(const verify_report& r) {
         const std::string text = head + r.first.subject + (f.values ? values : "") + f.tail;
         if (text.size() <= static_cast<std::size_t>(screen_cols)) return text;
     }
-    const std::string tail = forms[3].tail;
+    const std::string tail = ", type a key";
     return head + r.first.subject.substr(0, screen_cols - head.size() - tail.size()) + tail;
 }
 

@@ -169,4 +169,77 @@ TEST_F(menu_radio_keys, FailedReadLeavesThePersonalityAlone) {
     EXPECT_EQ(p.mode_array[1], 'C');
 }
 
+
+// The help-line text the operation ends on, the key that answers it
+// pushed when it shows.
+class menu_verify_key : public menu_radio_keys {
+  protected:
+    void closing_key_seen() {
+        backend.push_keys_when(
+            [this] {
+                const std::string h = help_line();
+                if (h.find("type a key") == std::string::npos) return false;
+                seen = h;
+                return true;
+            },
+            {' '});
+    }
+    void one_channel() {
+        personality_clear(p);
+        p.mode_array[1] = 'C';
+        p.chan[1].convent = plain_conventional();
+    }
+    std::string seen;
+};
+
+// Key 5 then key V, on a sound radio and on radios whose memory keeps one
+// byte changed: the bytes a programming sends, read back and compared with
+// the data, the difference named as the command line's verify names it, with
+// the beep; the menu back after a key, the personality and its image as
+// they were.
+TEST_F(menu_verify_key, ProgramThenVerifyTellsWhatTheRadioHolds) {
+    struct row {
+        const char* what;
+        long corrupt;  // the byte the radio keeps changed, -1 none
+        const char* help;
+    };
+    const row rows[] = {
+        {"a sound radio", -1, "Radio verified, 64 bytes as in the data, type a key to continue"},
+        // Too long with the whole ending: the shorter one.
+        {"the time-out timer", 2,
+         "Radio differs: 1 byte, first Time out timer (radio 70, data 60), type a key"},
+        // Too long with the values: the field alone.
+        {"a fixed byte of the header", 1,
+         "Radio differs: 1 byte, first header, fixed byte, type a key to continue"},
+        {"channel 1's transmit frequency", 56,
+         "Radio differs: 1 byte, first channel 1 Transmit Frequency, type a key"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        one_channel();
+        radio_on_pty::options o;
+        o.fault.corrupt = r.corrupt;
+        radio_on_pty held(o);
+        setenv("QOR_COM1", held.path().c_str(), 1);
+        keys({'5', '\r'});
+        EXPECT_TRUE(main_menu_step(ctx));
+        ASSERT_TRUE(held.wait_programmings(1));
+        const personality before = p;
+        image_bytes image;
+        std::memcpy(image.data(), menu_image, e2_size);
+        clock.tones.clear();
+        seen.clear();
+        keys({'v', '\r'});
+        closing_key_seen();
+        EXPECT_TRUE(main_menu_step(ctx));
+        EXPECT_EQ(backend.keys_left(), 0u);
+        EXPECT_EQ(seen, r.help);
+        const std::vector<recorded_tone> beeps(r.corrupt < 0 ? 0 : 1, recorded_tone{1000, 500});
+        EXPECT_EQ(clock.tones, beeps);
+        EXPECT_EQ(help_line(), "Select the operation which you wish to perform");
+        EXPECT_TRUE(same_personality(p, before));
+        EXPECT_EQ(0, std::memcmp(menu_image, image.data(), e2_size));
+    }
+}
+
 }  // namespace
