@@ -242,4 +242,94 @@ TEST_F(menu_verify_key, ProgramThenVerifyTellsWhatTheRadioHolds) {
     }
 }
 
+// The verify only reads: the data's image is built aside, so neither the
+// image the menu holds nor the dump file changes.
+TEST_F(menu_verify_key, VerifyLeavesTheImageAndTheDumpAlone) {
+    one_channel();
+    personality copy = p;
+    image_bytes image;
+    ASSERT_EQ(image_build(copy, image.data()), image_build_result::built);
+    radio.load(image.data());
+    std::memset(menu_image, 0xEE, e2_size);
+    keys({'V', '\r'});
+    closing_key_seen();
+    EXPECT_TRUE(main_menu_step(ctx));
+    EXPECT_EQ(seen, "Radio verified, 64 bytes as in the data, type a key to continue");
+    for (int i = 0; i < e2_size; ++i) ASSERT_EQ(menu_image[i], 0xEE) << i;
+    EXPECT_EQ(file_text("eeprom.dum"), "");
+}
+
+// What ends a verify before any comparison: a read that fails, told as key
+// R tells it, and data whose image does not fit, which reads nothing.
+TEST_F(menu_verify_key, VerifyThatComparesNothingSaysWhy) {
+    struct row {
+        const char* what;
+        bool silent;     // the radio never answers
+        bool too_large;  // the data's repeater table does not fit
+        const char* help;
+    };
+    const row rows[] = {
+        {"a silent radio", true, false, "No data received from radio, type a key to continue"},
+        {"data that does not fit", false, true,
+         "EEPROM size exceeded, nothing to verify, type a key to continue"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        one_channel();
+        if (r.too_large) {
+            p.mode_array[1] = 'T';
+            p.chan[1].ltr = ltr_type{};
+            p.chan[1].ltr.sys_num = 1;
+            for (int s = 1; s <= 20; ++s) p.sys_freq_table[s].sys_used = 1;
+        }
+        radio_on_pty::options o;
+        o.fault.silent = r.silent;
+        radio_on_pty held(o);
+        setenv("QOR_COM1", held.path().c_str(), 1);
+        const personality before = p;
+        clock.tones.clear();
+        seen.clear();
+        keys({'V'});
+        if (!r.too_large) keys({'\r'});
+        closing_key_seen();
+        EXPECT_TRUE(main_menu_step(ctx));
+        EXPECT_EQ(backend.keys_left(), 0u);
+        EXPECT_EQ(seen, r.help);
+        EXPECT_EQ(clock.tones, std::vector<recorded_tone>(1, recorded_tone{1000, 500}));
+        if (r.too_large) {
+            EXPECT_EQ(held.received_when_quiet(), "");
+        }
+        EXPECT_TRUE(same_personality(p, before));
+        EXPECT_EQ(help_line(), "Select the operation which you wish to perform");
+    }
+}
+
+// While the radio is read, for R as for V, the box says so instead of
+// still asking for programming mode; the help line has the progress.
+TEST_F(menu_verify_key, TheBoxSaysTheRadioIsBeingRead) {
+    one_channel();
+    personality copy = p;
+    image_bytes image;
+    ASSERT_EQ(image_build(copy, image.data()), image_build_result::built);
+    radio.load(image.data());
+    for (int key : {'R', 'V'}) {
+        SCOPED_TRACE(static_cast<char>(key));
+        std::string box_row, old_row;
+        keys({key, '\r'});
+        backend.push_keys_when(
+            [&] {
+                if (help_line().rfind("Reading radio, byte 2,", 0) != 0) return false;
+                box_row = text_at(11, 12, 59);
+                old_row = text_at(11, 15, 59);
+                return true;
+            },
+            {'x'});  // swallowed among the records
+        closing_key_seen();
+        EXPECT_TRUE(main_menu_step(ctx));
+        EXPECT_EQ(backend.keys_left(), 0u);
+        EXPECT_EQ(box_row, "   Reading the radio, ESC aborts" + std::string(27, ' '));
+        EXPECT_EQ(old_row, std::string(59, ' '));
+    }
+}
+
 }  // namespace
