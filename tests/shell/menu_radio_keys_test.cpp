@@ -189,6 +189,13 @@ class menu_verify_key : public menu_radio_keys {
         p.mode_array[1] = 'C';
         p.chan[1].convent = plain_conventional();
     }
+    // The fixture's radio holds the image of the personality.
+    void radio_holds_the_data() {
+        personality copy = p;
+        image_bytes image;
+        ASSERT_EQ(image_build(copy, image.data()), image_build_result::built);
+        radio.load(image.data());
+    }
     std::string seen;
 };
 
@@ -246,10 +253,7 @@ TEST_F(menu_verify_key, ProgramThenVerifyTellsWhatTheRadioHolds) {
 // image the menu holds nor the dump file changes.
 TEST_F(menu_verify_key, VerifyLeavesTheImageAndTheDumpAlone) {
     one_channel();
-    personality copy = p;
-    image_bytes image;
-    ASSERT_EQ(image_build(copy, image.data()), image_build_result::built);
-    radio.load(image.data());
+    radio_holds_the_data();
     std::memset(menu_image, 0xEE, e2_size);
     keys({'V', '\r'});
     closing_key_seen();
@@ -308,10 +312,7 @@ TEST_F(menu_verify_key, VerifyThatComparesNothingSaysWhy) {
 // still asking for programming mode; the help line has the progress.
 TEST_F(menu_verify_key, TheBoxSaysTheRadioIsBeingRead) {
     one_channel();
-    personality copy = p;
-    image_bytes image;
-    ASSERT_EQ(image_build(copy, image.data()), image_build_result::built);
-    radio.load(image.data());
+    radio_holds_the_data();
     for (int key : {'R', 'V'}) {
         SCOPED_TRACE(static_cast<char>(key));
         std::string box_row, old_row;
