@@ -41,22 +41,29 @@ bool about(const personality_difference& difference, const std::string& subject,
     return false;
 }
 
-// The line for the field at address: its decoded values when the decode
+// The values of the field at address: its decoded values when the decode
 // shows them, otherwise the bytes.
-std::string describe(int address, const std::string& subject,
-                     const std::vector<personality_difference>& diffs, const unsigned char* sent,
-                     const unsigned char* radio) {
-    std::string values;
+std::vector<verify_value> values_at(int address, const std::string& subject,
+                                    const std::vector<personality_difference>& diffs,
+                                    const unsigned char* sent, const unsigned char* radio) {
+    std::vector<verify_value> values;
     const image_byte_fields held = image_address_fields(sent, address);
-    for (const personality_difference& d : diffs) {
-        if (!about(d, subject, held)) continue;
-        if (!values.empty()) values += "; ";
-        values += d.subject + ": radio " + d.before + ", file " + d.after;
-    }
+    for (const personality_difference& d : diffs)
+        if (about(d, subject, held)) values.push_back({d.subject, d.before, d.after});
     if (values.empty())
-        values =
-            subject + text_format(": radio 0x%02X, file 0x%02X", radio[address], sent[address]);
-    return hex_address(address) + " " + values;
+        values.push_back({subject, text_format("0x%02X", radio[address]),
+                          text_format("0x%02X", sent[address])});
+    return values;
+}
+
+// The line for the field at address.
+std::string describe(int address, const std::vector<verify_value>& values) {
+    std::string text;
+    for (const verify_value& v : values) {
+        if (!text.empty()) text += "; ";
+        text += v.subject + ": radio " + v.radio + ", file " + v.file;
+    }
+    return hex_address(address) + " " + text;
 }
 
 }  // namespace
@@ -83,10 +90,12 @@ verify_report compare_images(const unsigned char* sent, const unsigned char* rad
         last_address = a;
         if (same_field) continue;
         last_subject = subject;
-        if (static_cast<int>(r.lines.size()) < max_lines)
-            r.lines.push_back(describe(a, subject, diffs, sent, radio));
-        else
-            ++r.more_lines;
+        const bool told = static_cast<int>(r.lines.size()) < max_lines;
+        if (!told) ++r.more_lines;
+        if (!told && !r.first.subject.empty()) continue;
+        const std::vector<verify_value> values = values_at(a, subject, diffs, sent, radio);
+        if (r.first.subject.empty()) r.first = values.front();
+        if (told) r.lines.push_back(describe(a, values));
     }
     return r;
 }

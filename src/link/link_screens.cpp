@@ -12,6 +12,12 @@ constexpr screen_text prog_radio_texts[] = {
     {6, 6, "Press <ESC> to cancel"},
 };
 
+// Once the port is open the radio is being read: the prompt's words give
+// way to this one line.
+constexpr screen_text read_running_texts[] = {
+    {5, 3, "Reading the radio, ESC aborts"},
+};
+
 constexpr screen_text com_port_texts[] = {
     {5, 3, "Current COM port:"},
     {7, 6, "New COM port:"},
@@ -35,6 +41,11 @@ void draw_dialog(screen_buffer& scr_ptr, int right, std::span<const screen_text>
 int draw_prog_radio_screen(screen_buffer& scr_ptr) {
     draw_dialog(scr_ptr, 70, prog_radio_texts);
     return 0;
+}
+
+void draw_read_running_screen() {
+    unsigned char scratch[screen_buffer_size];
+    draw_dialog(scratch, 70, read_running_texts);
 }
 
 int draw_com_port_screen(screen_buffer& scr_ptr) {

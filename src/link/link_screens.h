@@ -10,6 +10,10 @@
 // scr_ptr. The caller's window, attribute and cursor are unchanged. 0.
 int draw_prog_radio_screen(screen_buffer& scr_ptr);
 
+// The same box, drawn afresh, while a read runs: "Reading the radio, ESC
+// aborts" alone. The caller's window, attribute and cursor are unchanged.
+void draw_read_running_screen();
+
 // The port dialog's box (columns 10 to 60, rows 10 to 20) and its two
 // labels; a copy of the whole screen goes into scr_ptr. The caller's window,
 // attribute and cursor are unchanged. 0.

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "link/link_core.h"
+#include "link/link_screens.h"
 #include "link/radio_transfer.h"
 #include "ui/keys.h"
 #include "ui/text_functions.h"
@@ -73,11 +74,16 @@ int radio_read_exit_cleanup(serial_port* pPort, text_info ti_save) {
     return 0;
 }
 
-int read_from_radio(unsigned char* target, unsigned com_port) {
+namespace {
+
+// The read of keys R and V; when tell_done is false a complete read ends
+// without its message, beep and key, for the caller to tell what it found.
+int read_radio(unsigned char* target, unsigned com_port, bool tell_done) {
     text_info ti_save;
     console::get_text_info(&ti_save);
     serial_port* port = begin_transfer(com_port, ti_save);
     if (!port) return 1;
+    draw_read_running_screen();
     read_keys keys;
     link_options options;
     options.cancel = [&keys] { return keys.stop(); };
@@ -88,9 +94,24 @@ int read_from_radio(unsigned char* target, unsigned com_port) {
     unsigned char image[e2_size];
     serial_transport line(port);
     const link_outcome out = link_read(line, image, options);
+    if (out.result == link_result::done) std::memcpy(target, image, e2_size);
+    if (out.result == link_result::done && !tell_done) {
+        serial_close(port);
+        restore_text_info(ti_save);
+        return 0;
+    }
     char text[81];
     if (const char* message = ending_message(out, text)) help(message);
-    if (out.result == link_result::done) std::memcpy(target, image, e2_size);
     radio_read_exit_cleanup(port, ti_save);
     return out.result == link_result::done ? 0 : 1;
+}
+
+}  // namespace
+
+int read_from_radio(unsigned char* target, unsigned com_port) {
+    return read_radio(target, com_port, true);
+}
+
+int read_radio_to_verify(unsigned char* target, unsigned com_port) {
+    return read_radio(target, com_port, false);
 }

@@ -48,6 +48,12 @@ int write_to_radio(const personality& p, const unsigned char* image, unsigned co
 // data, a broken record, an incomplete image, the line lost).
 int read_from_radio(unsigned char* target, unsigned com_port);
 
+// The read of a verify: read_from_radio's prompt, progress and endings,
+// except that a complete read ends at once, the port closed and the console
+// state put back, with no message, beep or key; the caller tells what the
+// image holds. 0 complete (target filled); 1 as read_from_radio.
+int read_radio_to_verify(unsigned char* target, unsigned com_port);
+
 // The abort test of a read's character waits: 1 when a key is waiting and
 // it is ESC; any key waiting is consumed.
 int esc_function();

@@ -69,6 +69,7 @@ constexpr menu_entry menu_table[] = {
     {'8', on_change_port},
     {'@', on_internal_parameters},
     {'R', on_read_radio},
+    {'V', on_verify_radio},
     {'W', on_write_report},
     {'X', on_directory},
     {'*', on_clear},

@@ -21,6 +21,7 @@ constexpr screen_text main_screen_texts[] = {
     {42, 9, "R - Read the data out of the radio"},
     {42, 10, "* - Clear data out of computer"},
     {42, 11, "X - Display the disk directory"},
+    {42, 12, "V - Verify the radio against the data"},
     {25, 14, "ESC to quit this program"},
     {3, 16, "Current file:"},
     {55, 16, "Using:"},
@@ -31,6 +32,8 @@ constexpr screen_text info_screen_texts[] = {
     {2, 6, "This software is used to program:"}, {2, 7, "Vertex UHF FTL-7011 Mobile Radio"},
     {2, 10, "Telquin Engineering, Inc."},        {2, 11, "1400 Harbour Line Road, Suite 12"},
     {2, 12, "Port Allenby, OR 97000"},           {2, 14, "Telephone (503) 555-0142"},
+    {2, 17, "Key 5 programs the radio and returns to the menu without a word;"},
+    {2, 18, "key V reads the radio and tells whether it holds the data."},
 };
 
 // The two confirmations: a box with a question and a hint, the hint also on

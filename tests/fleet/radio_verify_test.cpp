@@ -49,6 +49,33 @@ TEST(RadioVerify, ADifferenceIsNamedInTheTechniciansTerms) {
         std::vector<std::string>{"0x003A channel 1 Transmit Frequency: radio 0x45, file 0x44"});
 }
 
+// The first difference's field and values stand apart from the lines (the
+// full-screen verify words them for its help line), told even when no line
+// is.
+TEST(RadioVerify, TheFirstDifferenceIsKeptApart) {
+    fleet_template t;
+    unsigned char radio[e2_size];
+    std::memcpy(radio, t.image, e2_size);
+    radio[0x39] ^= 0x01;
+    radio[0x3A] ^= 0x01;
+    radio[2] ^= 0x01;
+    for (int max_lines : {5, 0}) {
+        SCOPED_TRACE(max_lines);
+        const verify_report r = compare_images(t.image, radio, 272, max_lines);
+        EXPECT_EQ(r.first.subject, "Time out timer");
+        EXPECT_EQ(r.lines.size() + r.more_lines, 2u);
+    }
+    const verify_report r = compare_images(t.image, radio, 272, 0);
+    EXPECT_EQ(r.first_address, 2);
+    std::memcpy(radio, t.image, e2_size);
+    radio[0x39] ^= 0x01;
+    const verify_value first = compare_images(t.image, radio, 272, 0).first;
+    EXPECT_EQ(first.subject, "channel 1 Transmit Frequency");
+    EXPECT_EQ(first.radio, "450.8250");
+    EXPECT_EQ(first.file, "450.0250");
+    EXPECT_EQ(compare_images(t.image, t.image, 272, 5).first.subject, "");
+}
+
 // Radios of a round compare in their own threads at once: each compare
 // decodes into personalities of its own, so every thread gets its own
 // radio's line, whatever the others decode meanwhile.

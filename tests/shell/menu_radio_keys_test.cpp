@@ -169,4 +169,168 @@ TEST_F(menu_radio_keys, FailedReadLeavesThePersonalityAlone) {
     EXPECT_EQ(p.mode_array[1], 'C');
 }
 
+
+// The help-line text the operation ends on, the key that answers it
+// pushed when it shows.
+class menu_verify_key : public menu_radio_keys {
+  protected:
+    void closing_key_seen() {
+        backend.push_keys_when(
+            [this] {
+                const std::string h = help_line();
+                if (h.find("type a key") == std::string::npos) return false;
+                seen = h;
+                return true;
+            },
+            {' '});
+    }
+    void one_channel() {
+        personality_clear(p);
+        p.mode_array[1] = 'C';
+        p.chan[1].convent = plain_conventional();
+    }
+    // The fixture's radio holds the image of the personality.
+    void radio_holds_the_data() {
+        personality copy = p;
+        image_bytes image;
+        ASSERT_EQ(image_build(copy, image.data()), image_build_result::built);
+        radio.load(image.data());
+    }
+    std::string seen;
+};
+
+// Key 5 then key V, on a sound radio and on radios whose memory keeps one
+// byte changed: the bytes a programming sends, read back and compared with
+// the data, the difference named as the command line's verify names it, with
+// the beep; the menu back after a key, the personality and its image as
+// they were.
+TEST_F(menu_verify_key, ProgramThenVerifyTellsWhatTheRadioHolds) {
+    struct row {
+        const char* what;
+        long corrupt;  // the byte the radio keeps changed, -1 none
+        const char* help;
+    };
+    const row rows[] = {
+        {"a sound radio", -1, "Radio verified, 64 bytes as in the data, type a key to continue"},
+        // Too long with the whole ending: the shorter one.
+        {"the time-out timer", 2,
+         "Radio differs: 1 byte, first Time out timer (radio 70, data 60), type a key"},
+        // Too long with the values: the field alone.
+        {"a fixed byte of the header", 1,
+         "Radio differs: 1 byte, first header, fixed byte, type a key to continue"},
+        {"channel 1's transmit frequency", 56,
+         "Radio differs: 1 byte, first channel 1 Transmit Frequency, type a key"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        one_channel();
+        radio_on_pty::options o;
+        o.fault.corrupt = r.corrupt;
+        radio_on_pty held(o);
+        setenv("QOR_COM1", held.path().c_str(), 1);
+        keys({'5', '\r'});
+        EXPECT_TRUE(main_menu_step(ctx));
+        ASSERT_TRUE(held.wait_programmings(1));
+        const personality before = p;
+        image_bytes image;
+        std::memcpy(image.data(), menu_image, e2_size);
+        clock.tones.clear();
+        seen.clear();
+        keys({'v', '\r'});
+        closing_key_seen();
+        EXPECT_TRUE(main_menu_step(ctx));
+        EXPECT_EQ(backend.keys_left(), 0u);
+        EXPECT_EQ(seen, r.help);
+        const std::vector<recorded_tone> beeps(r.corrupt < 0 ? 0 : 1, recorded_tone{1000, 500});
+        EXPECT_EQ(clock.tones, beeps);
+        EXPECT_EQ(help_line(), "Select the operation which you wish to perform");
+        EXPECT_TRUE(same_personality(p, before));
+        EXPECT_EQ(0, std::memcmp(menu_image, image.data(), e2_size));
+    }
+}
+
+// The verify only reads: the data's image is built aside, so neither the
+// image the menu holds nor the dump file changes.
+TEST_F(menu_verify_key, VerifyLeavesTheImageAndTheDumpAlone) {
+    one_channel();
+    radio_holds_the_data();
+    std::memset(menu_image, 0xEE, e2_size);
+    keys({'V', '\r'});
+    closing_key_seen();
+    EXPECT_TRUE(main_menu_step(ctx));
+    EXPECT_EQ(seen, "Radio verified, 64 bytes as in the data, type a key to continue");
+    for (int i = 0; i < e2_size; ++i) ASSERT_EQ(menu_image[i], 0xEE) << i;
+    EXPECT_EQ(file_text("eeprom.dum"), "");
+}
+
+// What ends a verify before any comparison: a read that fails, told as key
+// R tells it, and data whose image does not fit, which reads nothing.
+TEST_F(menu_verify_key, VerifyThatComparesNothingSaysWhy) {
+    struct row {
+        const char* what;
+        bool silent;     // the radio never answers
+        bool too_large;  // the data's repeater table does not fit
+        const char* help;
+    };
+    const row rows[] = {
+        {"a silent radio", true, false, "No data received from radio, type a key to continue"},
+        {"data that does not fit", false, true,
+         "EEPROM size exceeded, nothing to verify, type a key to continue"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        one_channel();
+        if (r.too_large) {
+            p.mode_array[1] = 'T';
+            p.chan[1].ltr = ltr_type{};
+            p.chan[1].ltr.sys_num = 1;
+            for (int s = 1; s <= 20; ++s) p.sys_freq_table[s].sys_used = 1;
+        }
+        radio_on_pty::options o;
+        o.fault.silent = r.silent;
+        radio_on_pty held(o);
+        setenv("QOR_COM1", held.path().c_str(), 1);
+        const personality before = p;
+        clock.tones.clear();
+        seen.clear();
+        keys({'V'});
+        if (!r.too_large) keys({'\r'});
+        closing_key_seen();
+        EXPECT_TRUE(main_menu_step(ctx));
+        EXPECT_EQ(backend.keys_left(), 0u);
+        EXPECT_EQ(seen, r.help);
+        EXPECT_EQ(clock.tones, std::vector<recorded_tone>(1, recorded_tone{1000, 500}));
+        if (r.too_large) {
+            EXPECT_EQ(held.received_when_quiet(), "");
+        }
+        EXPECT_TRUE(same_personality(p, before));
+        EXPECT_EQ(help_line(), "Select the operation which you wish to perform");
+    }
+}
+
+// While the radio is read, for R as for V, the box says so instead of
+// still asking for programming mode; the help line has the progress.
+TEST_F(menu_verify_key, TheBoxSaysTheRadioIsBeingRead) {
+    one_channel();
+    radio_holds_the_data();
+    for (int key : {'R', 'V'}) {
+        SCOPED_TRACE(static_cast<char>(key));
+        std::string box_row, old_row;
+        keys({key, '\r'});
+        backend.push_keys_when(
+            [&] {
+                if (help_line().rfind("Reading radio, byte 2,", 0) != 0) return false;
+                box_row = text_at(11, 12, 59);
+                old_row = text_at(11, 15, 59);
+                return true;
+            },
+            {'x'});  // swallowed among the records
+        closing_key_seen();
+        EXPECT_TRUE(main_menu_step(ctx));
+        EXPECT_EQ(backend.keys_left(), 0u);
+        EXPECT_EQ(box_row, "   Reading the radio, ESC aborts" + std::string(27, ' '));
+        EXPECT_EQ(old_row, std::string(59, ' '));
+    }
+}
+
 }  // namespace
