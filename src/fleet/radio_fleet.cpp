@@ -79,6 +79,7 @@ class radio_run {
     void note(const std::string& text) {
         if (s_.trace) s_.trace->note(port_.name, text, trace_clock_us());
     }
+    std::string went_away(const std::string& what) const;
     void finish();
 
     const fleet_port& port_;
@@ -89,7 +90,20 @@ class radio_run {
     fleet_outcome& out_;
     radio_log_entry entry_;
     std::uint64_t start_us_ = 0;
+    std::string by_path_;  // the adapter's /dev/serial/by-path name, when it has one
 };
+
+// "COM3 (/dev/ttyUSB0): the device went away (cable unplugged?)", what
+// it did to the radio, and the name that finds the adapter again once it
+// is plugged back into the same socket.
+std::string radio_run::went_away(const std::string& what) const {
+    std::string text = port_.name;
+    if (port_.device != port_.name) text += " (" + port_.device + ")";
+    text += ": the device went away (cable unplugged?) " + what;
+    if (!by_path_.empty() && by_path_ != port_.name)
+        text += "; plugged back into the same socket it is --port " + by_path_;
+    return text;
+}
 
 link_options radio_run::options(radio_phase phase) {
     link_options o;
@@ -159,8 +173,11 @@ bool radio_run::read_result(const link_outcome& o, radio_phase p, const std::str
             break;
         case link_result::line_lost:
             r = radio_result::line_lost;
-            text = "the port went away (a cable or adapter pulled?)";
+            text = "the line to the radio failed (the port reported an error)";
             break;
+        case link_result::unplugged:
+            fail(radio_result::unplugged, phase, went_away("in the " + phase + after));
+            return false;
     }
     fail(r, phase, phase + ": " + text + after);
     return false;
@@ -187,11 +204,15 @@ bool radio_run::write(link_transport& wire) {
     entry_.write_s = seconds_since(t0);
     entry_.bytes_sent = o.bytes;
     if (o.result == link_result::done) return true;
+    const std::string how_far = text_format(
+        "after %d of %d bytes; the radio is not completely programmed", o.bytes, job_.length);
+    if (o.result == link_result::unplugged) {
+        fail(radio_result::unplugged, "write", went_away("in the write " + how_far));
+        return false;
+    }
     const bool cancelled = o.result == link_result::cancelled;
     fail(cancelled ? radio_result::cancelled : radio_result::line_lost, "write",
-         std::string(cancelled ? "write: cancelled" : "write: the port went away") +
-             text_format(" after %d of %d bytes; the radio is not completely programmed", o.bytes,
-                         job_.length));
+         std::string(cancelled ? "write: cancelled " : "write: the line failed ") + how_far);
     return false;
 }
 
@@ -277,6 +298,8 @@ void radio_run::run() {
         return finish();
     }
     if (radio_cancel_fd() >= 0) serial_watch_fd(port, radio_cancel_fd());
+    // Looked up while the adapter is there: its link goes with it.
+    by_path_ = serial_by_path_name(port_.device.c_str());
     note("opened " + port_.device);
     serial_transport wire(port);
     bool ok = true;

@@ -28,6 +28,7 @@ constexpr result_name result_names[] = {
     {radio_result::no_answer, "no answer"},
     {radio_result::read_error, "read error"},
     {radio_result::line_lost, "line lost"},
+    {radio_result::unplugged, "unplugged"},
     {radio_result::cancelled, "cancelled"},
     {radio_result::not_available, "port not available"},
     {radio_result::refused, "image refused"},
