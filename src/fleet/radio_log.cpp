@@ -25,6 +25,7 @@ constexpr result_name result_names[] = {
     {radio_result::written, "written"},
     {radio_result::read_done, "read"},
     {radio_result::verify_mismatch, "verify mismatch"},
+    {radio_result::written_not_verified, "written, not verified"},
     {radio_result::no_answer, "no answer"},
     {radio_result::read_error, "read error"},
     {radio_result::line_lost, "line lost"},
