@@ -328,7 +328,6 @@ bool radio_run::read(link_transport& wire) {
 }
 
 void radio_run::finish() {
-    pass_gate(false);
     entry_.duration_s = seconds_since(start_us_);
     const bool ok = fleet_success(out_.result);
     note(std::string("result: ") + radio_result_name(out_.result));
@@ -339,12 +338,16 @@ void radio_run::finish() {
         shown = "FAILED: " + shown;
     progress_.finish(row_, shown);
     out_.entry = entry_;
-    if (!s_.log) return;
-    if (const int err = s_.log->append(entry_); err != 0) {
-        out_.log_failed = true;
-        progress_.message(s_.log->path(),
-                          text_format("cannot append to the log: %s", std::strerror(err)));
+    if (s_.log) {
+        if (const int err = s_.log->append(entry_); err != 0) {
+            out_.log_failed = true;
+            progress_.message(s_.log->path(),
+                              text_format("cannot append to the log: %s", std::strerror(err)));
+        }
     }
+    // A radio with no read-back to come is at the gate once all it has to
+    // say is said, so nothing of it comes between the question and its answer.
+    pass_gate(false);
 }
 
 void radio_run::run() {
@@ -379,7 +382,7 @@ void radio_run::run() {
     } else {
         if (ok && !s_.backup_dir.empty()) ok = backup(wire);
         if (ok && s_.write) ok = write(wire);
-        if (s_.verify) ok = pass_gate(ok) && verify(wire);
+        if (ok && s_.verify) ok = pass_gate(true) && verify(wire);
     }
     serial_close(port);
     if (ok) {

@@ -36,8 +36,10 @@ expect_status with_no_verify 2
 stop_sim n
 
 # ---- --reenter on a terminal: asked once after the writes ----
-start_fleet t 2 --leave-after-write
-start_program 100 30 "'$QOR' program '$D/fleet.rad' -p '$D/t1' -p '$D/t2' --reenter \
+# The third radio goes away mid-write; the question waits for it, and the
+# other two are read back after it.
+start_fleet t 3 --leave-after-write --radio 3 --vanish-after 300
+start_program 100 30 "'$QOR' program '$D/fleet.rad' -p '$D/t1' -p '$D/t2' -p '$D/t3' --reenter \
     --pace 1 --force --log '$D/reenter.log'"
 wait_for "Put the radios in programming mode and press Enter"
 tm send-keys -t e2e Enter
@@ -52,7 +54,25 @@ done
 tm send-keys -t e2e Enter
 for ((i = 0; i < 600; i++)); do [ -s "$D/status" ] && break; sleep 0.05; done
 wait_for_exit
-[ "$(cat "$D/status")" = 0 ] || fail "--reenter: status $(cat "$D/status")"
+[ "$(cat "$D/status")" = 1 ] || fail "--reenter: status $(cat "$D/status")"
 [ "$(log_count "$D/reenter.log" '"result":"verified"')" = 2 ] || fail "not both verified: $(cat "$D/reenter.log")"
+grep -F "\"port\":\"$D/t3\"" "$D/reenter.log" | grep -qF '"result":"unplugged"' ||
+    fail "the third radio is not unplugged: $(cat "$D/reenter.log")"
 [ "$(tm capture-pane -p -t e2e | grep -cF 'programming mode again')" = 1 ] || fail "not asked exactly once"
+stop_sim t
+
+# ---- The end of input at the question: no radio is read back ----
+start_sim e --leave-after-write
+start_program 100 30 "'$QOR' program '$D/fleet.rad' -p '$D/e' --reenter --pace 1 --force \
+    --log '$D/eof.log'"
+wait_for "Put the radios in programming mode and press Enter"
+tm send-keys -t e2e Enter
+wait_for "Put the radios in programming mode again for the read-back and press Enter" 30
+tm send-keys -t e2e C-d
+for ((i = 0; i < 600; i++)); do [ -s "$D/status" ] && break; sleep 0.05; done
+wait_for_exit
+[ "$(cat "$D/status")" = 1 ] || fail "end of input at the question: status $(cat "$D/status")"
+grep -qF '"result":"written, not verified","phase":"verify","detail":"verify: not started' "$D/eof.log" ||
+    fail "end of input at the question: $(cat "$D/eof.log")"
+grep -q "read 1" "$D/e.out" && fail "a radio was read back after the end of input"
 echo "radio command line, radios that leave programming mode: ok"
