@@ -24,6 +24,7 @@ namespace {
 struct program_options : radio_options {
     std::string file;
     bool verify = true;
+    bool reenter = false;  // ask again after the writes, before the read-backs
     std::string backup_dir;
     int pace_ms = 30;
     bool force = false;
@@ -216,6 +217,7 @@ struct program_run {
 int run_program(const program_options& r) {
     if (check_json_output("program", r) != cli_ok) return cli_trouble;
     if (check_pace(r) != cli_ok) return cli_trouble;
+    if (check_reenter("program", r.reenter) != cli_ok) return cli_trouble;
     std::vector<fleet_port> ports;
     if (resolve_ports("program", r.ports, ports) != cli_ok) return cli_trouble;
     session_files files;
@@ -240,6 +242,7 @@ int run_program(const program_options& r) {
     run.settings.backup_dir = r.backup_dir;
     run.settings.verify = r.verify;
     run.settings.pace_ms = r.pace_ms;
+    if (r.reenter) run.settings.before_verify = confirm_reentry;
     if (r.dry_run) return run.dry_run();
     if (const int s = confirm_start("program", r.yes); s != cli_ok) return s;
     if (!r.backup_dir.empty() && make_backup_dir(r.backup_dir) != cli_ok) return cli_trouble;
@@ -265,9 +268,14 @@ int run_program(const program_options& r) {
 void setup_program_command(CLI::App& sub, int& status) {
     auto r = std::make_shared<program_options>();
     add_file_and_ports(sub, r->file, "the data file to program ('-' standard input)", r->ports);
-    sub.add_flag(
+    CLI::Option* no_verify = sub.add_flag(
         "--no-verify", [r](std::int64_t) { r->verify = false; },
         "do not read each radio back and compare");
+    sub.add_flag("--reenter", r->reenter,
+                 "for radios that leave programming mode after a write: once the round's "
+                 "writes are done, ask to put them in programming mode again before the "
+                 "read-back (needs a terminal)")
+        ->excludes(no_verify);
     cli_names_file(sub.add_option("--backup", r->backup_dir,
                                   "read each radio first into DIR/<time>-<port>.rad (with "
                                   "--units DIR/<unit>-<time>.rad), DIR made if need be; a radio "
@@ -295,8 +303,11 @@ void setup_program_command(CLI::App& sub, int& status) {
         ->needs(units);
     sub.footer(radio_footer(
         "Exit status: 0 every radio verified (or written, with --no-verify; with --units, "
-        "every unit, though some took a second round), 1 a radio failed or units remain, 2 "
-        "usage or file trouble, 130 cancelled (143 and 129 for SIGTERM and SIGHUP)."));
+        "every unit, though some took a second round), 1 a radio failed or units remain (a "
+        "read-back that gets no answer after the write is 'written, not verified': put the "
+        "radio in programming mode again and run qor verify, or program with --reenter), 2 "
+        "usage or file trouble (--reenter without a terminal on standard input), 130 "
+        "cancelled (143 and 129 for SIGTERM and SIGHUP)."));
     cli_example(sub,
                 "qor program fleet.rad --port COM1 --port /dev/ttyUSB1 --log radios.log\n"
                 "  qor program fleet.rad -p COM1 --units units.csv --only A3,A7 --yes");

@@ -16,6 +16,12 @@ const char* const signals_note =
     " A closed standard error or output stops no radio (SIGPIPE is ignored), and SIGHUP, "
     "SIGINT or SIGTERM ignored at the start (nohup) stays ignored.";
 
+// How a radio whose adapter goes away mid-transfer is told.
+const char* const unplugged_note =
+    " An adapter that goes away mid-transfer (EIO, ENXIO, a hang-up) is told as \"PORT "
+    "(DEVICE): the device went away (cable unplugged?)\", with its /dev/serial/by-path name "
+    "when it has one, and logged as unplugged; the other ports go on.";
+
 }  // namespace
 
 CLI::Option* add_port_option(CLI::App& sub, std::vector<std::string>& ports, const char* help) {
@@ -55,5 +61,5 @@ void add_radio_options(CLI::App& sub, radio_options& o) {
 }
 
 std::string radio_footer(const std::string& statuses) {
-    return statuses + dry_run_note + signals_note;
+    return statuses + unplugged_note + dry_run_note + signals_note;
 }

@@ -111,6 +111,24 @@ int confirm_start(const std::string& command, bool yes) {
     return radio_cancel_requested() ? radio_cancel_status() : static_cast<int>(cli_cancelled);
 }
 
+int check_reenter(const std::string& command, bool reenter) {
+    if (!reenter || isatty(STDIN_FILENO)) return cli_ok;
+    cli_error(command,
+              "--reenter: standard input is not a terminal, so nobody can be asked to put the "
+              "radios in programming mode again; --yes does not answer that");
+    return cli_trouble;
+}
+
+bool confirm_reentry() {
+    std::fputs("Put the radios in programming mode again for the read-back and press Enter ",
+               stderr);
+    std::fflush(stderr);
+    std::string line;
+    const int got = read_answer(line);
+    if (got != 1) std::fputs("\n", stderr);
+    return got == 1;
+}
+
 bool confirm_next_round() {
     if (!isatty(STDIN_FILENO)) return false;
     std::fputs("Connect the next radios and press Enter, q to stop ", stderr);

@@ -25,6 +25,15 @@ int resolve_ports(const std::string& command, const std::vector<std::string>& na
 // told) or the cancel status (Ctrl-C or end of input at the prompt).
 int confirm_start(const std::string& command, bool yes);
 
+// --reenter: refused (cli_trouble, told) without a terminal on standard
+// input, since nobody could say the radios are in programming mode again;
+// --yes answers only the prompt at the start. cli_ok otherwise.
+int check_reenter(const std::string& command, bool reenter);
+
+// After a round's writes, before its read-backs (--reenter): true once the
+// person pressed Enter, false for the end of input or a cancel.
+bool confirm_reentry();
+
 // After a round, while units remain: true when the person pressed Enter,
 // false for q, the end of input or a cancel.
 bool confirm_next_round();

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -57,12 +59,50 @@ double seconds_since(std::uint64_t start_us) {
     return static_cast<double>(trace_clock_us() - start_us) / 1e6;
 }
 
+// Where a round's radios wait between their writes and their read-backs
+// while the person puts them in programming mode again: every radio
+// arrives once, those with a read-back to come wait to be let through.
+class verify_gate {
+  public:
+    explicit verify_gate(std::size_t radios) : expected_(radios) {}
+
+    // A radio's arrival; with wait, it waits for the verdict and gets it
+    // (true: read back), otherwise false at once.
+    bool arrive(bool wait) {
+        std::unique_lock<std::mutex> l(m_);
+        ++arrived_;
+        waiting_ += wait ? 1 : 0;
+        cv_.notify_all();
+        if (!wait) return false;
+        cv_.wait(l, [this] { return decided_; });
+        return go_;
+    }
+    // Until every radio has arrived; whether any waits.
+    bool all_arrived() {
+        std::unique_lock<std::mutex> l(m_);
+        cv_.wait(l, [this] { return arrived_ == expected_; });
+        return waiting_ > 0;
+    }
+    void decide(bool go) {
+        std::lock_guard<std::mutex> l(m_);
+        go_ = go;
+        decided_ = true;
+        cv_.notify_all();
+    }
+
+  private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::size_t expected_, arrived_ = 0, waiting_ = 0;
+    bool decided_ = false, go_ = false;
+};
+
 // One radio on one port, from the open to the log line.
 class radio_run {
   public:
     radio_run(const fleet_port& port, const fleet_job& job, const fleet_settings& s,
-              radio_progress& progress, int row, fleet_outcome& out)
-        : port_(port), job_(job), s_(s), progress_(progress), row_(row), out_(out) {}
+              radio_progress& progress, int row, fleet_outcome& out, verify_gate* gate)
+        : port_(port), job_(job), s_(s), progress_(progress), row_(row), out_(out), gate_(gate) {}
 
     void run();
 
@@ -79,6 +119,9 @@ class radio_run {
     void note(const std::string& text) {
         if (s_.trace) s_.trace->note(port_.name, text, trace_clock_us());
     }
+    std::string went_away(const std::string& what) const;
+    void not_verified(const std::string& why);
+    bool pass_gate(bool written);
     void finish();
 
     const fleet_port& port_;
@@ -89,7 +132,22 @@ class radio_run {
     fleet_outcome& out_;
     radio_log_entry entry_;
     std::uint64_t start_us_ = 0;
+    std::string by_path_;  // the adapter's /dev/serial/by-path name, when it has one
+    verify_gate* gate_;     // null: the read-back follows the write at once
+    bool gate_passed_ = false;
 };
+
+// "COM3 (/dev/ttyUSB0): the device went away (cable unplugged?)", what
+// it did to the radio, and the name that finds the adapter again once it
+// is plugged back into the same socket.
+std::string radio_run::went_away(const std::string& what) const {
+    std::string text = port_.name;
+    if (port_.device != port_.name) text += " (" + port_.device + ")";
+    text += ": the device went away (cable unplugged?) " + what;
+    if (!by_path_.empty() && by_path_ != port_.name)
+        text += "; plugged back into the same socket it is --port " + by_path_;
+    return text;
+}
 
 link_options radio_run::options(radio_phase phase) {
     link_options o;
@@ -159,8 +217,11 @@ bool radio_run::read_result(const link_outcome& o, radio_phase p, const std::str
             break;
         case link_result::line_lost:
             r = radio_result::line_lost;
-            text = "the port went away (a cable or adapter pulled?)";
+            text = "the line to the radio failed (the port reported an error)";
             break;
+        case link_result::unplugged:
+            fail(radio_result::unplugged, phase, went_away("in the " + phase + after));
+            return false;
     }
     fail(r, phase, phase + ": " + text + after);
     return false;
@@ -187,17 +248,47 @@ bool radio_run::write(link_transport& wire) {
     entry_.write_s = seconds_since(t0);
     entry_.bytes_sent = o.bytes;
     if (o.result == link_result::done) return true;
+    const std::string how_far = text_format(
+        "after %d of %d bytes; the radio is not completely programmed", o.bytes, job_.length);
+    if (o.result == link_result::unplugged) {
+        fail(radio_result::unplugged, "write", went_away("in the write " + how_far));
+        return false;
+    }
     const bool cancelled = o.result == link_result::cancelled;
     fail(cancelled ? radio_result::cancelled : radio_result::line_lost, "write",
-         std::string(cancelled ? "write: cancelled" : "write: the port went away") +
-             text_format(" after %d of %d bytes; the radio is not completely programmed", o.bytes,
-                         job_.length));
+         std::string(cancelled ? "write: cancelled " : "write: the line failed ") + how_far);
+    return false;
+}
+
+// A radio written whole whose read-back could not be had: some radios
+// leave programming mode after the end command and answer nothing.
+void radio_run::not_verified(const std::string& why) {
+    std::string again = "qor verify " + s_.file + " --port " + port_.name;
+    if (!job_.unit.empty()) again = "qor verify with unit " + job_.unit + "'s image";
+    fail(radio_result::written_not_verified, "verify",
+         "verify: " + why + "; the radio was written but not verified: put it in programming " +
+             "mode again and run " + again + " (or program with --reenter)");
+}
+
+// A radio done with its write (written: whole) at the gate of the round:
+// true when its read-back is to go on.
+bool radio_run::pass_gate(bool written) {
+    if (!gate_ || gate_passed_) return written;
+    gate_passed_ = true;
+    if (gate_->arrive(written)) return true;
+    if (written && !radio_cancel_requested())
+        not_verified("not started (nobody said the radios were in programming mode again)");
     return false;
 }
 
 bool radio_run::verify(link_transport& wire) {
     unsigned char got[e2_size];
     const link_outcome o = timed_read(wire, got, radio_phase::verify, entry_.verify_s);
+    if (o.result == link_result::no_answer && s_.write) {
+        not_verified("no answer from the radio after the write (some radios leave programming "
+                     "mode after it)");
+        return false;
+    }
     if (!read_result(o, radio_phase::verify, "")) return false;
     const verify_report r = compare_images(job_.image, got, job_.length, mismatch_lines);
     if (r.differing_bytes == 0) return true;
@@ -247,12 +338,16 @@ void radio_run::finish() {
         shown = "FAILED: " + shown;
     progress_.finish(row_, shown);
     out_.entry = entry_;
-    if (!s_.log) return;
-    if (const int err = s_.log->append(entry_); err != 0) {
-        out_.log_failed = true;
-        progress_.message(s_.log->path(),
-                          text_format("cannot append to the log: %s", std::strerror(err)));
+    if (s_.log) {
+        if (const int err = s_.log->append(entry_); err != 0) {
+            out_.log_failed = true;
+            progress_.message(s_.log->path(),
+                              text_format("cannot append to the log: %s", std::strerror(err)));
+        }
     }
+    // A radio with no read-back to come is at the gate once all it has to
+    // say is said, so nothing of it comes between the question and its answer.
+    pass_gate(false);
 }
 
 void radio_run::run() {
@@ -277,6 +372,8 @@ void radio_run::run() {
         return finish();
     }
     if (radio_cancel_fd() >= 0) serial_watch_fd(port, radio_cancel_fd());
+    // Looked up while the adapter is there: its link goes with it.
+    by_path_ = serial_by_path_name(port_.device.c_str());
     note("opened " + port_.device);
     serial_transport wire(port);
     bool ok = true;
@@ -285,7 +382,7 @@ void radio_run::run() {
     } else {
         if (ok && !s_.backup_dir.empty()) ok = backup(wire);
         if (ok && s_.write) ok = write(wire);
-        if (ok && s_.verify) ok = verify(wire);
+        if (ok && s_.verify) ok = pass_gate(true) && verify(wire);
     }
     serial_close(port);
     if (ok) {
@@ -367,6 +464,9 @@ std::vector<fleet_outcome> run_fleet_round(const std::vector<fleet_port>& ports,
     }
     serial_lock_set_notice(lock_notice);
     std::vector<std::thread> threads;
+    std::unique_ptr<verify_gate> gate;
+    if (settings.before_verify && settings.write && settings.verify && !settings.read)
+        gate = std::make_unique<verify_gate>(jobs.size());
     {
         // The port threads and the display leave Ctrl-C to this thread.
         radio_signals_blocked blocked;
@@ -374,9 +474,20 @@ std::vector<fleet_outcome> run_fleet_round(const std::vector<fleet_port>& ports,
         for (std::size_t i = 0; i < jobs.size(); ++i)
             threads.emplace_back([&, i] {
                 const fleet_port& port = ports[static_cast<std::size_t>(jobs[i].port)];
-                radio_run(port, jobs[i], settings, progress, static_cast<int>(i), outcomes[i])
+                radio_run(port, jobs[i], settings, progress, static_cast<int>(i), outcomes[i],
+                          gate.get())
                     .run();
             });
+    }
+    if (gate) {
+        // Asked once, with the display held so the question stands alone.
+        bool go = false;
+        if (gate->all_arrived() && !radio_cancel_requested()) {
+            progress.hold();
+            go = settings.before_verify();
+            progress.start();
+        }
+        gate->decide(go);
     }
     for (std::thread& t : threads) t.join();
     progress.stop();

@@ -42,6 +42,11 @@ struct fleet_settings {
         write_image;
     bool notices = true;  // the lock layer's notices shown as warnings (not when quiet)
     int pace_ms = 30;
+    // When set (a write followed by its verify), asked once a round, in the
+    // thread that runs it, after every radio's write and before any
+    // read-back: true once the person has put the radios in programming
+    // mode again, false to read none back.
+    std::function<bool()> before_verify;
     std::string file;  // the data file's name, for the log and the messages
     int round = 1;
     radio_log* log = nullptr;      // may be null

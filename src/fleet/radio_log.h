@@ -13,9 +13,11 @@ enum class radio_result {
     written,          // written, with the read-back skipped
     read_done,        // read into the file named
     verify_mismatch,  // read back, and it differs from what was sent
+    written_not_verified,  // written whole, but the read-back got no answer at all
     no_answer,        // the radio said nothing to a read
     read_error,       // a broken record, or the radio fell silent too soon
-    line_lost,        // the device went away
+    line_lost,        // the line failed while the device stayed
+    unplugged,        // the device went away (an adapter pulled)
     cancelled,        // Ctrl-C
     not_available,    // the port could not be opened
     refused,          // the radio's image is one the reader refuses

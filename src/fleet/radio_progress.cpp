@@ -313,3 +313,10 @@ void radio_progress::stop() {
     ticker_.join();
     draw();
 }
+
+void radio_progress::hold() {
+    stop();
+    std::lock_guard<std::mutex> o(out_m_);
+    std::lock_guard<std::mutex> l(m_);
+    drawn_ = 0;
+}

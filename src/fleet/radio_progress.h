@@ -78,6 +78,9 @@ class radio_progress {
     void message(const std::string& thing, const std::string& text);
     // The last drawing; the table stays on the screen.
     void stop();
+    // As stop(), for a question asked below the table: start() then draws
+    // the table anew under it.
+    void hold();
 
     // The lines the table would show now (for tests and the last drawing).
     std::vector<std::string> table_lines();

@@ -40,15 +40,27 @@ void enter(const link_options& o, link_outcome& out, link_step s) {
     if (o.step) o.step(s);
 }
 
+// How a lost line ended a transfer: the device gone, or the line failed.
+link_result loss(int result) {
+    return result == serial_unplugged ? link_result::unplugged : link_result::line_lost;
+}
+
+// Why fewer characters than asked were queued: the loss the line reports,
+// or a line that takes no more though it is still there.
+link_result short_send(link_transport& line) {
+    const int empty = line.tx_empty();
+    return serial_is_lost(empty) ? loss(empty) : link_result::line_lost;
+}
+
 // Queues characters and waits until they have left the line, asking the
 // cancel test on every look. done, cancelled (the characters may still be
-// on their way) or line_lost.
+// on their way), line_lost or unplugged.
 link_result send_and_drain(link_transport& line, const char* text, int len, const link_options& o) {
-    if (line.send(text, len) != len) return link_result::line_lost;
+    if (line.send(text, len) != len) return short_send(line);
     for (int i = 0; i < len; ++i) trace(o, link_event::sent, static_cast<unsigned char>(text[i]));
     for (;;) {
         int empty = line.tx_empty();
-        if (empty == serial_line_lost) return link_result::line_lost;
+        if (serial_is_lost(empty)) return loss(empty);
         if (cancel_asked(o)) return link_result::cancelled;
         if (empty) return link_result::done;
         line.tx_wait();
@@ -60,12 +72,12 @@ link_result send_and_drain(link_transport& line, const char* text, int len, cons
 // character is out; the test is asked on every look even after it said
 // stop, so a caller that reads keys in it keeps the keyboard drained.
 link_result send_paced(link_transport& line, char c, const link_options& o) {
-    if (line.send(&c, 1) != 1) return link_result::line_lost;
+    if (line.send(&c, 1) != 1) return short_send(line);
     trace(o, link_event::sent, static_cast<unsigned char>(c));
     bool stop = false;
     for (;;) {
         int empty = line.tx_empty();
-        if (empty == serial_line_lost) return link_result::line_lost;
+        if (serial_is_lost(empty)) return loss(empty);
         if (empty) break;
         if (cancel_asked(o)) stop = true;
         line.tx_wait();
@@ -111,7 +123,7 @@ link_outcome collect_records(link_transport& line, link_record_collector& r, con
     for (;;) {
         int c = line.wait_for_char(silence_ticks, abort);
         if (c == serial_aborted) return r.finish(out, link_result::cancelled);
-        if (c == serial_line_lost) return r.finish(out, link_result::line_lost);
+        if (serial_is_lost(c)) return r.finish(out, loss(c));
         if (c == serial_timed_out) {
             trace(o, link_event::timed_out, silence_wait_ms);
             // Silence before a single record is a radio that did not answer.
@@ -227,7 +239,7 @@ link_outcome link_read(link_transport& line, unsigned char (&image)[e2_size],
     for (;;) {
         int c = line.take_char();
         if (c == serial_nothing_waiting) break;
-        if (c == serial_line_lost) return r.finish(out, link_result::line_lost);
+        if (serial_is_lost(c)) return r.finish(out, loss(c));
         trace(options, link_event::received, c);
     }
     enter(options, out, link_step::command);

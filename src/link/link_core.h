@@ -43,7 +43,8 @@ enum class link_result {
     no_answer,   // read: the radio said nothing
     read_error,  // read: a broken record (terminator, hex digit, address)
     incomplete,  // read: the radio fell silent before the image its header describes was all there
-    line_lost,   // the device went away
+    line_lost,   // the line failed while the device stayed (an error of its own)
+    unplugged,   // the device went away (EIO, ENXIO, a hang-up, its node gone)
 };
 
 // What a transfer reports as it goes: bytes of the image done of the

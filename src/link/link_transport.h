@@ -4,8 +4,9 @@
 // tests give the core a line in memory on the virtual clock.
 //
 // The results are the serial layer's: a received byte 0..255,
-// serial_nothing_waiting, serial_timed_out, serial_aborted, and
-// serial_line_lost once the device has gone (it stays gone).
+// serial_nothing_waiting, serial_timed_out, serial_aborted, and once the
+// line is lost (it stays lost) serial_unplugged when the device went away
+// or serial_line_lost when the line failed while it stayed.
 #pragma once
 
 #include <functional>
@@ -20,17 +21,18 @@ class link_transport {
     // line is lost).
     virtual long send(const char* buf, long len) = 0;
     // 1 once everything queued has left the line, 0 while some is still on
-    // its way, serial_line_lost.
+    // its way, serial_line_lost or serial_unplugged.
     virtual int tx_empty() = 0;
     // Waits, without spinning, until the transmitter can have made progress.
     virtual void tx_wait() = 0;
-    // The next received byte, serial_nothing_waiting or serial_line_lost.
+    // The next received byte, serial_nothing_waiting, serial_line_lost or
+    // serial_unplugged.
     virtual int take_char() = 0;
     // Received characters not yet taken.
     virtual long rx_waiting() = 0;
     // Waits up to max_ticks ticks (serial_tick_ms each) for a received
     // byte, asking abort (when not empty) before each look: the byte,
-    // serial_timed_out, serial_aborted or serial_line_lost.
+    // serial_timed_out, serial_aborted, serial_line_lost or serial_unplugged.
     virtual int wait_for_char(unsigned long max_ticks, const std::function<bool()>& abort) = 0;
 };
 

@@ -52,6 +52,8 @@ const char* ending_message(const link_outcome& out, char (&text)[81]) {
                           "continue",
                           out.bytes, out.expected, out.expected_exact ? "" : "+");
             return text;
+        case link_result::unplugged:
+            return port_went_away_message;
         case link_result::read_error:
         case link_result::line_lost:
             break;

@@ -32,6 +32,10 @@ void port_refusal_text(const serial_open_info& info, const char* tail, char (&te
 // ti_save holds it.
 serial_port* begin_transfer(unsigned com_port, const text_info& ti_save);
 
+// The help line of a transfer whose device went away (an adapter pulled).
+inline constexpr const char* port_went_away_message =
+    "Port went away (cable unplugged?), type a key to continue";
+
 // Bytes of p's image a write sends: the header, 16 per channel before the
 // first unprogrammed one and 144 per system before the first unused one,
 // never more than the 2048 bytes the image has.

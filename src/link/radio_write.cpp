@@ -27,11 +27,12 @@ bool escape_typed() {
     return console::key_waiting() && read_char() == key_esc;
 }
 
-// A device that went away mid-write: the radio holds part of an image.
-void report_line_lost(serial_port* port, const text_info& ti_save) {
+// A line lost mid-write: the radio holds part of an image. A device that
+// went away is told as such, so the technician looks at the cable.
+void report_line_lost(serial_port* port, const text_info& ti_save, const char* text) {
     serial_close(port);
     restore_text_info(ti_save);
-    help("Serial port lost, the radio is not completely programmed, type a key to continue");
+    help(text);
     error_beep();
     read_char();
 }
@@ -65,7 +66,13 @@ int write_to_radio(const personality& p, const unsigned char* image, unsigned co
     serial_transport line(port);
     const link_outcome out = link_write(line, image, radio_image_length(p), options);
     if (out.result == link_result::line_lost) {
-        report_line_lost(port, ti_save);
+        report_line_lost(
+            port, ti_save,
+            "Serial port lost, the radio is not completely programmed, type a key to continue");
+        return 0;
+    }
+    if (out.result == link_result::unplugged) {
+        report_line_lost(port, ti_save, port_went_away_message);
         return 0;
     }
     // Done, or stopped by ESC without a message.

@@ -1,5 +1,6 @@
 // Opening and closing a serial port: its name, its lock file, the exclusive
 // use, raw mode, and everything put back at the close or on a signal.
+#include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/file.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/serial_lock.h"
 #include "platform/serial_open_ports.h"
@@ -169,12 +171,37 @@ serial_port* serial_open_path(const char* path, long rx_queue_size, long tx_queu
         p->fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         err = p->fd < 0 ? errno : claim(p);
     }
+    struct stat st {};
+    if (err == 0 && fstat(p->fd, &st) == 0) {
+        // What the name stands for now, so a loss can tell whether the
+        // device's node went with it.
+        p->path = path;
+        p->rdev = st.st_rdev;
+    }
     if (err != 0) {
         info->error = err;
         let_go(p);
         return nullptr;
     }
     return p;
+}
+
+std::string serial_by_path_name(const char* path, const char* dir) {
+    struct stat target {};
+    if (!path || !dir || stat(path, &target) != 0 || !S_ISCHR(target.st_mode)) return "";
+    DIR* d = opendir(dir);
+    if (!d) return "";
+    std::string found;
+    while (const dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        const std::string name = std::string(dir) + "/" + e->d_name;
+        struct stat st {};
+        if (stat(name.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == target.st_rdev &&
+            (found.empty() || name < found))
+            found = name;
+    }
+    closedir(d);
+    return found;
 }
 
 std::string serial_open_failure(const char* path, const serial_open_info& info) {

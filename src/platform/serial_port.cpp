@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -43,6 +44,20 @@ int serial_raise_dtr_rts(serial_port* p) {
     return serial_not_supported(errno) ? 0 : -1;
 }
 
+bool serial_error_means_gone(int err) {
+    return err == EIO || err == ENXIO || err == ENODEV;
+}
+
+void serial_mark_lost(serial_port* p, int err) {
+    if (p->lost) return;
+    p->lost = true;
+    struct stat st {};
+    const bool node_gone = !p->path.empty() &&
+                           (stat(p->path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode) ||
+                            st.st_rdev != p->rdev);
+    p->gone = err == 0 || serial_error_means_gone(err) || node_gone;
+}
+
 namespace {
 
 // Moves queued characters into the driver as far as it takes them.
@@ -56,7 +71,7 @@ void flush_tx(serial_port* p) {
         } else if (n < 0 && errno == EAGAIN) {
             return;
         } else {
-            p->lost = true;
+            serial_mark_lost(p, n < 0 ? errno : EIO);
         }
     }
 }
@@ -76,7 +91,8 @@ void fill_rx(serial_port* p) {
         } else if (n < 0 && errno == EAGAIN) {
             return;
         } else {
-            p->lost = true;
+            // A read of nothing is the hang-up.
+            serial_mark_lost(p, n < 0 ? errno : 0);
         }
     }
 }
@@ -102,7 +118,10 @@ void wait_port(serial_port* p, short events, long timeout_us) {
     if (p->extra_fd >= 0) fds[n++] = {p->extra_fd, POLLIN, 0};
     timespec ts = span(timeout_us);
     if (ppoll(fds, n, &ts, nullptr) <= 0) return;
-    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) p->lost = true;
+    // A hang-up or an error on the device is the device going; a descriptor
+    // that is no longer open is a fault of the line's own.
+    if (fds[0].revents & (POLLHUP | POLLERR)) serial_mark_lost(p, 0);
+    if (fds[0].revents & POLLNVAL) serial_mark_lost(p, EBADF);
     // A keyboard that has gone (the terminal closed) must not wake every
     // wait at once for ever; its loss is the console's business.
     if (kbd >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))) {
@@ -189,12 +208,12 @@ long serial_send_buffer(serial_port* p, const char* buf, long len) {
 
 int serial_tx_empty(serial_port* p) {
     flush_tx(p);
-    if (p->lost) return serial_line_lost;
+    if (p->lost) return serial_lost_result(p);
     if (p->tx.len > 0) return 0;
     int pending = 0;
     if (ioctl(p->fd, TIOCOUTQ, &pending) != 0) {
-        if (!serial_not_supported(errno)) p->lost = true;
-        return p->lost ? serial_line_lost : 1;
+        if (!serial_not_supported(errno)) serial_mark_lost(p, errno);
+        return p->lost ? serial_lost_result(p) : 1;
     }
     if (pending > 0) return 0;
     if (p->lsr_available) {
@@ -204,8 +223,8 @@ int serial_tx_empty(serial_port* p) {
         } else if (serial_not_supported(errno)) {
             p->lsr_available = false;  // the output queue has to do
         } else {
-            p->lost = true;
-            return serial_line_lost;
+            serial_mark_lost(p, errno);
+            return serial_lost_result(p);
         }
     }
     return 1;
@@ -230,7 +249,7 @@ void serial_tx_wait(serial_port* p) {
 int serial_take_char(serial_port* p) {
     if (p->rx.len == 0) fill_rx(p);
     if (p->rx.len > 0) return p->rx.pop();
-    return p->lost ? serial_line_lost : serial_nothing_waiting;
+    return p->lost ? serial_lost_result(p) : serial_nothing_waiting;
 }
 
 long serial_rx_waiting(serial_port* p) {

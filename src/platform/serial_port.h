@@ -10,8 +10,9 @@
 // port was opened with serial_watch_keyboard (the full-screen program), so
 // a key typed during a transfer is seen at once, and of a descriptor given
 // to serial_watch_fd. A transfer costs almost no processor time. A device
-// that goes away (a USB adapter pulled) ends every operation with
-// serial_line_lost instead of a wait for ever.
+// that goes away (a USB adapter pulled: EIO, ENXIO, a hang-up, its node
+// gone) ends every operation with serial_unplugged, and a line that is
+// still there but fails with serial_line_lost, instead of a wait for ever.
 #pragma once
 
 #include <functional>
@@ -21,8 +22,21 @@
 constexpr int serial_nothing_waiting = 0xFE0E;
 constexpr int serial_timed_out = 0xFE14;
 constexpr int serial_aborted = 0xFE15;
-// The device reported an I/O error or a hang-up: it is no longer there.
+// The line failed while the device stayed (an error that is no sign of
+// the device going): it is not used again.
 constexpr int serial_line_lost = 0xFE16;
+// The device went away: EIO, ENXIO or ENODEV, a hang-up on it, or its
+// node gone from /dev. A USB adapter unplugged.
+constexpr int serial_unplugged = 0xFE17;
+
+// Either end of a port: serial_line_lost or serial_unplugged.
+inline bool serial_is_lost(int result) {
+    return result == serial_line_lost || result == serial_unplugged;
+}
+
+// True for the errors of a read, a write or a control call that mean the
+// device itself is gone rather than the line misbehaving.
+bool serial_error_means_gone(int err);
 
 // Length of one tick of a character wait: the PC clock's 18.2 a second.
 constexpr double serial_tick_ms = 1000.0 / 18.2;
@@ -80,6 +94,12 @@ serial_port* serial_open_path(const char* path, long rx_queue_size, long tx_queu
 // already.
 std::string serial_open_failure(const char* path, const serial_open_info& info);
 
+// The name under dir (the machine's /dev/serial/by-path by default) of a
+// link that leads to the same device as path: the name of the adapter's
+// place on the bus, which stays the same when it is plugged back in there.
+// Empty when there is none.
+std::string serial_by_path_name(const char* path, const char* dir = "/dev/serial/by-path");
+
 // "COM1".."COM4" (any case) as port numbers 0..3; -1 for any other name.
 int serial_port_number(const char* name);
 // The device a port name stands for: COM1..COM4 through
@@ -108,7 +128,8 @@ long serial_send_buffer(serial_port* pPort, const char* buf, long len);
 
 // 1 when the transmit queue is empty and the device has shifted out the
 // last character (as far as its driver can tell), 0 while characters are
-// still on their way, serial_line_lost when the device is gone.
+// still on their way, serial_line_lost or serial_unplugged once the line
+// is lost.
 int serial_tx_empty(serial_port* pPort);
 
 // Waits, without spinning, until the transmitter can have made progress,
@@ -116,7 +137,8 @@ int serial_tx_empty(serial_port* pPort);
 // For the callers that poll serial_tx_empty and their cancel test in turn.
 void serial_tx_wait(serial_port* pPort);
 
-// The next received byte, serial_nothing_waiting, or serial_line_lost.
+// The next received byte, serial_nothing_waiting, serial_line_lost or
+// serial_unplugged.
 int serial_take_char(serial_port* pPort);
 
 // Received characters not yet taken: the receive queue's and the driver's.
@@ -126,8 +148,8 @@ long serial_rx_waiting(serial_port* pPort);
 
 // Waits up to max_ticks ticks for a received byte. Before each look at the
 // receive queue abort (when not empty) is asked; true ends the wait with
-// serial_aborted. Returns the byte, serial_timed_out, serial_aborted or
-// serial_line_lost. The ticks are measured on the host's clock: the wait is
+// serial_aborted. Returns the byte, serial_timed_out, serial_aborted,
+// serial_line_lost or serial_unplugged. The ticks are measured on the host's clock: the wait is
 // for something outside the program.
 int serial_wait_for_char(serial_port* pPort, unsigned long max_ticks,
                          const std::function<bool()>& abort);

@@ -3,12 +3,15 @@
 // characters); nothing outside the layer includes it.
 #pragma once
 
+#include <sys/types.h>
 #include <termios.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#include "platform/serial_port.h"
 
 // A fixed-size queue of bytes.
 struct byte_queue {
@@ -42,7 +45,10 @@ struct serial_port {
     bool modem_lines = false;  // the device has DTR and RTS
     int saved_lines = 0;
     bool lsr_available = true;  // the driver reports the line status register
-    bool lost = false;
+    bool lost = false;  // the line is not used again
+    bool gone = false;  // lost because the device went away
+    std::string path;   // the device's name as opened
+    dev_t rdev = 0;     // and the device it named then
     long char_us = 8334;     // one character on the line: 10 bits at 1200 baud
     bool exclusive = false;  // TIOCEXCL set by this open
     bool watch_keyboard = false;
@@ -63,6 +69,16 @@ inline constexpr tcflag_t serial_frame_bits = CSIZE | CSTOPB | PARENB | PARODD |
 // Errors that mean the device has no such facility, rather than a fault.
 inline bool serial_not_supported(int err) {
     return err == ENOTTY || err == EINVAL;
+}
+
+// The line is lost after the error err (0: a hang-up seen on the device):
+// gone when err says so, or when the device's node is no longer the one
+// opened.
+void serial_mark_lost(serial_port* p, int err);
+
+// serial_unplugged or serial_line_lost, as the loss was.
+inline int serial_lost_result(const serial_port* p) {
+    return p->gone ? serial_unplugged : serial_line_lost;
 }
 
 // Raises DTR and RTS; a device without modem lines is no failure. 0 or -1.

@@ -11,8 +11,8 @@ run_qor pulled program "$D/fleet.rad" --port "$D/p1" --port "$D/p2" --port "$D/p
 expect_status pulled 1
 expect_stderr pulled "the radio is not completely programmed"
 [ "$(log_count "$D/pulled.log" '"result":"verified"')" = 3 ] || fail "the others did not verify: $(cat "$D/pulled.log")"
-grep -F "\"port\":\"$D/p4\"" "$D/pulled.log" | grep -qF '"result":"line lost","phase":"write"' ||
-    fail "the pulled radio is not logged as line lost: $(cat "$D/pulled.log")"
+grep -F "\"port\":\"$D/p4\"" "$D/pulled.log" | grep -qF '"result":"unplugged","phase":"write"' ||
+    fail "the pulled radio is not logged as unplugged: $(cat "$D/pulled.log")"
 
 # ---- Ctrl-C: every port put back, the log says cancelled, 130 ----
 start_sim r3

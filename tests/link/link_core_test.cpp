@@ -131,6 +131,8 @@ TEST_F(link_core, EveryLineFaultOfAReadGivesItsResult) {
     const int header_and_channels = 48 + 16 * image[4];
     radio_line_options lost;
     lost.vanish_after_sent = 7 * 30 + 2;
+    radio_line_options unplugged = lost;
+    unplugged.unplugged = true;
     radio_line_options garbage;
     garbage.answer = "0000C5\r00010G\r";
     const fault_case cases[] = {
@@ -143,6 +145,7 @@ TEST_F(link_core, EveryLineFaultOfAReadGivesItsResult) {
         {"stops short of the end", with({.stop_after = length - 1}), link_result::incomplete,
          length - 1, length},
         {"line lost mid-read", lost, link_result::line_lost, 30, header_and_channels},
+        {"unplugged mid-read", unplugged, link_result::unplugged, 30, header_and_channels},
     };
     for (const auto& c : cases) {
         radio_in_memory radio(c.radio);
@@ -167,21 +170,55 @@ TEST_F(link_core, EveryLineFaultOfAReadGivesItsResult) {
 TEST_F(link_core, LineLostMidWriteSaysHowFarItGot) {
     image_array image;
     random_image(9, image);
-    radio_line_options o;
-    o.vanish_after_received = 7 * 10 + 3;
-    radio_in_memory radio(o);
-    link_outcome out = link_write(radio, image, link_image_length(image), link_options{});
-    EXPECT_EQ(out.result, link_result::line_lost);
-    EXPECT_GE(out.bytes, 10);
-    EXPECT_EQ(out.bytes, out.records);
-    // The count says how far the write got, to within the record on its way
-    // when the line went: a character the port had sent may still sit in the
-    // pseudo-terminal unread when the radio goes, and a record may arrive
-    // whole just as the loss is seen.
-    const std::size_t received = radio.received().size();
-    const std::size_t counted = static_cast<std::size_t>(out.records) * 7;
-    EXPECT_GE(received + 7, counted);
-    EXPECT_LE(received, counted + 7);
+    // A line that fails and a device that goes are told apart.
+    for (const bool unplugged : {false, true}) {
+        radio_line_options o;
+        o.vanish_after_received = 7 * 10 + 3;
+        o.unplugged = unplugged;
+        radio_in_memory radio(o);
+        link_outcome out = link_write(radio, image, link_image_length(image), link_options{});
+        EXPECT_EQ(out.result, unplugged ? link_result::unplugged : link_result::line_lost);
+        EXPECT_GE(out.bytes, 10);
+        EXPECT_EQ(out.bytes, out.records);
+        // The count says how far the write got, to within the record on its
+        // way when the line went: a character the port had sent may still sit
+        // in the pseudo-terminal unread when the radio goes, and a record may
+        // arrive whole just as the loss is seen.
+        const std::size_t received = radio.received().size();
+        const std::size_t counted = static_cast<std::size_t>(out.records) * 7;
+        EXPECT_GE(received + 7, counted);
+        EXPECT_LE(received, counted + 7);
+    }
+}
+
+// The wake and the read command meet the loss before any record: the
+// read ends there, told as the line went.
+TEST_F(link_core, ReadThatLosesTheLineBeforeItsRecordsTellsHow) {
+    struct loss_case {
+        const char* name;
+        long after_received;
+        bool unplugged;
+        link_result result;
+        link_step step;
+    };
+    const loss_case cases[] = {
+        {"unplugged at the wake", 0, true, link_result::unplugged, link_step::wake},
+        {"failed at the wake", 0, false, link_result::line_lost, link_step::wake},
+        {"unplugged in the command", 3, true, link_result::unplugged, link_step::command},
+        {"failed in the command", 3, false, link_result::line_lost, link_step::command},
+    };
+    for (const loss_case& c : cases) {
+        radio_line_options o;
+        o.vanish_after_received = c.after_received;
+        o.unplugged = c.unplugged;
+        radio_in_memory radio(o);
+        if (c.after_received == 0) radio.vanish_now();
+        image_array back;
+        const link_outcome out = link_read(radio, back, link_options{});
+        EXPECT_EQ(out.result, c.result) << c.name;
+        EXPECT_EQ(out.step, c.step) << c.name;
+        EXPECT_EQ(out.records, 0) << c.name;
+    }
 }
 
 // Cancelled while character 20 is on its way: it still goes whole and

@@ -44,7 +44,7 @@ class radio_in_memory final : public link_transport {
         return queued;
     }
     int tx_empty() override {
-        if (lost_) return serial_line_lost;
+        if (lost_) return loss();
         return on_its_way_ ? 0 : 1;
     }
     void tx_wait() override { on_its_way_ = false; }
@@ -55,7 +55,7 @@ class radio_in_memory final : public link_transport {
             if (rx_.empty() && vanishing_) lost_ = true;
             return c;
         }
-        return lost_ ? serial_line_lost : serial_nothing_waiting;
+        return lost_ ? loss() : serial_nothing_waiting;
     }
     long rx_waiting() override {
         long n = 0;
@@ -103,6 +103,7 @@ class radio_in_memory final : public link_transport {
     };
 
     static std::uint64_t now_us() { return timing::now_ms() * 1000u; }
+    int loss() const { return o_.unplugged ? serial_unplugged : serial_line_lost; }
 
     // The radio's answer, cut short where the device is to go away.
     void answer(const std::string& text) {

@@ -15,6 +15,10 @@ struct radio_line_options {
     // (-1: never), or once this many were sent back.
     long vanish_after_received = -1;
     long vanish_after_sent = -1;
+    // How the line in memory goes: as an unplugged device (serial_unplugged)
+    // or as a line that fails while the device stays (serial_line_lost). A
+    // pseudo-terminal's radio goes as a device does, whatever this says.
+    bool unplugged = false;
 };
 
 // What the radio answers to the character c: its own answer, or the

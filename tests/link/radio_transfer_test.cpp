@@ -191,7 +191,7 @@ TEST_F(radio_transfer, PortLockedByAnotherProgramIsRefusedNamingIt) {
     serial_close(port);
 }
 
-TEST_F(radio_transfer, DeviceLostDuringAWriteSaysTheRadioIsNotProgrammed) {
+TEST_F(radio_transfer, DeviceUnpluggedDuringAWriteSaysThePortWentAway) {
     radio_on_pty radio;
     use(radio);
     keys({'\r'});
@@ -205,8 +205,7 @@ TEST_F(radio_transfer, DeviceLostDuringAWriteSaysTheRadioIsNotProgrammed) {
         {'a'});
     closing_key();
     EXPECT_EQ(write_to_radio(p, menu_image, 0), 0);
-    EXPECT_EQ(help_line(),
-              "Serial port lost, the radio is not completely programmed, type a key to continue");
+    EXPECT_EQ(help_line(), "Port went away (cable unplugged?), type a key to continue");
     EXPECT_TRUE(beeped_once());
     EXPECT_EQ(backend.keys_left(), 0u);
 }
@@ -267,7 +266,7 @@ TEST_F(radio_transfer, LineFaultsGiveTheirMessageAndNeverWriteOutsideTheImage) {
         {"bad terminator", with({.bad_terminator = true}), 1, error},
         {"bad address", with({.bad_address = true}), 1, error},
         {"not hex", answering("00005A\r00010G\r"), 1, error},
-        {"line lost", lost, 1, error},
+        {"unplugged", lost, 1, "Port went away (cable unplugged?), type a key to continue"},
     };
     unsigned char image[e2_size];
     for (int i = 0; i < e2_size; ++i) image[i] = static_cast<unsigned char>(i ^ 0x5A);

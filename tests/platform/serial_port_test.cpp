@@ -1,12 +1,14 @@
 #include "platform/serial_port.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +16,8 @@
 #include "link/radio_on_pty.h"
 #include "platform/console.h"
 #include "platform/scripted_backend.h"
+#include "platform/serial_port_state.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -158,20 +162,88 @@ TEST(serial_port, CharactersBothWaysTimeOutAndAbortBeforeTheQueue) {
     serial_close(port);
 }
 
-TEST(serial_port, VanishedDeviceEndsEveryOperation) {
+TEST(serial_port, VanishedDeviceEndsEveryOperationAsUnplugged) {
     radio_on_pty::options o;
     o.vanish_after_received = 1;
     radio_on_pty radio(o);
     serial_port* port = serial_open_path(radio.path().c_str(), 300, 300, 0, nullptr);
     ASSERT_NE(port, nullptr);
     serial_send_char(port, 'x');
-    // The radio's side closes after the first character.
+    // The radio's side closes after the first character: a hang-up.
     int c = serial_wait_for_char(port, 40, {});
-    EXPECT_EQ(c, serial_line_lost);
-    EXPECT_EQ(serial_take_char(port), serial_line_lost);
-    EXPECT_EQ(serial_tx_empty(port), serial_line_lost);
+    EXPECT_EQ(c, serial_unplugged);
+    EXPECT_EQ(serial_take_char(port), serial_unplugged);
+    EXPECT_EQ(serial_tx_empty(port), serial_unplugged);
     EXPECT_EQ(serial_send_char(port, 'y'), -1);
     serial_close(port);
+}
+
+TEST(serial_port, ErrorsOfADeviceGoneAreToldFromOthers) {
+    struct error_case {
+        int err;
+        bool gone;
+    };
+    const error_case cases[] = {
+        {EIO, true},     {ENXIO, true},  {ENODEV, true}, {EBADF, false},
+        {EINVAL, false}, {EPERM, false}, {EFAULT, false},
+    };
+    for (const error_case& c : cases)
+        EXPECT_EQ(serial_error_means_gone(c.err), c.gone) << std::strerror(c.err);
+}
+
+// A line lost by an error that is no sign of the device going is still
+// the device gone when its node went away or now names another device.
+TEST(serial_port, LossWithTheDeviceNodeGoneIsUnplugged) {
+    radio_on_pty radio;
+    scratch_dir dir;
+    const std::string link = dir / "ttyUSB0";
+    ASSERT_EQ(symlink(radio.path().c_str(), link.c_str()), 0);
+    struct stat st {};
+    ASSERT_EQ(stat(link.c_str(), &st), 0);
+    struct loss_case {
+        const char* name;
+        const char* node;  // what the link then leads to; null: removed
+        int err;
+        int result;
+    };
+    const loss_case cases[] = {
+        {"the node stays, an error of the line", "", EBADF, serial_line_lost},
+        {"the node stays, a hang-up", "", 0, serial_unplugged},
+        {"the node stays, EIO", "", EIO, serial_unplugged},
+        {"the node removed", nullptr, EBADF, serial_unplugged},
+        {"the node names another device", "/dev/null", EBADF, serial_unplugged},
+    };
+    for (const loss_case& c : cases) {
+        unlink(link.c_str());
+        if (c.node) {
+            ASSERT_EQ(symlink(*c.node ? c.node : radio.path().c_str(), link.c_str()), 0);
+        }
+        serial_port p(1, 1);
+        p.path = link;
+        p.rdev = st.st_rdev;
+        serial_mark_lost(&p, c.err);
+        EXPECT_TRUE(p.lost) << c.name;
+        EXPECT_EQ(serial_lost_result(&p), c.result) << c.name;
+    }
+}
+
+TEST(serial_port, ByPathNameIsTheLinkToTheSameDevice) {
+    radio_on_pty radio;
+    radio_on_pty other;
+    scratch_dir dir;
+    const std::string place = dir / "pci-0000:00:14.0-usb-0:2:1.0-port0";
+    ASSERT_EQ(symlink(radio.path().c_str(), place.c_str()), 0);
+    ASSERT_EQ(symlink(other.path().c_str(), (dir / "pci-0000:00:14.0-usb-0:3:1.0-port0").c_str()),
+              0);
+    ASSERT_EQ(symlink("/dev/null", (dir / "null").c_str()), 0);
+    ASSERT_EQ(symlink("/nowhere", (dir / "dangling").c_str()), 0);
+    EXPECT_EQ(serial_by_path_name(radio.path().c_str(), dir.path().c_str()), place);
+    // Through a link to the device, as a by-id name is.
+    EXPECT_EQ(serial_by_path_name(place.c_str(), dir.path().c_str()), place);
+    scratch_dir empty;
+    EXPECT_EQ(serial_by_path_name(radio.path().c_str(), empty.path().c_str()), "");
+    EXPECT_EQ(serial_by_path_name(radio.path().c_str(), (dir / "missing").c_str()), "");
+    EXPECT_EQ(serial_by_path_name((dir / "dangling").c_str(), dir.path().c_str()), "");
 }
 
 struct name_case {

@@ -27,6 +27,11 @@ volatile std::sig_atomic_t stop_requested = 0;
 void on_signal(int) {
     stop_requested = 1;
 }
+// SIGUSR1: the technician puts the radios in programming mode again.
+volatile std::sig_atomic_t reenter_requested = 0;
+void on_reenter(int) {
+    reenter_requested = 1;
+}
 
 std::uint64_t now_ns() {
     timespec ts{};
@@ -87,6 +92,8 @@ class simulator {
     long long wait_ns() const;
     void take_input();
     void send_output();
+    // In programming mode again, after --leave-after-write took it out.
+    void reenter();
 
   private:
     void report(const char* text);
@@ -203,7 +210,14 @@ void simulator::receive(unsigned char c) {
         std::snprintf(text, sizeof text, "programming %d complete, %ld records in all",
                       radio_.programmings, radio_.records);
         report(text);
+        if (!radio_.in_programming_mode()) report("left programming mode");
     }
+}
+
+void simulator::reenter() {
+    if (master_ < 0 || radio_.in_programming_mode()) return;
+    radio_.enter_programming_mode();
+    report("in programming mode again");
 }
 
 void simulator::send_output() {
@@ -248,6 +262,10 @@ int run(std::vector<std::unique_ptr<simulator>>& radios, const sigset_t& wait_ma
         timespec ts{static_cast<time_t>(wait / 1000000000), static_cast<long>(wait % 1000000000)};
         int n = ppoll(fds.data(), fds.size(), wait >= 0 ? &ts : nullptr, &wait_mask);
         if (n < 0 && errno != EINTR) return 1;
+        if (reenter_requested) {
+            reenter_requested = 0;
+            for (auto& r : radios) r->reenter();
+        }
         for (std::size_t i = 0; n > 0 && i < fds.size(); ++i)
             if (fds[i].revents & POLLIN) owners[i]->take_input();
         for (simulator* r : owners) r->send_output();
@@ -283,6 +301,8 @@ int main(int argc, char** argv) {
         sigaddset(&block, sig);
         std::signal(sig, on_signal);
     }
+    sigaddset(&block, SIGUSR1);
+    std::signal(SIGUSR1, on_reenter);
     sigprocmask(SIG_BLOCK, &block, &wait_mask);
     return run(radios, wait_mask);
 }

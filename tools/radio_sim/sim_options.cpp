@@ -34,6 +34,9 @@ const char* const usage =
     "  --bad-address     one record addressed beyond the memory\n"
     "  --silent          no answer to any read\n"
     "  --no-read-answer  reads go unanswered once the radio was programmed\n"
+    "  --leave-after-write\n"
+    "                    leave programming mode after each programming and take nothing\n"
+    "                    until SIGUSR1 puts every radio left that way in it again\n"
     "  --corrupt ADDR    the byte at ADDR (decimal or 0x hex) keeps one bit flipped when\n"
     "                    it is written\n"
     "  --vanish-after N  the device goes away after N received characters\n"
@@ -75,6 +78,7 @@ constexpr flag_option flags[] = {
     {"--bad-address", &faults::bad_address},
     {"--silent", &faults::silent},
     {"--no-read-answer", &faults::no_read_answer},
+    {"--leave-after-write", &faults::leave_after_write},
 };
 
 // The options that take a value, and what the value must be.

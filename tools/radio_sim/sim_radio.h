@@ -33,6 +33,9 @@ struct faults {
     bool silent = false;          // no answer at all
     long corrupt = -1;            // this address keeps a changed value when written (-1: none)
     bool no_read_answer = false;  // reads go unanswered once the radio was programmed
+    // After each programming the radio leaves programming mode and takes
+    // nothing until it is put in programming mode again (enter_programming_mode)
+    bool leave_after_write = false;
 };
 
 // Where the faulty record goes among the others.
@@ -99,6 +102,7 @@ class radio {
     // Takes one received character; anything the radio answers is added to
     // out. Returns true when the character completed a programming.
     bool receive(unsigned char c, std::string& out) {
+        if (left_) return false;
         if (c != '\r') {
             if (line_.size() < 16) line_.push_back(static_cast<char>(c));
             return false;
@@ -112,6 +116,7 @@ class radio {
             if (records_since_end_ == 0) return false;
             records_since_end_ = 0;
             ++programmings;
+            left_ = fault.leave_after_write;
             return true;
         }
         if (line == "CCCC00" && was_awake) {
@@ -122,6 +127,15 @@ class radio {
         if (line.size() == 6) store(line);
         return false;
     }
+
+    // The technician puts the radio in programming mode again: it takes
+    // characters as it did before the programming that made it leave.
+    void enter_programming_mode() {
+        left_ = false;
+        line_.clear();
+        awake_ = false;
+    }
+    bool in_programming_mode() const { return !left_; }
 
     unsigned char memory[memory_size];
     faults fault;
@@ -146,6 +160,7 @@ class radio {
 
     std::string line_;
     bool awake_ = false;
+    bool left_ = false;  // out of programming mode
     long records_since_end_ = 0;
 };
 
