@@ -240,6 +240,7 @@ int run_program(const program_options& r) {
     run.settings.backup_dir = r.backup_dir;
     run.settings.verify = r.verify;
     run.settings.pace_ms = r.pace_ms;
+    run.settings.force = r.force;
     if (r.dry_run) return run.dry_run();
     if (const int s = confirm_start("program", r.yes); s != cli_ok) return s;
     if (!r.backup_dir.empty() && make_backup_dir(r.backup_dir) != cli_ok) return cli_trouble;
@@ -271,14 +272,18 @@ void setup_program_command(CLI::App& sub, int& status) {
     cli_names_file(sub.add_option("--backup", r->backup_dir,
                                   "read each radio first into DIR/<time>-<port>.rad (with "
                                   "--units DIR/<unit>-<time>.rad), DIR made if need be; a radio "
-                                  "whose backup fails is not written"))
+                                  "whose backup fails, or whose own image is not one this "
+                                  "radio's data file can be (another reference, fixed header "
+                                  "bytes or more than 50 channels), is not written"))
         ->type_name("DIR");
     add_radio_options(sub, *r);
     sub.add_option("--pace", r->pace_ms,
                    "ms after each character sent, 0 to 1000 (default 30, what the radio needs); "
                    "below 30 needs --force")
         ->type_name("MS");
-    sub.add_flag("--force", r->force, "allow a --pace below 30 ms");
+    sub.add_flag("--force", r->force,
+                 "allow a --pace below 30 ms, and write a radio that --backup finds is not one "
+                 "this radio's data file can be");
     CLI::Option* units =
         cli_names_file(
             sub.add_option(

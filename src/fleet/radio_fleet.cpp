@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "files/data_file_check.h"
+#include "fleet/radio_guard.h"
 #include "fleet/radio_signals.h"
 #include "fleet/radio_verify.h"
 #include "link/link_core.h"
@@ -73,6 +74,7 @@ class radio_run {
                             double& seconds);
     bool read_result(const link_outcome& o, radio_phase phase, const std::string& after);
     bool backup(link_transport& wire);
+    bool own_image_fits(const unsigned char* held);
     bool write(link_transport& wire);
     bool verify(link_transport& wire);
     bool read(link_transport& wire);
@@ -170,6 +172,8 @@ bool radio_run::backup(link_transport& wire) {
     unsigned char old[e2_size];
     const link_outcome o = timed_read(wire, old, radio_phase::backup, entry_.backup_s);
     if (!read_result(o, radio_phase::backup, "; the radio was not written")) return false;
+    out_.held.assign(old, old + e2_size);
+    if (s_.backup_dir.empty()) return own_image_fits(old);
     std::lock_guard<std::mutex> l(backup_mutex);
     const std::string name = backup_name(s_.backup_dir, local_stamp(), port_.name, job_.unit);
     std::string why;
@@ -178,7 +182,20 @@ bool radio_run::backup(link_transport& wire) {
         return false;
     }
     entry_.backup = name;
-    return true;
+    return own_image_fits(old);
+}
+
+// Whether the radio read first may be written: its own image must be one
+// this radio's data file can be, unless forced.
+bool radio_run::own_image_fits(const unsigned char* held) {
+    const std::string why = radio_image_refusal(held);
+    if (why.empty()) return true;
+    if (s_.force) {
+        progress_.message(port_.name, "warning: " + why + "; written anyway (--force)");
+        return true;
+    }
+    fail(radio_result::refused, "backup", "backup: " + why + "; the radio was not written");
+    return false;
 }
 
 bool radio_run::write(link_transport& wire) {
@@ -283,7 +300,7 @@ void radio_run::run() {
     if (s_.read) {
         ok = read(wire);
     } else {
-        if (ok && !s_.backup_dir.empty()) ok = backup(wire);
+        if (ok && (!s_.backup_dir.empty() || s_.read_first)) ok = backup(wire);
         if (ok && s_.write) ok = write(wire);
         if (ok && s_.verify) ok = verify(wire);
     }
@@ -322,7 +339,7 @@ std::string reduced_port(const std::string& port) {
 std::vector<radio_phase> fleet_phases(const fleet_settings& s) {
     if (s.read) return {radio_phase::read};
     std::vector<radio_phase> phases;
-    if (!s.backup_dir.empty()) phases.push_back(radio_phase::backup);
+    if (!s.backup_dir.empty() || s.read_first) phases.push_back(radio_phase::backup);
     if (s.write) phases.push_back(radio_phase::write);
     if (s.verify) phases.push_back(radio_phase::verify);
     return phases;

@@ -32,6 +32,11 @@ struct fleet_job {
 struct fleet_settings {
     std::string command = "program";  // program, verify or read, for the log
     std::string backup_dir;           // when not empty, each radio is read first into it
+    bool read_first = false;          // each radio read first even without a backup_dir
+    // A radio read first whose own image is not one this radio's data file
+    // can be (radio_guard.h) is written anyway, with a warning; otherwise
+    // it is refused and not written.
+    bool force = false;
     bool write = true;
     bool verify = true;  // read back and compare (for the verify command: only this)
     bool read = false;   // the read command: only a read, its image written to output
@@ -53,6 +58,7 @@ struct fleet_outcome {
     radio_result result = radio_result::cancelled;
     bool log_failed = false;  // its log line could not be written (told)
     radio_log_entry entry;    // what the log was given for it, for --json
+    std::vector<unsigned char> held;  // what the radio held when read first; empty if not read
 };
 
 // Runs every job at once, each in its own thread, and waits for all.
