@@ -49,8 +49,7 @@ std::vector<std::string> radio_image_differences(const unsigned char* held) {
     // The reference dividers come first: they say most plainly what radio
     // this is.
     for (header_source source : {header_source::reference, header_source::fixed})
-        if (std::string d = header_difference(held, source); !d.empty())
-            differences.push_back(d);
+        if (std::string d = header_difference(held, source); !d.empty()) differences.push_back(d);
     if (const int count = held[channel_count_address]; count > num_channels)
         differences.push_back(text_format("the radio counts %d channels, this radio at most %d",
                                           count, num_channels));
@@ -59,7 +58,8 @@ std::vector<std::string> radio_image_differences(const unsigned char* held) {
 
 std::string radio_image_refusal(const unsigned char* held) {
     std::string text;
-    for (const std::string& d : radio_image_differences(held)) text += (text.empty() ? "" : "; ") + d;
+    for (const std::string& d : radio_image_differences(held))
+        text += (text.empty() ? "" : "; ") + d;
     return text.empty() ? text : text + ": not a radio this file is for";
 }
 

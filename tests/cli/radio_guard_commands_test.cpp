@@ -70,16 +70,16 @@ TEST_F(guard_commands, ProgramWithABackupWritesNoRadioOfAnotherKind) {
     const qor_run forced = run({"--no-register", "program", "fleet.rad", "-p", r1.path(),
                                 "--backup", "old", "--yes", "--pace", "1", "--force"});
     EXPECT_EQ(forced.status, 0) << forced.err;
-    EXPECT_TRUE(contains(forced.err,
-                         "qor: " + r1.path() +
-                             ": warning: the radio's reference bytes are 09 01 0B 01, this "
-                             "radio's are 08 01 0A 01: not a radio this file is for; written "
-                             "anyway (--force)"))
+    EXPECT_TRUE(
+        contains(forced.err, "qor: " + r1.path() +
+                                 ": warning: the radio's reference bytes are 09 01 0B 01, this "
+                                 "radio's are 08 01 0A 01: not a radio this file is for; written "
+                                 "anyway (--force)"))
         << forced.err;
     EXPECT_EQ(r1.memory(), std::vector<unsigned char>(fleet.image, fleet.image + e2_size));
 
-    const qor_run again = run({"--no-register", "program", "fleet.rad", "-p", r1.path(),
-                               "--backup", "old", "--yes", "--pace", "1", "--force"});
+    const qor_run again = run({"--no-register", "program", "fleet.rad", "-p", r1.path(), "--backup",
+                               "old", "--yes", "--pace", "1", "--force"});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_FALSE(contains(again.err, "not a radio this file is for")) << again.err;
 }

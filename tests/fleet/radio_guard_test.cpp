@@ -37,8 +37,8 @@ TEST(RadioGuard, NamesWhatMakesTheRadioAnotherOne) {
         {"the template itself", [](unsigned char*) {}, ""},
         {"its own settings and IDs",
          [](unsigned char* i) {
-             i[2] = 0x07;                       // time-out timer
-             i[19] = 0x09;                      // handshake
+             i[2] = 0x07;                      // time-out timer
+             i[19] = 0x09;                     // handshake
              i[record_address(2) + 1] = 0x33;  // an LTR ID
          },
          ""},
@@ -112,8 +112,7 @@ TEST(RadioGuard, NamesTheUnitWhoseIDsTheRadioHolds) {
         {"IDs of no unit", other_ids.data(), "CAB-7", ""},
         {"no trunked channel", conventional.image, "CAB-7", ""},
     };
-    for (const unit_case& c : cases)
-        EXPECT_EQ(unit_held(c.held, ids, c.meant), c.named) << c.what;
+    for (const unit_case& c : cases) EXPECT_EQ(unit_held(c.held, ids, c.meant), c.named) << c.what;
     EXPECT_EQ(wrong_unit_message("/dev/ttyUSB2", "CAB-4", "CAB-7", "the units file"),
               "the radio on /dev/ttyUSB2 holds CAB-4's IDs; the units file gives it CAB-7");
 }
