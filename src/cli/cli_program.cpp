@@ -33,29 +33,6 @@ struct program_options : radio_options {
     std::vector<std::string> only;
 };
 
-// The radio needs 30 ms after each character; slower is always safe.
-constexpr int radio_pace_ms = 30;
-constexpr int slowest_pace_ms = 1000;
-
-int check_pace(const program_options& r) {
-    if (r.pace_ms > slowest_pace_ms || r.pace_ms < 0) {
-        cli_error("program", text_format("--pace %d: a pace is 0 to %d ms after each character",
-                                         r.pace_ms, slowest_pace_ms));
-        return cli_trouble;
-    }
-    if (r.pace_ms >= radio_pace_ms) return cli_ok;
-    if (!r.force) {
-        cli_error("program", text_format("--pace %d: below the %d ms the radio needs after each "
-                                         "character; add --force to go faster anyway",
-                                         r.pace_ms, radio_pace_ms));
-        return cli_trouble;
-    }
-    cli_warning("", text_format("--pace %d: below the %d ms the radio needs; a radio may lose "
-                                "characters, and only the verify will tell",
-                                r.pace_ms, radio_pace_ms));
-    return cli_ok;
-}
-
 // Reads and checks every row against the template; every error told.
 int load_units(const program_options& r, const unsigned char* image, units_table& table) {
     std::string text;
@@ -215,7 +192,7 @@ struct program_run {
 
 int run_program(const program_options& r) {
     if (check_json_output("program", r) != cli_ok) return cli_trouble;
-    if (check_pace(r) != cli_ok) return cli_trouble;
+    if (check_pace("program", r.pace_ms, r.force) != cli_ok) return cli_trouble;
     std::vector<fleet_port> ports;
     if (resolve_ports("program", r.ports, ports) != cli_ok) return cli_trouble;
     session_files files;

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/cli.h"
+#include "cli/cli_io.h"
 
 namespace {
 
@@ -15,6 +16,10 @@ const char* const dry_run_note =
 const char* const signals_note =
     " A closed standard error or output stops no radio (SIGPIPE is ignored), and SIGHUP, "
     "SIGINT or SIGTERM ignored at the start (nohup) stays ignored.";
+
+// The radio needs 30 ms after each character; slower is always safe.
+constexpr int radio_pace_ms = 30;
+constexpr int slowest_pace_ms = 1000;
 
 }  // namespace
 
@@ -56,4 +61,23 @@ void add_radio_options(CLI::App& sub, radio_options& o) {
 
 std::string radio_footer(const std::string& statuses) {
     return statuses + dry_run_note + signals_note;
+}
+
+int check_pace(const std::string& command, int pace_ms, bool force) {
+    if (pace_ms > slowest_pace_ms || pace_ms < 0) {
+        cli_error(command, text_format("--pace %d: a pace is 0 to %d ms after each character",
+                                       pace_ms, slowest_pace_ms));
+        return cli_trouble;
+    }
+    if (pace_ms >= radio_pace_ms) return cli_ok;
+    if (!force) {
+        cli_error(command, text_format("--pace %d: below the %d ms the radio needs after each "
+                                       "character; add --force to go faster anyway",
+                                       pace_ms, radio_pace_ms));
+        return cli_trouble;
+    }
+    cli_warning("", text_format("--pace %d: below the %d ms the radio needs; a radio may lose "
+                                "characters, and only the verify will tell",
+                                pace_ms, radio_pace_ms));
+    return cli_ok;
 }

@@ -34,6 +34,7 @@ struct restore_options : radio_options {
     std::string unit;
     std::string fleet;
     std::string at;  // a local time, or a prefix of the image's SHA-256; empty: the one before
+    int pace_ms = 30;
     bool force = false;
 };
 
@@ -168,8 +169,8 @@ std::string command_line(const CLI::App& sub) {
     std::string line = "qor " + sub.get_name();
     for (const CLI::Option* opt : sub.get_options()) {
         if (opt->count() == 0) continue;
-        const std::string name = opt->get_name(false, true);
-        const bool positional = name.empty() || name[0] != '-';
+        const std::string name = opt->get_name();
+        const bool positional = !opt->nonpositional();
         if (opt->get_expected_min() == 0) {
             line += " " + name;
             continue;
@@ -222,6 +223,7 @@ int record_outcome(shop_register& reg, std::int64_t job, std::int64_t start_ms,
 
 int run_restore(const restore_options& o) {
     if (check_json_output("restore", o) != cli_ok) return cli_trouble;
+    if (check_pace("restore", o.pace_ms, o.force) != cli_ok) return cli_trouble;
     if (o.ports.size() != 1) {
         cli_error("restore", "one --port: a unit is one radio");
         return cli_trouble;
@@ -243,6 +245,7 @@ int run_restore(const restore_options& o) {
     fleet_settings s = session_settings("restore", "image " + sha.substr(0, short_hash), files);
     s.read_first = true;
     s.force = o.force;
+    s.pace_ms = o.pace_ms;
     const std::vector<fleet_job> jobs{{0, o.unit, image, link_image_length(image)}};
     if (o.dry_run) return dry_run_round(ports, jobs, s);
     std::unique_ptr<shop_register> reg;
@@ -293,9 +296,13 @@ void setup_restore_command(CLI::App& sub, int& status) {
     sub.add_option("--fleet", o->fleet, "the unit's fleet or customer, when its name is in more")
         ->type_name("NAME");
     add_radio_options(sub, *o);
+    sub.add_option("--pace", o->pace_ms,
+                   "ms after each character sent, 0 to 1000 (default 30, what the radio needs); "
+                   "below 30 needs --force")
+        ->type_name("MS");
     sub.add_flag("--force", o->force,
-                 "write the radio even when its own image, read first, is not one this radio's "
-                 "data file can be");
+                 "allow a --pace below 30 ms, and write the radio even when its own image, read "
+                 "first, is not one this radio's data file can be");
     sub.footer(radio_footer(
         "What the unit held is what the register shows: its verified writes and whole reads. "
         "The radio is read first (its image must have this radio's reference, fixed header "
