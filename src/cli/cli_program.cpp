@@ -218,6 +218,11 @@ int run_program(const program_options& r) {
     run.settings.verify = r.verify;
     run.settings.pace_ms = r.pace_ms;
     run.settings.force = r.force;
+    for (const radio_unit& u : units.units) {
+        unsigned char ids[e2_size];
+        unit_image(image, u, ids);
+        run.settings.fleet_units.push_back({u.name, image_ltr_ids(ids)});
+    }
     if (r.dry_run) return run.dry_run();
     if (const int s = confirm_start("program", r.yes); s != cli_ok) return s;
     if (!r.backup_dir.empty() && make_backup_dir(r.backup_dir) != cli_ok) return cli_trouble;
@@ -251,7 +256,8 @@ void setup_program_command(CLI::App& sub, int& status) {
                                   "--units DIR/<unit>-<time>.rad), DIR made if need be; a radio "
                                   "whose backup fails, or whose own image is not one this "
                                   "radio's data file can be (another reference, fixed header "
-                                  "bytes or more than 50 channels), is not written"))
+                                  "bytes or more than 50 channels) or that holds another unit's "
+                                  "IDs, is not written"))
         ->type_name("DIR");
     add_radio_options(sub, *r);
     sub.add_option("--pace", r->pace_ms,
@@ -260,7 +266,7 @@ void setup_program_command(CLI::App& sub, int& status) {
         ->type_name("MS");
     sub.add_flag("--force", r->force,
                  "allow a --pace below 30 ms, and write a radio that --backup finds is not one "
-                 "this radio's data file can be");
+                 "this radio's data file can be, or holds another unit's IDs");
     CLI::Option* units =
         cli_names_file(
             sub.add_option(

@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "files/data_file_check.h"
-#include "fleet/radio_guard.h"
 #include "fleet/radio_signals.h"
 #include "fleet/radio_verify.h"
 #include "link/link_core.h"
@@ -186,9 +185,13 @@ bool radio_run::backup(link_transport& wire) {
 }
 
 // Whether the radio read first may be written: its own image must be one
-// this radio's data file can be, unless forced.
+// this radio's data file can be, and must not carry another unit's IDs,
+// unless forced.
 bool radio_run::own_image_fits(const unsigned char* held) {
-    const std::string why = radio_image_refusal(held);
+    std::string why = radio_image_refusal(held);
+    if (why.empty() && !job_.unit.empty())
+        if (const std::string other = unit_held(held, s_.fleet_units, job_.unit); !other.empty())
+            why = wrong_unit_message(port_.name, other, job_.unit, s_.units_source);
     if (why.empty()) return true;
     if (s_.force) {
         progress_.message(port_.name, "warning: " + why + "; written anyway (--force)");

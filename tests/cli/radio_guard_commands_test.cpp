@@ -13,6 +13,7 @@
 #include "cli/radio_fixture.h"
 #include "cli/run_qor.h"
 #include "encoding/eeprom_image.h"
+#include "fleet/radio_units.h"
 #include "link/radio_on_pty.h"
 #include "register/register_fixture.h"
 #include "register/register_time.h"
@@ -87,6 +88,40 @@ TEST_F(guard_commands, ProgramWithABackupWritesNoRadioOfAnotherKind) {
                                "old", "--yes", "--pace", "1", "--force"});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_FALSE(contains(again.err, "not a radio this file is for")) << again.err;
+}
+
+// With units and --backup, a radio that holds another unit's IDs is named
+// and not written, since the fleet would have two radios on one ID;
+// --force writes it with a warning.
+TEST_F(guard_commands, ProgramWithUnitsWritesNoRadioThatHoldsAnotherUnitsIDs) {
+    const std::string csv = "unit,ltr_id\nCAB-4,104\nCAB-7,107\n";
+    dir.write("units.csv", csv);
+    const units_table units = parse_units("units.csv", csv);
+    ASSERT_TRUE(units.errors.empty());
+    std::vector<unsigned char> cab4(e2_size), cab7(e2_size);
+    unit_image(fleet.image, units.units[0], cab4.data());
+    unit_image(fleet.image, units.units[1], cab7.data());
+    r1.load(cab4.data());
+    const std::vector<std::string> args{"--no-register", "program",  "fleet.rad", "-p",
+                                        r1.path(),       "--units",  "units.csv", "--only",
+                                        "CAB-7",         "--backup", "old",       "--yes"};
+    const qor_run refused = run(args);
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_TRUE(contains(refused.err, "backup: the radio on " + r1.path() +
+                                          " holds CAB-4's IDs; the units file gives it CAB-7; "
+                                          "the radio was not written"))
+        << refused.err;
+    EXPECT_EQ(r1.memory(), cab4);
+
+    std::vector<std::string> forced_args = args;
+    forced_args.insert(forced_args.end(), {"--pace", "1", "--force"});
+    const qor_run forced = run(forced_args);
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_TRUE(contains(forced.err,
+                         "holds CAB-4's IDs; the units file gives it CAB-7; written "
+                         "anyway (--force)"))
+        << forced.err;
+    EXPECT_EQ(r1.memory(), cab7);
 }
 
 // An image of one conventional channel on mhz both ways: small, so a
