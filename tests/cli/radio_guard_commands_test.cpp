@@ -201,8 +201,16 @@ class restore_command : public register_fixture::register_test {
 
 // By default the unit gets the image it held before its latest; the radio
 // is read first, written and read back, and the register keeps the job
-// and its three operations, so the next restore goes back again.
+// and its three operations, so the next restore goes back again. A dry
+// run sends and records nothing.
 TEST_F(restore_command, ByDefaultTheImageBeforeTheLatest) {
+    const qor_run dry = restore({"CAB-7", "-p", r1.path(), "--dry-run"});
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    EXPECT_TRUE(contains(dry.out, "CAB-7")) << dry.out;
+    EXPECT_TRUE(contains(dry.out, "backup,write,verify")) << dry.out;
+    EXPECT_EQ(r1.received_when_quiet(), "");
+    EXPECT_EQ(history_of_unit().size(), 4u);
+
     const qor_run done = restore({"CAB-7", "-p", r1.path(), "--yes"});
     ASSERT_EQ(done.status, 0) << done.err;
     EXPECT_EQ(r1.memory(), b);
