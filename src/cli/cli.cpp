@@ -39,6 +39,8 @@ constexpr cli_command commands[] = {
     {"history", "the shop register's operations on radios, newest first", setup_history_command},
     {"image", "an image from the shop register, by a prefix of its SHA-256", setup_image_command},
     {"register", "check the shop register, or export it as JSON lines", setup_register_command},
+    {"restore", "program a unit's radio with an image the shop register shows it held",
+     setup_restore_command},
 };
 
 constexpr const char* description =

@@ -53,7 +53,7 @@ CLI::Option* cli_names_file(CLI::Option* option);
 command_setup setup_report_command, setup_dump_command, setup_check_command, setup_diff_command,
     setup_export_command, setup_import_command, setup_program_command, setup_read_command,
     setup_verify_command, setup_ports_command, setup_doctor_command, setup_history_command,
-    setup_image_command, setup_register_command;
+    setup_image_command, setup_register_command, setup_restore_command;
 
 // Where this run's shop register is, from --register or --no-register
 // (before or after the command: sub is the command) and the environment.

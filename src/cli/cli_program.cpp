@@ -34,29 +34,6 @@ struct program_options : radio_options {
     std::vector<std::string> only;
 };
 
-// The radio needs 30 ms after each character; slower is always safe.
-constexpr int radio_pace_ms = 30;
-constexpr int slowest_pace_ms = 1000;
-
-int check_pace(const program_options& r) {
-    if (r.pace_ms > slowest_pace_ms || r.pace_ms < 0) {
-        cli_error("program", text_format("--pace %d: a pace is 0 to %d ms after each character",
-                                         r.pace_ms, slowest_pace_ms));
-        return cli_trouble;
-    }
-    if (r.pace_ms >= radio_pace_ms) return cli_ok;
-    if (!r.force) {
-        cli_error("program", text_format("--pace %d: below the %d ms the radio needs after each "
-                                         "character; add --force to go faster anyway",
-                                         r.pace_ms, radio_pace_ms));
-        return cli_trouble;
-    }
-    cli_warning("", text_format("--pace %d: below the %d ms the radio needs; a radio may lose "
-                                "characters, and only the verify will tell",
-                                r.pace_ms, radio_pace_ms));
-    return cli_ok;
-}
-
 // Reads and checks every row against the template; every error told.
 int load_units(const program_options& r, const unsigned char* image, units_table& table) {
     std::string text;
@@ -216,7 +193,7 @@ struct program_run {
 
 int run_program(const program_options& r) {
     if (check_json_output("program", r) != cli_ok) return cli_trouble;
-    if (check_pace(r) != cli_ok) return cli_trouble;
+    if (check_pace("program", r.pace_ms, r.force) != cli_ok) return cli_trouble;
     if (check_reenter("program", r.reenter) != cli_ok) return cli_trouble;
     std::vector<fleet_port> ports;
     if (resolve_ports("program", r.ports, ports) != cli_ok) return cli_trouble;
@@ -243,6 +220,12 @@ int run_program(const program_options& r) {
     run.settings.verify = r.verify;
     run.settings.pace_ms = r.pace_ms;
     if (r.reenter) run.settings.before_verify = confirm_reentry;
+    run.settings.force = r.force;
+    for (const radio_unit& u : units.units) {
+        unsigned char ids[e2_size];
+        unit_image(image, u, ids);
+        run.settings.fleet_units.push_back({u.name, image_ltr_ids(ids)});
+    }
     if (r.dry_run) return run.dry_run();
     if (const int s = confirm_start("program", r.yes); s != cli_ok) return s;
     if (!r.backup_dir.empty() && make_backup_dir(r.backup_dir) != cli_ok) return cli_trouble;
@@ -279,14 +262,19 @@ void setup_program_command(CLI::App& sub, int& status) {
     cli_names_file(sub.add_option("--backup", r->backup_dir,
                                   "read each radio first into DIR/<time>-<port>.rad (with "
                                   "--units DIR/<unit>-<time>.rad), DIR made if need be; a radio "
-                                  "whose backup fails is not written"))
+                                  "whose backup fails, or whose own image is not one this "
+                                  "radio's data file can be (another reference, fixed header "
+                                  "bytes or more than 50 channels) or that holds another unit's "
+                                  "IDs, is not written"))
         ->type_name("DIR");
     add_radio_options(sub, *r);
     sub.add_option("--pace", r->pace_ms,
                    "ms after each character sent, 0 to 1000 (default 30, what the radio needs); "
                    "below 30 needs --force")
         ->type_name("MS");
-    sub.add_flag("--force", r->force, "allow a --pace below 30 ms");
+    sub.add_flag("--force", r->force,
+                 "allow a --pace below 30 ms, and write a radio that --backup finds is not one "
+                 "this radio's data file can be, or holds another unit's IDs");
     CLI::Option* units =
         cli_names_file(
             sub.add_option(

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/cli.h"
+#include "cli/cli_io.h"
 
 namespace {
 
@@ -21,6 +22,10 @@ const char* const unplugged_note =
     " An adapter that goes away mid-transfer (EIO, ENXIO, a hang-up) is told as \"PORT "
     "(DEVICE): the device went away (cable unplugged?)\", with its /dev/serial/by-path name "
     "when it has one, and logged as unplugged; the other ports go on.";
+
+// The radio needs 30 ms after each character; slower is always safe.
+constexpr int radio_pace_ms = 30;
+constexpr int slowest_pace_ms = 1000;
 
 }  // namespace
 
@@ -62,4 +67,23 @@ void add_radio_options(CLI::App& sub, radio_options& o) {
 
 std::string radio_footer(const std::string& statuses) {
     return statuses + unplugged_note + dry_run_note + signals_note;
+}
+
+int check_pace(const std::string& command, int pace_ms, bool force) {
+    if (pace_ms > slowest_pace_ms || pace_ms < 0) {
+        cli_error(command, text_format("--pace %d: a pace is 0 to %d ms after each character",
+                                       pace_ms, slowest_pace_ms));
+        return cli_trouble;
+    }
+    if (pace_ms >= radio_pace_ms) return cli_ok;
+    if (!force) {
+        cli_error(command, text_format("--pace %d: below the %d ms the radio needs after each "
+                                       "character; add --force to go faster anyway",
+                                       pace_ms, radio_pace_ms));
+        return cli_trouble;
+    }
+    cli_warning("", text_format("--pace %d: below the %d ms the radio needs; a radio may lose "
+                                "characters, and only the verify will tell",
+                                pace_ms, radio_pace_ms));
+    return cli_ok;
 }

@@ -37,3 +37,8 @@ void add_radio_options(CLI::App& sub, radio_options& o);
 // The command's footer: its exit statuses, then what --dry-run ends with
 // and what becomes of the signals, as every radio command says them.
 std::string radio_footer(const std::string& statuses);
+
+// --pace MS, the ms after each character sent: 0 to 1000, and below the
+// radio's 30 only with force (then a warning). cli_ok, or cli_trouble told
+// under the command's name.
+int check_pace(const std::string& command, int pace_ms, bool force);

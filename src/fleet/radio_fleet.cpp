@@ -113,6 +113,7 @@ class radio_run {
                             double& seconds);
     bool read_result(const link_outcome& o, radio_phase phase, const std::string& after);
     bool backup(link_transport& wire);
+    bool own_image_fits(const unsigned char* held);
     bool write(link_transport& wire);
     bool verify(link_transport& wire);
     bool read(link_transport& wire);
@@ -231,6 +232,8 @@ bool radio_run::backup(link_transport& wire) {
     unsigned char old[e2_size];
     const link_outcome o = timed_read(wire, old, radio_phase::backup, entry_.backup_s);
     if (!read_result(o, radio_phase::backup, "; the radio was not written")) return false;
+    out_.held.assign(old, old + e2_size);
+    if (s_.backup_dir.empty()) return own_image_fits(old);
     std::lock_guard<std::mutex> l(backup_mutex);
     const std::string name = backup_name(s_.backup_dir, local_stamp(), port_.name, job_.unit);
     std::string why;
@@ -239,7 +242,24 @@ bool radio_run::backup(link_transport& wire) {
         return false;
     }
     entry_.backup = name;
-    return true;
+    return own_image_fits(old);
+}
+
+// Whether the radio read first may be written: its own image must be one
+// this radio's data file can be, and must not carry another unit's IDs,
+// unless forced.
+bool radio_run::own_image_fits(const unsigned char* held) {
+    std::string why = radio_image_refusal(held);
+    if (why.empty() && !job_.unit.empty())
+        if (const std::string other = unit_held(held, s_.fleet_units, job_.unit); !other.empty())
+            why = wrong_unit_message(port_.name, other, job_.unit, s_.units_source);
+    if (why.empty()) return true;
+    if (s_.force) {
+        progress_.message(port_.name, "warning: " + why + "; written anyway (--force)");
+        return true;
+    }
+    fail(radio_result::refused, "backup", "backup: " + why + "; the radio was not written");
+    return false;
 }
 
 bool radio_run::write(link_transport& wire) {
@@ -380,7 +400,7 @@ void radio_run::run() {
     if (s_.read) {
         ok = read(wire);
     } else {
-        if (ok && !s_.backup_dir.empty()) ok = backup(wire);
+        if (ok && (!s_.backup_dir.empty() || s_.read_first)) ok = backup(wire);
         if (ok && s_.write) ok = write(wire);
         if (ok && s_.verify) ok = pass_gate(true) && verify(wire);
     }
@@ -419,7 +439,7 @@ std::string reduced_port(const std::string& port) {
 std::vector<radio_phase> fleet_phases(const fleet_settings& s) {
     if (s.read) return {radio_phase::read};
     std::vector<radio_phase> phases;
-    if (!s.backup_dir.empty()) phases.push_back(radio_phase::backup);
+    if (!s.backup_dir.empty() || s.read_first) phases.push_back(radio_phase::backup);
     if (s.write) phases.push_back(radio_phase::write);
     if (s.verify) phases.push_back(radio_phase::verify);
     return phases;

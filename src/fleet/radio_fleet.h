@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "encoding/personality.h"
+#include "fleet/radio_guard.h"
 #include "fleet/radio_log.h"
 #include "fleet/radio_progress.h"
 #include "fleet/radio_trace.h"
@@ -32,6 +33,17 @@ struct fleet_job {
 struct fleet_settings {
     std::string command = "program";  // program, verify or read, for the log
     std::string backup_dir;           // when not empty, each radio is read first into it
+    bool read_first = false;          // each radio read first even without a backup_dir
+    // A radio read first whose own image is not one this radio's data file
+    // can be (radio_guard.h) is written anyway, with a warning; otherwise
+    // it is refused and not written.
+    bool force = false;
+    // With units: every unit of the fleet and its IDs. A radio read first
+    // that holds another of these units' IDs than its own is refused the
+    // same way (the fleet would have two radios on one ID), named against
+    // units_source ("the units file").
+    std::vector<unit_ids> fleet_units;
+    std::string units_source = "the units file";
     bool write = true;
     bool verify = true;  // read back and compare (for the verify command: only this)
     bool read = false;   // the read command: only a read, its image written to output
@@ -58,6 +70,8 @@ struct fleet_outcome {
     radio_result result = radio_result::cancelled;
     bool log_failed = false;  // its log line could not be written (told)
     radio_log_entry entry;    // what the log was given for it, for --json
+    // What the radio held when it was read first; empty when it was not.
+    std::vector<unsigned char> held;
 };
 
 // Runs every job at once, each in its own thread, and waits for all.

@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <unordered_map>
 #include <utility>
@@ -491,4 +492,19 @@ register_status shop_register::count(counts& c, std::string& why) {
             return false;
         },
         why);
+}
+
+std::vector<held_image> register_held_images(const std::vector<history_entry>& newest_first) {
+    std::vector<held_image> held;
+    for (auto e = newest_first.rbegin(); e != newest_first.rend(); ++e) {
+        const bool verified =
+            e->result == "verified" && (e->phase == "write" || e->phase == "verify");
+        const bool read = e->result == "read" && (e->phase == "read" || e->phase == "backup");
+        if ((!verified && !read) || e->image_sha256().empty()) continue;
+        const auto last = std::find_if(held.rbegin(), held.rend(),
+                                       [&](const held_image& h) { return h.fleet == e->fleet; });
+        if (last != held.rend() && last->sha256 == e->image_sha256()) continue;
+        held.push_back({e->time_ms, e->job, e->command, e->fleet, e->image_sha256()});
+    }
+    return held;
 }

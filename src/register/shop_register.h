@@ -163,6 +163,23 @@ class shop_register {
     int missed_ = 0;
 };
 
+// An image a unit's radio came to hold, as an operation showed it.
+struct held_image {
+    std::int64_t time_ms = 0;  // of the operation
+    std::int64_t job = 0;
+    std::string command;
+    std::string fleet;
+    std::string sha256;
+};
+
+// What a unit's radio held, oldest first, from its history (newest first,
+// as history gives it): each image a verified write (its write or verify
+// phase) or a whole read (a read, or the backup before a write) showed.
+// An image shown again with no other between is one entry, at its first
+// showing; every fleet's are taken apart, so one unit's name in two fleets
+// never makes one story.
+std::vector<held_image> register_held_images(const std::vector<history_entry>& newest_first);
+
 // The SHA-256 of bytes in lower-case hex.
 std::string register_sha256(const unsigned char* data, std::size_t size);
 
