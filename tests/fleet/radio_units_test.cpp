@@ -120,12 +120,12 @@ TEST(RadioUnits, FilesThatAreNoCsvAreToldInTheirOwnWords) {
          {"u.csv:3:2: ltr_id \"250\": outside 0 to 249"}},
         {"a header with control characters",
          "unit,ltr_id,\x1b]0;owned\x07\n1,2,3\n",
-         {"u.csv:1:3: unknown column \"\\x1B]0;owned\\x07\" (the columns are unit, ltr_id and "
-          "chN_ltr_id for channel N, 1 to 50)"}},
+         {"u.csv:1:3: unknown column \"\\x1B]0;owned\\x07\" (the columns are unit, ltr_id, "
+          "serial and chN_ltr_id for channel N, 1 to 50)"}},
         {"a header named as written",
          "Unit,LTR_ID,Colour,LTR_id\n1,2,3,4\n",
-         {"u.csv:1:3: unknown column \"Colour\" (the columns are unit, ltr_id and chN_ltr_id for "
-          "channel N, 1 to 50)",
+         {"u.csv:1:3: unknown column \"Colour\" (the columns are unit, ltr_id, serial and "
+          "chN_ltr_id for channel N, 1 to 50)",
           "u.csv:1:4: column \"LTR_id\" is there twice"}},
         {"a value with control characters",
          "unit,ltr_id\n1,\x1b[2J\n",
