@@ -376,7 +376,7 @@ void setup_program_command(CLI::App& sub, int& status) {
         cli_names_file(
             sub.add_option(
                 "--units", r->units_path,
-                "CSV of unit,ltr_id[,chN_ltr_id...]: each radio gets the next unit's LTR "
+                "CSV of unit,ltr_id[,chN_ltr_id...][,serial]: each radio gets the next unit's LTR "
                 "IDs, a round of ports at a time (with --yes: one round, then the units left are "
                 "listed)"))
             ->type_name("UNITS.csv");
