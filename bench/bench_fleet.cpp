@@ -3,7 +3,9 @@
 // (qor program --port ... for every radio at once). Wall time against one
 // radio alone (goal at most 1.02), the program's processor share (goal
 // under 2 %), every radio verified, and each port's write time against the
-// prescribed pacing (goal within 2 %).
+// prescribed pacing (goal within 2 %). Then the 32 radios once more,
+// recording into a shop register of their own: wall time with the register
+// against without it, both from this one run (goal at most 1.01).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -76,7 +78,9 @@ struct fleet_figures {
     std::vector<double> write_s;
 };
 
-fleet_figures program_fleet(int radios, const std::string& dir, const std::string& image) {
+// Records into the register at register_path; none when empty.
+fleet_figures program_fleet(int radios, const std::string& dir, const std::string& image,
+                            const std::string& register_path = "") {
     fleet_figures f;
     f.radios = radios;
     const std::string prefix = dir + "/fleet" + std::to_string(radios) + "-";
@@ -88,9 +92,14 @@ fleet_figures program_fleet(int radios, const std::string& dir, const std::strin
         waitpid(sim, nullptr, 0);
         return f;
     }
-    const std::string log = dir + "/fleet" + std::to_string(radios) + ".log";
+    const std::string log = dir + "/fleet" + std::to_string(radios) +
+                            (register_path.empty() ? "" : "-register") + ".log";
     std::vector<std::string> args = {QOR_BINARY, "-q",  "program", image,
                                      "--yes",    "--log", log};
+    if (register_path.empty())
+        args.push_back("--no-register");
+    else
+        args.insert(args.end(), {"--register", register_path});
     for (int i = 1; i <= radios; ++i) {
         args.push_back("--port");
         args.push_back(prefix + std::to_string(i));
@@ -144,8 +153,10 @@ int main() {
     const fleet_figures one = program_fleet(1, dir, image_path);
     std::printf("%3d radio   %8.2f s  status %d  verified %d/%d  CPU %.3f%%\n", one.radios,
                 one.wall_s, one.status, one.verified, one.radios, 100.0 * one.cpu_s / one.wall_s);
+    double without_register_s = 0;
     for (int radios : {8, 32}) {
         const fleet_figures f = program_fleet(radios, dir, image_path);
+        if (radios == 32) without_register_s = f.wall_s;
         double worst = 0;
         for (double w : f.write_s) worst = std::max(worst, std::fabs(w / prescribed_s - 1.0));
         std::printf("%3d radios  %8.2f s  status %d  verified %d/%d (goal all)  wall / one %.4f "
@@ -156,6 +167,11 @@ int main() {
                     "(goal within 2%%)\n",
                     f.write_s.size(), prescribed_s, 100.0 * worst);
     }
+    const fleet_figures recorded = program_fleet(32, dir, image_path, dir + "/register.sqlite");
+    std::printf("%3d radios  %8.2f s  status %d  verified %d/%d, recorded in the register: "
+                "wall with / without %.4f (goal <= 1.01)\n",
+                recorded.radios, recorded.wall_s, recorded.status, recorded.verified,
+                recorded.radios, recorded.wall_s / without_register_s);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return 0;

@@ -241,7 +241,11 @@ void cli_example(CLI::App& sub, const std::string& example) {
     sub.footer((before.empty() ? "" : before + "\n\n") + "Example:\n  " + example);
 }
 
+std::string cli_typed_line;
+
 int cli_main(int argc, char** argv) {
+    cli_typed_line = "qor";
+    for (int i = 1; i < argc; ++i) cli_typed_line += std::string(" ") + argv[i];
     std::string word, option;
     scan_before_command(argc, argv, word, option);
     if (!option.empty() || (!word.empty() && !is_command(word))) {

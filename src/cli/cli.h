@@ -29,6 +29,10 @@ enum cli_status : int {
 // Runs the command line; returns the exit status.
 int cli_main(int argc, char** argv);
 
+// The command line as typed, "qor" and its words joined by spaces (set by
+// cli_main), for the shop register's jobs.
+extern std::string cli_typed_line;
+
 // What adds a command's options and arguments to sub and sets the callback
 // that runs it; the callback leaves its exit status in status.
 using command_setup = void(CLI::App& sub, int& status);

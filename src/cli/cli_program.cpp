@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "cli/cli_radio_options.h"
 #include "cli/radio_backup.h"
 #include "cli/radio_dry_run.h"
+#include "cli/radio_record.h"
 #include "cli/radio_session.h"
 #include "fleet/radio_fleet.h"
 #include "fleet/radio_signals.h"
@@ -32,6 +34,10 @@ struct program_options : radio_options {
     // --only: the units to program, each value a unit's name or names
     // separated by commas; empty for every unit of the file.
     std::vector<std::string> only;
+    std::string fleet;       // the units' fleet in the register; empty: the units file's name
+    bool resume = false;     // skip the units the register shows verified with their image
+    bool skip_same = false;  // read each radio first; one that holds the image is not written
+    const CLI::App* command = nullptr;
 };
 
 // Reads and checks every row against the template; every error told.
@@ -56,6 +62,66 @@ int choose_units(const program_options& r, const units_table& units,
     chosen = select_units(units, r.units_path, r.only, errors);
     for (const units_message& m : errors) cli_error(m.where, m.text);
     return errors.empty() ? cli_ok : cli_trouble;
+}
+
+// The fleet the units belong to: --fleet, else the units file's name
+// without its extension.
+std::string fleet_name(const program_options& r) {
+    if (!r.fleet.empty()) return r.fleet;
+    const std::string stem = std::filesystem::path(r.units_path).stem().string();
+    return stem.empty() ? r.units_path : stem;
+}
+
+// Whether the register shows the unit's radio holding image: its latest
+// operation that wrote or checked it (a read alone changes nothing) a
+// verify that found image there, or a read that found it already held.
+int unit_verified(shop_register& reg, const register_unit& unit, const std::string& sha256,
+                  bool& verified) {
+    verified = false;
+    history_filter f;
+    f.units = {unit.name};
+    f.fleet = unit.fleet;
+    std::string why;
+    const register_status st = reg.history(
+        f,
+        [&](const history_entry& e) {
+            const bool held = e.result == radio_result_name(radio_result::already_held);
+            if (!held && (e.phase == "backup" || e.phase == "read")) return true;
+            verified = (held || (e.phase == "verify" &&
+                                 e.result == radio_result_name(radio_result::verified))) &&
+                       e.image_sha256() == sha256;
+            return false;
+        },
+        why);
+    if (st == register_status::ok) return cli_ok;
+    cli_error(reg.name(), "cannot be read for --resume: " + why);
+    return cli_trouble;
+}
+
+// --resume: the chosen units the register shows verified with their own
+// image are taken out of chosen and listed.
+int resume_units(shop_register* reg, const units_table& units,
+                 const std::vector<register_unit>& known, const unsigned char* image,
+                 std::vector<std::size_t>& chosen) {
+    std::vector<std::size_t> left, skipped;
+    for (std::size_t u : chosen) {
+        bool verified = false;
+        if (reg) {
+            unsigned char own[e2_size];
+            unit_image(image, units.units[u], own);
+            if (unit_verified(*reg, known[u],
+                              register_sha256(own, e2_size), verified) != cli_ok)
+                return cli_trouble;
+        }
+        (verified ? skipped : left).push_back(u);
+    }
+    if (!skipped.empty()) {
+        std::string s;
+        for (std::size_t u : skipped) s += (s.empty() ? "" : ", ") + units.units[u].name;
+        cli_note("program", "--resume: verified already with this image, skipped: " + s);
+    }
+    chosen = left;
+    return cli_ok;
 }
 
 struct tally {
@@ -210,6 +276,26 @@ int run_program(const program_options& r) {
     if (with_units && load_units(r, image, units) != cli_ok) return cli_trouble;
     std::vector<std::size_t> chosen;
     if (with_units && choose_units(r, units, chosen) != cli_ok) return cli_trouble;
+    radio_recording recording;
+    if (recording.open(*r.command, r.dry_run) != cli_ok) return cli_trouble;
+    if (r.resume && !recording.reg() && !r.dry_run) {
+        cli_error("program", "--resume: asks the shop register, which --no-register turned off");
+        return cli_trouble;
+    }
+    std::vector<register_unit> known;
+    for (const radio_unit& u : units.units) {
+        unsigned char own[e2_size];
+        unit_image(image, u, own);
+        known.push_back({fleet_name(r), u.name, image_ltr_ids(own), u.serial});
+        recording.add_unit(known.back());
+    }
+    const std::size_t asked = chosen.size();
+    if (r.resume && resume_units(recording.reg(), units, known, image, chosen) != cli_ok)
+        return cli_trouble;
+    if (with_units && asked > 0 && chosen.empty()) {
+        cli_note("program", "--resume: every unit is verified already; nothing to program");
+        return cli_ok;
+    }
     if (open_session_files(files) != cli_ok) return cli_trouble;
 
     radio_cancel_guard guard;
@@ -226,10 +312,14 @@ int run_program(const program_options& r) {
         unit_image(image, u, ids);
         run.settings.fleet_units.push_back({u.name, image_ltr_ids(ids)});
     }
+    run.settings.skip_same = r.skip_same;
     if (r.dry_run) return run.dry_run();
     if (const int s = confirm_start("program", r.yes); s != cli_ok) return s;
     if (!r.backup_dir.empty() && make_backup_dir(r.backup_dir) != cli_ok) return cli_trouble;
+    if (recording.begin("program", image) != cli_ok) return cli_trouble;
+    recording.attach(run.settings);
     run.rounds();
+    const int recorded = recording.end();
 
     const int trace_status = save_trace(files);
     if (with_units)
@@ -239,7 +329,9 @@ int run_program(const program_options& r) {
     if (with_units && !run.pending.empty())
         cli_error("program", "units not programmed: " + unit_list(units, run.pending));
     if (radio_cancel_requested()) return radio_cancel_status();
-    if (trace_status != cli_ok || run.t.file_trouble || run.json != cli_ok) return cli_trouble;
+    if (trace_status != cli_ok || run.t.file_trouble || run.json != cli_ok ||
+        recorded != cli_ok)
+        return cli_trouble;
     // With units a radio that failed leaves its unit pending; a unit done
     // on a later round is done.
     if (with_units) return run.pending.empty() ? cli_ok : cli_negative;
@@ -250,6 +342,7 @@ int run_program(const program_options& r) {
 
 void setup_program_command(CLI::App& sub, int& status) {
     auto r = std::make_shared<program_options>();
+    r->command = &sub;
     add_file_and_ports(sub, r->file, "the data file to program ('-' standard input)", r->ports);
     CLI::Option* no_verify = sub.add_flag(
         "--no-verify", [r](std::int64_t) { r->verify = false; },
@@ -279,7 +372,7 @@ void setup_program_command(CLI::App& sub, int& status) {
         cli_names_file(
             sub.add_option(
                 "--units", r->units_path,
-                "CSV of unit,ltr_id[,chN_ltr_id...]: each radio gets the next unit's LTR "
+                "CSV of unit,ltr_id[,chN_ltr_id...][,serial]: each radio gets the next unit's LTR "
                 "IDs, a round of ports at a time (with --yes: one round, then the units left are "
                 "listed)"))
             ->type_name("UNITS.csv");
@@ -289,6 +382,18 @@ void setup_program_command(CLI::App& sub, int& status) {
         ->type_name("UNIT[,UNIT...]")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->needs(units);
+    sub.add_option("--fleet", r->fleet,
+                   "the fleet (or customer) the units belong to in the shop register (default: "
+                   "the units file's name without its extension)")
+        ->type_name("NAME")
+        ->needs(units);
+    sub.add_flag("--resume", r->resume,
+                 "skip (and list) the units the shop register shows verified with this file "
+                 "and their own IDs; program the others")
+        ->needs(units);
+    sub.add_flag("--skip-same", r->skip_same,
+                 "read each radio first (the --backup read, with --backup); one that already "
+                 "holds the image's bytes is not written: result \"already held\"");
     sub.footer(radio_footer(
         "Exit status: 0 every radio verified (or written, with --no-verify; with --units, "
         "every unit, though some took a second round), 1 a radio failed or units remain (a "

@@ -27,6 +27,13 @@ const char* const unplugged_note =
 constexpr int radio_pace_ms = 30;
 constexpr int slowest_pace_ms = 1000;
 
+// The shop register's part in every radio command.
+const char* const register_note =
+    " Each radio's phases are recorded in the shop register (--register FILE; --no-register "
+    "records nothing, and so does --dry-run): a register that cannot be used is refused (2) "
+    "before any port opens, and one that missed an operation mid-run makes the status 2 "
+    "(the radios go on, the log keeps every line).";
+
 }  // namespace
 
 CLI::Option* add_port_option(CLI::App& sub, std::vector<std::string>& ports, const char* help) {
@@ -66,7 +73,7 @@ void add_radio_options(CLI::App& sub, radio_options& o) {
 }
 
 std::string radio_footer(const std::string& statuses) {
-    return statuses + unplugged_note + dry_run_note + signals_note;
+    return statuses + unplugged_note + dry_run_note + register_note + signals_note;
 }
 
 int check_pace(const std::string& command, int pace_ms, bool force) {

@@ -15,6 +15,7 @@
 namespace {
 
 struct read_options : radio_options {
+    const CLI::App* command = nullptr;
     std::string output;
 };
 
@@ -35,6 +36,8 @@ int run_read(const read_options& r) {
     cli_output output("-o", r.output, "the image");
     session_files files;
     if (check_session_files(r, ports, {}, &output, "", files) != cli_ok) return cli_trouble;
+    radio_recording recording;
+    if (recording.open(*r.command, r.dry_run) != cli_ok) return cli_trouble;
     if (open_session_files(files) != cli_ok) return cli_trouble;
 
     radio_cancel_guard guard;
@@ -44,13 +47,14 @@ int run_read(const read_options& r) {
         return output.write(std::string(reinterpret_cast<const char*>(image), e2_size), thing, why);
     };
     std::vector<fleet_job> jobs{{0, "", nullptr, 0}};
-    return run_one_round("read", r, ports, jobs, s, files);
+    return run_one_round("read", r, ports, jobs, s, files, recording, nullptr);
 }
 
 }  // namespace
 
 void setup_read_command(CLI::App& sub, int& status) {
     auto r = std::make_shared<read_options>();
+    r->command = &sub;
     add_port_option(sub, r->ports,
                     "the port: COM1 to COM4, a device path, or a device in this directory");
     cli_names_file(sub.add_option("-o,--output", r->output,

@@ -14,6 +14,7 @@
 namespace {
 
 struct verify_options : radio_options {
+    const CLI::App* command = nullptr;
     std::string file;
 };
 
@@ -27,6 +28,8 @@ int run_verify(const verify_options& r) {
         return cli_trouble;
     unsigned char image[e2_size];
     if (load_radio_image(r.file, image) != cli_ok) return cli_trouble;
+    radio_recording recording;
+    if (recording.open(*r.command, r.dry_run) != cli_ok) return cli_trouble;
     if (open_session_files(files) != cli_ok) return cli_trouble;
 
     radio_cancel_guard guard;
@@ -35,13 +38,14 @@ int run_verify(const verify_options& r) {
     std::vector<fleet_job> jobs;
     for (std::size_t i = 0; i < ports.size(); ++i)
         jobs.push_back({static_cast<int>(i), "", image, link_image_length(image)});
-    return run_one_round("verify", r, ports, jobs, s, files);
+    return run_one_round("verify", r, ports, jobs, s, files, recording, image);
 }
 
 }  // namespace
 
 void setup_verify_command(CLI::App& sub, int& status) {
     auto r = std::make_shared<verify_options>();
+    r->command = &sub;
     add_file_and_ports(sub, r->file, "the data file to compare with ('-' standard input)",
                        r->ports);
     add_radio_options(sub, *r);

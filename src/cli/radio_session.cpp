@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 #include "cli/cli.h"
@@ -219,10 +220,15 @@ int load_radio_image(const std::string& path, unsigned char (&image)[e2_size]) {
 
 int run_one_round(const std::string& command, const radio_options& r,
                   const std::vector<fleet_port>& ports, const std::vector<fleet_job>& jobs,
-                  const fleet_settings& settings, session_files& files) {
+                  fleet_settings settings, session_files& files, radio_recording& recording,
+                  const unsigned char* template_image) {
     if (r.dry_run) return dry_run_round(ports, jobs, settings);
     if (const int status = confirm_start(command, r.yes); status != cli_ok) return status;
+    if (recording.begin(command, template_image) != cli_ok) return cli_trouble;
+    recording.attach(settings);
     const std::vector<fleet_outcome> outcomes = run_fleet_round(ports, jobs, settings);
+    const int recorded = recording.end();
     const int json = write_json_lines(r.json, outcomes);
-    return with_json_lines(round_status(outcomes, files), json);
+    const int status = with_json_lines(round_status(outcomes, files), json);
+    return status == cli_ok || status == cli_negative ? std::max(status, recorded) : status;
 }

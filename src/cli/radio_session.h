@@ -9,6 +9,7 @@
 
 #include "cli/cli_io.h"
 #include "cli/cli_radio_options.h"
+#include "cli/radio_record.h"
 #include "fleet/radio_fleet.h"
 #include "fleet/radio_log.h"
 #include "fleet/radio_progress.h"
@@ -79,13 +80,16 @@ fleet_settings session_settings(const std::string& command, const std::string& f
 int save_trace(session_files& files);
 
 // A command of one round (verify, read) from its checked and opened files
-// on: the dry run of the round, or the prompt, the round, each radio's
-// --json line and the trace. The status: the cancel status, cli_trouble
-// when a file went wrong, cli_negative when a radio failed, otherwise
-// cli_ok (a dry run's and the prompt's own).
+// and its opened register on: the dry run of the round, or the prompt, the
+// job begun in the register, the round (each phase recorded), each radio's
+// --json line, the trace and the job ended. The status: the cancel status,
+// cli_trouble when a file or the register went wrong, cli_negative when a
+// radio failed, otherwise cli_ok (a dry run's and the prompt's own).
+// template_image is the image compared with, null for a read.
 int run_one_round(const std::string& command, const radio_options& r,
                   const std::vector<fleet_port>& ports, const std::vector<fleet_job>& jobs,
-                  const fleet_settings& settings, session_files& files);
+                  fleet_settings settings, session_files& files, radio_recording& recording,
+                  const unsigned char* template_image);
 
 // Reads the data file a radio command sends or compares with: exactly 2048
 // bytes the radio can take. Only the bytes are wanted, so nothing is

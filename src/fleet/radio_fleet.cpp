@@ -112,8 +112,10 @@ class radio_run {
     link_outcome timed_read(link_transport& wire, unsigned char (&image)[e2_size], radio_phase phase,
                             double& seconds);
     bool read_result(const link_outcome& o, radio_phase phase, const std::string& after);
-    bool backup(link_transport& wire);
     bool own_image_fits(const unsigned char* held);
+    void ended(radio_phase p, const unsigned char* before, const unsigned char* after,
+               radio_result r, double seconds, int address = -1);
+    bool read_first(link_transport& wire);
     bool write(link_transport& wire);
     bool verify(link_transport& wire);
     bool read(link_transport& wire);
@@ -136,6 +138,10 @@ class radio_run {
     std::string by_path_;  // the adapter's /dev/serial/by-path name, when it has one
     verify_gate* gate_;     // null: the read-back follows the write at once
     bool gate_passed_ = false;
+    unsigned char held_[e2_size] = {};  // what the read before the write found
+    bool held_known_ = false;
+    bool already_held_ = false;  // it held the image, so it was not written
+    bool any_phase_ = false;     // a phase began
 };
 
 // "COM3 (/dev/ttyUSB0): the device went away (cable unplugged?)", what
@@ -160,6 +166,7 @@ link_options radio_run::options(radio_phase phase) {
             s_.trace->event(port_.name, e, value, trace_clock_us());
         };
     progress_.begin_phase(row_, phase);
+    any_phase_ = true;
     note(radio_phase_name(phase));
     return o;
 }
@@ -228,21 +235,48 @@ bool radio_run::read_result(const link_outcome& o, radio_phase p, const std::str
     return false;
 }
 
-bool radio_run::backup(link_transport& wire) {
-    unsigned char old[e2_size];
-    const link_outcome o = timed_read(wire, old, radio_phase::backup, entry_.backup_s);
-    if (!read_result(o, radio_phase::backup, "; the radio was not written")) return false;
-    out_.held.assign(old, old + e2_size);
-    if (s_.backup_dir.empty()) return own_image_fits(old);
-    std::lock_guard<std::mutex> l(backup_mutex);
-    const std::string name = backup_name(s_.backup_dir, local_stamp(), port_.name, job_.unit);
-    std::string why;
-    if (!save_backup(name, old, why)) {
-        fail(radio_result::not_saved, "backup", "backup: " + why + "; the radio was not written");
+void radio_run::ended(radio_phase p, const unsigned char* before, const unsigned char* after,
+                      radio_result r, double seconds, int address) {
+    if (s_.phase_ended) s_.phase_ended({port_, job_, p, before, after, r, seconds, address});
+}
+
+// The read before the write: the backup, kept in its file, or (to
+// restore, or with skip_same alone) a read; its image must be one this
+// file is for; with skip_same a radio that holds the image's
+// bytes already is done.
+bool radio_run::read_first(link_transport& wire) {
+    const bool keep = !s_.backup_dir.empty();
+    const radio_phase p = keep || s_.read_first ? radio_phase::backup : radio_phase::read;
+    double seconds = 0;
+    const link_outcome o = timed_read(wire, held_, p, seconds);
+    if (p == radio_phase::backup) entry_.backup_s = seconds;
+    if (!read_result(o, p, "; the radio was not written")) {
+        ended(p, nullptr, nullptr, out_.result, seconds);
         return false;
     }
-    entry_.backup = name;
-    return own_image_fits(old);
+    held_known_ = true;
+    out_.held.assign(held_, held_ + e2_size);
+    if (keep) {
+        std::lock_guard<std::mutex> l(backup_mutex);
+        const std::string name = backup_name(s_.backup_dir, local_stamp(), port_.name, job_.unit);
+        std::string why;
+        if (!save_backup(name, held_, why)) {
+            fail(radio_result::not_saved, "backup",
+                 "backup: " + why + "; the radio was not written");
+            ended(p, held_, held_, radio_result::not_saved, seconds);
+            return false;
+        }
+        entry_.backup = name;
+    }
+    if (!own_image_fits(held_)) {
+        ended(p, held_, held_, out_.result, seconds);
+        return false;
+    }
+    already_held_ =
+        s_.skip_same && compare_images(job_.image, held_, job_.length, 0).differing_bytes == 0;
+    ended(p, held_, held_, already_held_ ? radio_result::already_held : radio_result::read_done,
+          seconds);
+    return true;
 }
 
 // Whether the radio read first may be written: its own image must be one
@@ -267,16 +301,22 @@ bool radio_run::write(link_transport& wire) {
     const link_outcome o = link_write(wire, job_.image, job_.length, options(radio_phase::write));
     entry_.write_s = seconds_since(t0);
     entry_.bytes_sent = o.bytes;
-    if (o.result == link_result::done) return true;
+    const unsigned char* before = held_known_ ? held_ : nullptr;
+    if (o.result == link_result::done) {
+        ended(radio_phase::write, before, job_.image, radio_result::written, entry_.write_s);
+        return true;
+    }
     const std::string how_far = text_format(
         "after %d of %d bytes; the radio is not completely programmed", o.bytes, job_.length);
     if (o.result == link_result::unplugged) {
         fail(radio_result::unplugged, "write", went_away("in the write " + how_far));
+        ended(radio_phase::write, before, nullptr, out_.result, entry_.write_s);
         return false;
     }
     const bool cancelled = o.result == link_result::cancelled;
     fail(cancelled ? radio_result::cancelled : radio_result::line_lost, "write",
          std::string(cancelled ? "write: cancelled " : "write: the line failed ") + how_far);
+    ended(radio_phase::write, before, nullptr, out_.result, entry_.write_s);
     return false;
 }
 
@@ -296,8 +336,10 @@ bool radio_run::pass_gate(bool written) {
     if (!gate_ || gate_passed_) return written;
     gate_passed_ = true;
     if (gate_->arrive(written)) return true;
-    if (written && !radio_cancel_requested())
+    if (written && !radio_cancel_requested()) {
         not_verified("not started (nobody said the radios were in programming mode again)");
+        ended(radio_phase::verify, nullptr, nullptr, out_.result, 0);
+    }
     return false;
 }
 
@@ -307,10 +349,17 @@ bool radio_run::verify(link_transport& wire) {
     if (o.result == link_result::no_answer && s_.write) {
         not_verified("no answer from the radio after the write (some radios leave programming "
                      "mode after it)");
+        ended(radio_phase::verify, nullptr, nullptr, out_.result, entry_.verify_s);
         return false;
     }
-    if (!read_result(o, radio_phase::verify, "")) return false;
+    if (!read_result(o, radio_phase::verify, "")) {
+        ended(radio_phase::verify, nullptr, nullptr, out_.result, entry_.verify_s);
+        return false;
+    }
     const verify_report r = compare_images(job_.image, got, job_.length, mismatch_lines);
+    ended(radio_phase::verify, nullptr, got,
+          r.differing_bytes == 0 ? radio_result::verified : radio_result::verify_mismatch,
+          entry_.verify_s, r.differing_bytes == 0 ? -1 : r.first_address);
     if (r.differing_bytes == 0) return true;
     entry_.mismatch_address = r.first_address;
     fail(radio_result::verify_mismatch, "verify",
@@ -327,7 +376,10 @@ bool radio_run::read(link_transport& wire) {
     unsigned char image[e2_size];
     double seconds = 0;
     const link_outcome o = timed_read(wire, image, radio_phase::read, seconds);
-    if (!read_result(o, radio_phase::read, "")) return false;
+    if (!read_result(o, radio_phase::read, "")) {
+        ended(radio_phase::read, nullptr, nullptr, out_.result, seconds);
+        return false;
+    }
     entry_.sha256 = sha256_hex(image, e2_size);
     // Refused as every command refuses a data file, so what is written
     // here loads anywhere.
@@ -337,18 +389,25 @@ bool radio_run::read(link_transport& wire) {
         for (const std::string& r : refusals) why += (why.empty() ? "" : "; ") + r;
         fail(radio_result::refused, "read",
              "the radio's image is not one this program reads: " + why + "; nothing was written");
+        ended(radio_phase::read, nullptr, image, out_.result, seconds);
         return false;
     }
     std::string thing, why;
     if (!s_.write_image || !s_.write_image(image, thing, why)) {
         fail(radio_result::not_saved, "read", thing.empty() ? why : thing + ": " + why);
+        ended(radio_phase::read, nullptr, image, out_.result, seconds);
         return false;
     }
+    ended(radio_phase::read, nullptr, image, radio_result::read_done, seconds);
     return true;
 }
 
 void radio_run::finish() {
     entry_.duration_s = seconds_since(start_us_);
+    // A radio that ended before its first phase (its port not opened, a
+    // cancel) is recorded as that phase's end.
+    if (const std::vector<radio_phase> phases = fleet_phases(s_); !any_phase_ && !phases.empty())
+        ended(phases.front(), nullptr, nullptr, out_.result, 0);
     const bool ok = fleet_success(out_.result);
     note(std::string("result: ") + radio_result_name(out_.result));
     std::string shown = radio_result_name(out_.result);
@@ -400,15 +459,17 @@ void radio_run::run() {
     if (s_.read) {
         ok = read(wire);
     } else {
-        if (ok && (!s_.backup_dir.empty() || s_.read_first)) ok = backup(wire);
-        if (ok && s_.write) ok = write(wire);
-        if (ok && s_.verify) ok = pass_gate(true) && verify(wire);
+        if (ok && (!s_.backup_dir.empty() || s_.read_first || s_.skip_same))
+            ok = read_first(wire);
+        if (ok && !already_held_ && s_.write) ok = write(wire);
+        if (ok && !already_held_ && s_.verify) ok = pass_gate(true) && verify(wire);
     }
     serial_close(port);
     if (ok) {
-        out_.result = s_.read     ? radio_result::read_done
-                      : s_.verify ? radio_result::verified
-                                  : radio_result::written;
+        out_.result = s_.read          ? radio_result::read_done
+                      : already_held_  ? radio_result::already_held
+                      : s_.verify      ? radio_result::verified
+                                       : radio_result::written;
         entry_.result = out_.result;
     }
     finish();
@@ -439,7 +500,10 @@ std::string reduced_port(const std::string& port) {
 std::vector<radio_phase> fleet_phases(const fleet_settings& s) {
     if (s.read) return {radio_phase::read};
     std::vector<radio_phase> phases;
-    if (!s.backup_dir.empty() || s.read_first) phases.push_back(radio_phase::backup);
+    if (!s.backup_dir.empty() || s.read_first)
+        phases.push_back(radio_phase::backup);
+    else if (s.skip_same)
+        phases.push_back(radio_phase::read);
     if (s.write) phases.push_back(radio_phase::write);
     if (s.verify) phases.push_back(radio_phase::verify);
     return phases;
@@ -447,7 +511,7 @@ std::vector<radio_phase> fleet_phases(const fleet_settings& s) {
 
 bool fleet_success(radio_result r) {
     return r == radio_result::verified || r == radio_result::written ||
-           r == radio_result::read_done;
+           r == radio_result::read_done || r == radio_result::already_held;
 }
 
 bool fleet_file_trouble(const fleet_outcome& o) {

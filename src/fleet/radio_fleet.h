@@ -29,6 +29,22 @@ struct fleet_job {
     int length = 0;                        // the bytes of it a write sends
 };
 
+// One phase of one radio as it ended, for a record kept besides the log:
+// what the radio held before it and after it (each 2048 bytes, or null
+// when not known), the phase's own result (a phase that went well: read,
+// written, verified or already held), its time and the first differing
+// address of a mismatch (-1 none).
+struct fleet_phase_end {
+    const fleet_port& port;
+    const fleet_job& job;
+    radio_phase phase;
+    const unsigned char* before;
+    const unsigned char* after;
+    radio_result result;
+    double seconds;
+    int address;
+};
+
 // What every radio of a round does, and where it reports.
 struct fleet_settings {
     std::string command = "program";  // program, verify or read, for the log
@@ -47,6 +63,9 @@ struct fleet_settings {
     bool write = true;
     bool verify = true;  // read back and compare (for the verify command: only this)
     bool read = false;   // the read command: only a read, its image written to output
+    // Read each radio first (the backup's read, when there is one); a radio
+    // that holds the image's bytes already is not written.
+    bool skip_same = false;
     // The read's data file, checked and made ready by the caller: writes the
     // radio's 2048 bytes; false, with the file's name (thing, may be empty)
     // and the reason, when they could not be written.
@@ -64,6 +83,10 @@ struct fleet_settings {
     radio_log* log = nullptr;      // may be null
     radio_trace* trace = nullptr;  // may be null
     radio_progress::mode progress = radio_progress::mode::plain;
+    // Called from the port's thread as each phase of its radio ends (and
+    // once, for the first phase, when the radio ended before any began);
+    // may be empty.
+    std::function<void(const fleet_phase_end&)> phase_ended;
 };
 
 struct fleet_outcome {

@@ -34,6 +34,7 @@ constexpr result_name result_names[] = {
     {radio_result::not_available, "port not available"},
     {radio_result::refused, "image refused"},
     {radio_result::not_saved, "not saved"},
+    {radio_result::already_held, "already held"},
 };
 
 // Seconds to the millisecond, so the line stays short and exact.

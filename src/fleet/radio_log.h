@@ -22,6 +22,7 @@ enum class radio_result {
     not_available,    // the port could not be opened
     refused,          // the radio's image is one the reader refuses
     not_saved,        // the backup or the read's output could not be written
+    already_held,     // read first, it held the image already, so it was not written
 };
 
 // The log's word for a result.

@@ -84,6 +84,7 @@ bool has_control_character(const std::string& s) {
 struct header_columns {
     int unit = -1;
     int ltr_id = -1;
+    int serial = -1;
     std::vector<int> channel;  // per column: its override channel, or 0
 };
 
@@ -105,14 +106,16 @@ bool read_header(const std::string& name, const csv_record& row, header_columns&
             h.unit = static_cast<int>(i);
         } else if (col == "ltr_id") {
             h.ltr_id = static_cast<int>(i);
+        } else if (col == "serial") {
+            h.serial = static_cast<int>(i);
         } else if (int ch = override_channel(col)) {
             h.channel[i] = ch;
             table.override_channels.push_back(ch);
         } else {
             report.error(name, row.line, at,
                          "unknown column " + plan_quoted(written) +
-                             " (the columns are unit, ltr_id and chN_ltr_id for channel N, 1 to "
-                             "50)");
+                             " (the columns are unit, ltr_id, serial and chN_ltr_id for channel "
+                             "N, 1 to 50)");
         }
     }
     if (h.unit < 0 || h.ltr_id < 0)
@@ -145,6 +148,13 @@ void read_unit(const std::string& name, const csv_record& row, const header_colu
             name, row.line, unit_at,
             "unit " + plan_quoted(u.name) + " is also on line " + std::to_string(seen->second));
         good = false;
+    }
+    if (h.serial >= 0) {
+        u.serial = row.fields[static_cast<std::size_t>(h.serial)].text;
+        if (has_control_character(u.serial)) {
+            report.error(name, row.line, h.serial + 1, "serial: holds a control character");
+            good = false;
+        }
     }
     for (std::size_t i = 0; i < row.fields.size(); ++i) {
         const int col = static_cast<int>(i);

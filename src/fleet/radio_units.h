@@ -1,6 +1,8 @@
 // A fleet's units: one template image, and for each radio its own LTR IDs.
 // The units file is CSV with a header row: `unit,ltr_id`, and optionally
-// `chN_ltr_id` columns that give channel N an ID of its own. It is read as
+// `chN_ltr_id` columns that give channel N an ID of its own and a `serial`
+// column, the radio's serial number as typed or scanned (kept in the shop
+// register, never written to the radio). It is read as
 // a plan's CSV is (rows of nothing but empty fields left out, a file that
 // is no CSV text told in the same words). Every value is checked as the
 // LTR channel form checks an ID (up to three digits, 0 to 249), every row
@@ -16,6 +18,7 @@
 
 struct radio_unit {
     std::string name;  // the unit column, as written
+    std::string serial;  // the serial column, as written; empty when none
     int line = 0;      // where its row starts in the file
     int ltr_id = 0;    // for every trunked channel without an override
     // The override of channel 1..50, or -1 for the unit's ltr_id.

@@ -300,8 +300,11 @@ TEST_F(radio_commands, ALogThatCannotTakeTheLineIsLeftWhole) {
     dir.write("fleet.log", old_lines);
     start_as how;
     how.file_size_limit = static_cast<long>(old_lines.size()) + 40;
-    const finished f =
-        run({"verify", "fleet.rad", "-p", radio.path(), "--yes", "--log", "fleet.log"}, how);
+    // The register, which the limit would refuse before any port opens, is
+    // left out: this is the log's fault alone.
+    const finished f = run({"--no-register", "verify", "fleet.rad", "-p", radio.path(), "--yes",
+                            "--log", "fleet.log"},
+                           how);
     EXPECT_EQ(f.status, 2);
     EXPECT_NE(f.err.find("qor: fleet.log: cannot append to the log: File too large"),
               std::string::npos)

@@ -1,6 +1,6 @@
 # Shared by the scripts that install into a staging directory: fail, the
 # staging directory $STAGE (named after the script, given as $1) with the
-# lock directory of the serial ports in it, and the removal at the end of
+# lock directory of the serial ports and the shop register in it, and the removal at the end of
 # the records its installations leave in $BUILD, while the records of any
 # other installation stay.
 fail() {
@@ -12,6 +12,8 @@ STAGE=$(mktemp -d "${TMPDIR:-/tmp}/qor-$1-e2e.XXXXXX") || fail "no temporary dir
 # The serial ports' lock directory of this script alone.
 export QOR_LOCK_DIR=$STAGE/locks
 mkdir "$QOR_LOCK_DIR"
+# The shop register the radio commands record into, of this script alone.
+export QOR_REGISTER=$STAGE/register.sqlite
 forget_installs() {
     local record=$BUILD/install_record_Unspecified.txt first
     if [ -f "$record" ] && IFS= read -r first <"$record" && [[ $first == "DESTDIR=$STAGE/"* ]]; then

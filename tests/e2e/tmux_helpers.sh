@@ -1,12 +1,15 @@
 # Shared helpers for the end-to-end scripts: a private tmux server, waiting
 # for text on the pane, reading a cell range. The scratch directory $E2E_DIR
-# holds the lock directory of the serial ports ($E2E_DIR/locks), so that
-# scripts running side by side never share lock files, nor use the machine's.
+# holds the lock directory of the serial ports ($E2E_DIR/locks) and the
+# shop register, so that scripts running side by side never share lock files
+# or a register, nor use the machine's.
 set -u
 E2E_SOCKET="qor-e2e-$$"
 E2E_SERVERS=0
 E2E_DIR=$(mktemp -d)
 export QOR_LOCK_DIR=$E2E_DIR/locks
+# The radio commands record into a register of the script's own.
+export QOR_REGISTER=$E2E_DIR/register.sqlite
 mkdir "$QOR_LOCK_DIR"
 trap 'tmux -L "$E2E_SOCKET" kill-server 2>/dev/null; rm -rf "$E2E_DIR"' EXIT
 

@@ -73,6 +73,28 @@ TEST(RadioUnits, EveryBadValueIsToldWithItsPlace) {
     EXPECT_TRUE(t.units.empty());
 }
 
+// The serial column, in any place and any case, is each radio's serial
+// number as written (empty for a radio without one); it changes no ID. One
+// with a control character is refused, as a unit's name is, and so is the
+// column twice.
+TEST(RadioUnits, TheSerialColumnIsKeptAsWritten) {
+    const units_table t =
+        parse_units("u.csv", "Serial,unit,ltr_id\n\" SN 0042 \",van 1,101\n,van 2,102\n");
+    ASSERT_TRUE(t.errors.empty()) << error_lines(t)[0];
+    ASSERT_EQ(t.units.size(), 2u);
+    EXPECT_EQ(t.units[0].serial, " SN 0042 ");
+    EXPECT_EQ(t.units[0].ltr_id, 101);
+    EXPECT_EQ(t.units[1].serial, "");
+    EXPECT_EQ(t.units[1].name, "van 2");
+
+    const units_table bad = parse_units("u.csv", "unit,ltr_id,serial\nvan,1,SN\x1b[2J\n");
+    EXPECT_EQ(error_lines(bad),
+              std::vector<std::string>{"u.csv:2:3: serial: holds a control character"});
+    const units_table twice = parse_units("u.csv", "unit,serial,ltr_id,serial\nvan,a,1,b\n");
+    ASSERT_FALSE(twice.errors.empty());
+    EXPECT_EQ(error_lines(twice)[0], "u.csv:1:4: column \"serial\" is there twice");
+}
+
 TEST(RadioUnits, HeaderMistakesAreRefused) {
     struct header_case {
         const char* text;
@@ -120,12 +142,12 @@ TEST(RadioUnits, FilesThatAreNoCsvAreToldInTheirOwnWords) {
          {"u.csv:3:2: ltr_id \"250\": outside 0 to 249"}},
         {"a header with control characters",
          "unit,ltr_id,\x1b]0;owned\x07\n1,2,3\n",
-         {"u.csv:1:3: unknown column \"\\x1B]0;owned\\x07\" (the columns are unit, ltr_id and "
-          "chN_ltr_id for channel N, 1 to 50)"}},
+         {"u.csv:1:3: unknown column \"\\x1B]0;owned\\x07\" (the columns are unit, ltr_id, "
+          "serial and chN_ltr_id for channel N, 1 to 50)"}},
         {"a header named as written",
          "Unit,LTR_ID,Colour,LTR_id\n1,2,3,4\n",
-         {"u.csv:1:3: unknown column \"Colour\" (the columns are unit, ltr_id and chN_ltr_id for "
-          "channel N, 1 to 50)",
+         {"u.csv:1:3: unknown column \"Colour\" (the columns are unit, ltr_id, serial and "
+          "chN_ltr_id for channel N, 1 to 50)",
           "u.csv:1:4: column \"LTR_id\" is there twice"}},
         {"a value with control characters",
          "unit,ltr_id\n1,\x1b[2J\n",
