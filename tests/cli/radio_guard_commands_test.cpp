@@ -220,7 +220,9 @@ TEST_F(restore_command, ByDefaultTheImageBeforeTheLatest) {
     const std::vector<history_entry> h = history_of_unit();
     ASSERT_EQ(h.size(), 7u);
     const std::vector<std::tuple<std::string, std::string, std::string, std::string>> want = {
-        {"verify", "verified", sha(b), sha(b)},
+        // The read back, as every radio command records it: what it read,
+        // with no image before.
+        {"verify", "verified", "", sha(b)},
         {"write", "written", sha(c), sha(b)},
         {"backup", "read", sha(c), sha(c)},
     };
@@ -235,10 +237,9 @@ TEST_F(restore_command, ByDefaultTheImageBeforeTheLatest) {
     EXPECT_EQ(register_fixture::sql_number(
                   file(),
                   "SELECT count(*) FROM jobs WHERE command = 'restore' AND ended_ms > 0"
-                  " AND command_line LIKE 'qor restore CAB-7 --port % --yes --pace 1 --force'"
-                  " AND "
-                  "template_sha256 = '" +
-                      sha(b) + "'"),
+                  " AND command_line = 'qor --register " +
+                      file() + " restore CAB-7 -p " + r1.path() +
+                      " --yes --pace 1 --force' AND template_sha256 = '" + sha(b) + "'"),
               1);
 
     const qor_run back = restore({"CAB-7", "-p", r1.path(), "--yes"});
