@@ -124,6 +124,24 @@ int resume_units(shop_register* reg, const units_table& units,
     return cli_ok;
 }
 
+// The units of fleet that the register knows and units does not, added
+// to settings' fleet units. cli_ok, or cli_trouble told.
+int add_register_units(shop_register& reg, const std::string& fleet, const units_table& units,
+                       fleet_settings& settings) {
+    std::vector<register_unit> known;
+    std::string why;
+    if (reg.fleet_units(fleet, known, why) != register_status::ok) {
+        cli_error(reg.name(), "cannot be read: " + why);
+        return cli_trouble;
+    }
+    for (const register_unit& k : known) {
+        bool in_file = false;
+        for (const radio_unit& u : units.units) in_file = in_file || u.name == k.name;
+        if (!in_file) settings.fleet_units.push_back({k.name, k.ltr_ids});
+    }
+    return cli_ok;
+}
+
 struct tally {
     std::map<std::string, int> results;  // result name: radios
     int attempts = 0;
@@ -312,6 +330,12 @@ int run_program(const program_options& r) {
         unit_image(image, u, ids);
         run.settings.fleet_units.push_back({u.name, image_ltr_ids(ids)});
     }
+    // The register's other units of this fleet, so that a radio that
+    // holds the IDs of one this file leaves out is named too; the file's
+    // own rows stand for a unit in both.
+    if (with_units && recording.reg() &&
+        add_register_units(*recording.reg(), fleet_name(r), units, run.settings) != cli_ok)
+        return cli_trouble;
     run.settings.skip_same = r.skip_same;
     if (r.dry_run) return run.dry_run();
     if (const int s = confirm_start("program", r.yes); s != cli_ok) return s;

@@ -14,6 +14,7 @@
 #include "cli/cli_json.h"
 #include "cli/cli_radio_options.h"
 #include "cli/radio_dry_run.h"
+#include "cli/radio_record.h"
 #include "cli/radio_session.h"
 #include "files/data_file_check.h"
 #include "fleet/radio_fleet.h"
@@ -164,63 +165,6 @@ int find_restore(const restore_options& o, restore_choice& choice,
     return refused ? cli_trouble : cli_ok;
 }
 
-// The words the command was given, as the parser took them.
-std::string command_line(const CLI::App& sub) {
-    std::string line = "qor " + sub.get_name();
-    for (const CLI::Option* opt : sub.get_options()) {
-        if (opt->count() == 0) continue;
-        const std::string name = opt->get_name();
-        const bool positional = !opt->nonpositional();
-        if (opt->get_expected_min() == 0) {
-            line += " " + name;
-            continue;
-        }
-        for (const std::string& value : opt->results())
-            line += positional ? " " + value : " " + name + " " + value;
-    }
-    return line;
-}
-
-// The radio's phases, into the register as they went: the read first, the
-// write and the read back, each with what the radio held before and after
-// it when known. The number that could not be recorded.
-int record_outcome(shop_register& reg, std::int64_t job, std::int64_t start_ms,
-                   const fleet_port& port, const register_unit& unit, const unsigned char* image,
-                   const fleet_outcome& o) {
-    const radio_log_entry& e = o.entry;
-    const unsigned char* held = o.held.empty() ? nullptr : o.held.data();
-    const std::string failed = radio_result_name(o.result);
-    int missed = 0;
-    std::int64_t at = start_ms;
-    // Each phase that ran, with its own result word or, where the radio's
-    // run ended, the run's; false when the next phase did not run.
-    auto record = [&](const char* phase, double seconds, const unsigned char* before,
-                      const unsigned char* after, const std::string& done) {
-        if (seconds < 0) return false;
-        register_operation op;
-        op.job = job;
-        op.time_ms = at;
-        op.port = port.name;
-        op.device = port.device;
-        op.unit = unit;
-        op.phase = phase;
-        const bool ended_here = e.phase == phase;
-        op.before = before;
-        op.after = ended_here ? nullptr : after;
-        op.result = ended_here ? failed : done;
-        op.duration_s = seconds;
-        if (ended_here) op.address = e.mismatch_address;
-        std::string why;
-        if (reg.record(op, why) != register_status::ok) ++missed;
-        at += static_cast<std::int64_t>(seconds * 1000);
-        return !ended_here;
-    };
-    if (record("backup", e.backup_s, held, held, "read") &&
-        record("write", e.write_s, held, image, "written"))
-        record("verify", e.verify_s, image, image, "verified");
-    return missed;
-}
-
 int run_restore(const restore_options& o) {
     if (check_json_output("restore", o) != cli_ok) return cli_trouble;
     if (check_pace("restore", o.pace_ms, o.force) != cli_ok) return cli_trouble;
@@ -233,6 +177,9 @@ int run_restore(const restore_options& o) {
     restore_choice choice;
     unsigned char image[e2_size];
     if (find_restore(o, choice, image) != cli_ok) return cli_trouble;
+    // The record register, before any port opens (a dry run only reads).
+    radio_recording recording;
+    if (recording.open(*o.command, o.dry_run) != cli_ok) return cli_trouble;
     session_files files;
     if (check_session_files(o, ports, {}, nullptr, "", files) != cli_ok) return cli_trouble;
     if (open_session_files(files) != cli_ok) return cli_trouble;
@@ -246,35 +193,10 @@ int run_restore(const restore_options& o) {
     s.read_first = true;
     s.force = o.force;
     s.pace_ms = o.pace_ms;
+    // The unit keeps its IDs as the restored image has them.
+    recording.add_unit({choice.fleet, o.unit, image_ltr_ids(image), ""});
     const std::vector<fleet_job> jobs{{0, o.unit, image, link_image_length(image)}};
-    if (o.dry_run) return dry_run_round(ports, jobs, s);
-    std::unique_ptr<shop_register> reg;
-    if (cli_open_register(*o.command, register_access::record, reg) != cli_ok) return cli_trouble;
-    if (const int status = confirm_start("restore", o.yes); status != cli_ok) return status;
-    register_job_start start;
-    start.command = "restore";
-    start.command_line = command_line(*o.command);
-    start.template_image = image;
-    std::int64_t job = 0;
-    std::string why;
-    if (reg->begin_job(start, job, why) != register_status::ok) {
-        cli_error(reg->name(), "cannot record the job: " + why + "; no port was opened");
-        return cli_trouble;
-    }
-    const std::int64_t start_ms = register_now_ms();
-    const std::vector<fleet_outcome> outcomes = run_fleet_round(ports, jobs, s);
-    const register_unit unit{choice.fleet, o.unit, image_ltr_ids(image), ""};
-    int missed = record_outcome(*reg, job, start_ms, ports[0], unit, image, outcomes[0]);
-    if (reg->end_job(job, why) != register_status::ok) ++missed;
-    const int json = write_json_lines(o.json, outcomes);
-    const int trace = save_trace(files);
-    if (missed > 0)
-        cli_error(reg->name(), text_format("the register missed %d record%s of this restore",
-                                           missed, missed == 1 ? "" : "s"));
-    if (radio_cancel_requested()) return radio_cancel_status();
-    if (trace != cli_ok || json != cli_ok || missed > 0 || fleet_file_trouble(outcomes[0]))
-        return cli_trouble;
-    return fleet_success(outcomes[0].result) ? cli_ok : cli_negative;
+    return run_one_round("restore", o, ports, jobs, s, files, recording, image);
 }
 
 }  // namespace

@@ -403,6 +403,18 @@ register_status shop_register::images_with_prefix(const std::string& prefix, std
         why);
 }
 
+register_status shop_register::fleet_units(const std::string& fleet,
+                                           std::vector<register_unit>& units, std::string& why) {
+    std::lock_guard<std::mutex> l(m_);
+    return db_->query(
+        "SELECT name, ltr_ids, serial FROM units WHERE fleet = ? ORDER BY name", {fleet},
+        [&](const register_row& r) {
+            units.push_back({fleet, register_text(r[0]), register_text(r[1]), register_text(r[2])});
+            return true;
+        },
+        why);
+}
+
 register_status shop_register::image(const std::string& sha256, std::string& bytes,
                                      std::string& why) {
     std::lock_guard<std::mutex> l(m_);

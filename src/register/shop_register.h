@@ -130,6 +130,9 @@ class shop_register {
     // hex), in order; at most limit of them.
     register_status images_with_prefix(const std::string& prefix, std::size_t limit,
                                        std::vector<std::string>& hashes, std::string& why);
+    // The units of fleet, by name, each with its LTR IDs and serial.
+    register_status fleet_units(const std::string& fleet, std::vector<register_unit>& units,
+                                std::string& why);
     // A stored image's bytes; not_found when there is none.
     register_status image(const std::string& sha256, std::string& bytes, std::string& why);
     // What is wrong with the register: the database's own check, every

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,64 @@ TEST_F(guard_commands, ProgramWithUnitsWritesNoRadioThatHoldsAnotherUnitsIDs) {
     EXPECT_EQ(r1.memory(), cab7);
 }
 
+// The units the guard knows include the register's units of the same
+// fleet: a radio that holds the IDs of a unit this units file leaves out,
+// but which the register knows in the fleet, is named and not written
+// without --force. Without the register it is written, nothing known of
+// that unit.
+TEST_F(guard_commands, ProgramWithUnitsWritesNoRadioThatHoldsARegisteredUnitsIDs) {
+    const units_table both = parse_units("both.csv", "unit,ltr_id\nCAB-4,104\nCAB-7,107\n");
+    ASSERT_TRUE(both.errors.empty());
+    std::vector<unsigned char> cab4(e2_size), cab7(e2_size);
+    unit_image(fleet.image, both.units[0], cab4.data());
+    unit_image(fleet.image, both.units[1], cab7.data());
+    const std::string reg_file = dir / "register.sqlite";
+    {
+        std::unique_ptr<shop_register> reg;
+        std::string why;
+        ASSERT_EQ(shop_register::open(reg_file, register_access::record, reg, why),
+                  register_status::ok)
+            << why;
+        register_job_start start;
+        start.command = "program";
+        start.command_line = "qor program fleet.rad";
+        start.template_image = fleet.image;
+        std::int64_t j = 0;
+        ASSERT_EQ(reg->begin_job(start, j, why), register_status::ok) << why;
+        register_operation op;
+        op.job = j;
+        op.port = op.device = "/dev/ttyUSB2";
+        op.unit = {"City", "CAB-4", image_ltr_ids(cab4.data()), ""};
+        op.phase = "verify";
+        op.after = cab4.data();
+        op.result = "verified";
+        ASSERT_EQ(reg->record(op, why), register_status::ok) << why;
+        ASSERT_EQ(reg->end_job(j, why), register_status::ok) << why;
+    }
+    dir.write("units.csv", "unit,ltr_id\nCAB-7,107\n");
+    r1.load(cab4.data());
+    const std::vector<std::string> args{"--register", reg_file,  "program", "fleet.rad",
+                                        "-p",         r1.path(), "--units", "units.csv",
+                                        "--fleet",    "City",    "--backup", "old",
+                                        "--yes"};
+    const qor_run refused = run(args);
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_TRUE(contains(refused.err, "backup: the radio on " + r1.path() +
+                                          " holds CAB-4's IDs; the units file gives it CAB-7; "
+                                          "the radio was not written"))
+        << refused.err;
+    EXPECT_EQ(r1.memory(), cab4);
+
+    std::vector<std::string> unrecorded(args.begin() + 2, args.end());
+    unrecorded.insert(unrecorded.begin(), "--no-register");
+    unrecorded.insert(unrecorded.end(), {"--pace", "1", "--force"});
+    // --force only for the pace: without the register nothing is named.
+    const qor_run written = run(unrecorded);
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_FALSE(contains(written.err, "holds CAB-4's IDs")) << written.err;
+    EXPECT_EQ(r1.memory(), cab7);
+}
+
 // An image of one conventional channel on mhz both ways: small, so a
 // restore at the radio's own pace is quick.
 std::vector<unsigned char> one_channel(float mhz) {
@@ -220,7 +279,9 @@ TEST_F(restore_command, ByDefaultTheImageBeforeTheLatest) {
     const std::vector<history_entry> h = history_of_unit();
     ASSERT_EQ(h.size(), 7u);
     const std::vector<std::tuple<std::string, std::string, std::string, std::string>> want = {
-        {"verify", "verified", sha(b), sha(b)},
+        // The read back, as every radio command records it: what it read,
+        // with no image before.
+        {"verify", "verified", "", sha(b)},
         {"write", "written", sha(c), sha(b)},
         {"backup", "read", sha(c), sha(c)},
     };
@@ -235,10 +296,9 @@ TEST_F(restore_command, ByDefaultTheImageBeforeTheLatest) {
     EXPECT_EQ(register_fixture::sql_number(
                   file(),
                   "SELECT count(*) FROM jobs WHERE command = 'restore' AND ended_ms > 0"
-                  " AND command_line LIKE 'qor restore CAB-7 --port % --yes --pace 1 --force'"
-                  " AND "
-                  "template_sha256 = '" +
-                      sha(b) + "'"),
+                  " AND command_line = 'qor --register " +
+                      file() + " restore CAB-7 -p " + r1.path() +
+                      " --yes --pace 1 --force' AND template_sha256 = '" + sha(b) + "'"),
               1);
 
     const qor_run back = restore({"CAB-7", "-p", r1.path(), "--yes"});

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <tuple>
 
 #include "register/register_fixture.h"
 #include "register/register_schema.h"
@@ -102,6 +103,34 @@ TEST_F(register_test, a_unit_is_one_row_whose_ids_follow_and_whose_serial_stays)
     EXPECT_EQ(sql_number(file(), "SELECT count(*) FROM units WHERE fleet = 'City'"
                                  " AND ltr_ids = '33' AND serial = 'SN-448'"),
               1);
+}
+
+// A fleet's units, by name, with the IDs and serial last recorded; another
+// fleet's are not among them.
+TEST_F(register_test, a_fleets_units_come_with_their_ids_and_serial) {
+    auto reg = open_to_record();
+    ASSERT_TRUE(reg);
+    const std::int64_t j = job(*reg);
+    register_operation op = operation(j, 1000, "CAB-7", "City", image_of(1));
+    op.unit.ltr_ids = "107";
+    op.unit.serial = "SN-7";
+    record(*reg, op);
+    record(*reg, operation(j, 1001, "CAB-4", "City", image_of(2)));
+    record(*reg, operation(j, 1002, "CAB-5", "Harbour", image_of(3)));
+    std::vector<register_unit> units;
+    std::string why;
+    ASSERT_EQ(reg->fleet_units("City", units, why), register_status::ok) << why;
+    ASSERT_EQ(units.size(), 2u);
+    auto fields = [](const register_unit& u) {
+        return std::tuple(u.fleet, u.name, u.ltr_ids, u.serial);
+    };
+    EXPECT_EQ(fields(units[0]), std::tuple(std::string("City"), std::string("CAB-4"),
+                                           std::string("101"), std::string()));
+    EXPECT_EQ(fields(units[1]), std::tuple(std::string("City"), std::string("CAB-7"),
+                                           std::string("107"), std::string("SN-7")));
+    units.clear();
+    ASSERT_EQ(reg->fleet_units("Depot", units, why), register_status::ok) << why;
+    EXPECT_TRUE(units.empty());
 }
 
 // Four operations over two fleets and a read without a unit.
