@@ -20,6 +20,7 @@
 #include "fleet/radio_log.h"
 #include "fleet/radio_units.h"
 #include "link/radio_on_pty.h"
+#include "support/environment_guard.h"
 #include "support/file_size_limit.h"
 #include "support/scratch_dir.h"
 
@@ -206,14 +207,18 @@ TEST_F(radio_register, AReadAndAVerifyAreRecorded) {
 
 // --no-register and --dry-run record nothing and make no register.
 TEST_F(radio_register, NoRegisterAndADryRunRecordNothing) {
-    setenv("QOR_REGISTER", reg().c_str(), 1);
-    const qor_run off = run_qor({"program", "fleet.rad", "-p", r1.path(), "--yes", "--no-register",
-                                 "--pace", "1", "--force"},
-                                dir.path());
-    EXPECT_EQ(off.status, 0) << off.err;
-    const qor_run dry = run_qor({"verify", "fleet.rad", "-p", r1.path(), "--dry-run"}, dir.path());
-    EXPECT_EQ(dry.status, 0) << dry.err;
-    unsetenv("QOR_REGISTER");
+    {
+        // The register named by the environment; the process's own is put
+        // back after, so no later test records into another place.
+        const environment_guard named({{"QOR_REGISTER", reg().c_str()}});
+        const qor_run off = run_qor({"program", "fleet.rad", "-p", r1.path(), "--yes",
+                                     "--no-register", "--pace", "1", "--force"},
+                                    dir.path());
+        EXPECT_EQ(off.status, 0) << off.err;
+        const qor_run dry =
+            run_qor({"verify", "fleet.rad", "-p", r1.path(), "--dry-run"}, dir.path());
+        EXPECT_EQ(dry.status, 0) << dry.err;
+    }
     EXPECT_FALSE(fs::exists(reg()));
 
     // A dry run leaves a register that is there as it was.

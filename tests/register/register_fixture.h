@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "register/shop_register.h"
+#include "support/environment_guard.h"
 #include "support/scratch_dir.h"
 
 namespace register_fixture {
@@ -86,38 +87,6 @@ inline register_operation operation(std::int64_t job, std::int64_t time_ms,
     return op;
 }
 
-// The environment as a test sets it, put back at the end.
-class environment_guard {
-  public:
-    explicit environment_guard(std::initializer_list<std::pair<const char*, const char*>> values) {
-        for (const auto& [name, value] : values) {
-            const char* old = std::getenv(name);
-            saved_.push_back({name, old != nullptr, old ? old : ""});
-            if (value)
-                setenv(name, value, 1);
-            else
-                unsetenv(name);
-        }
-    }
-    environment_guard(const environment_guard&) = delete;
-    environment_guard& operator=(const environment_guard&) = delete;
-    ~environment_guard() {
-        for (const saved& s : saved_) {
-            if (s.set)
-                setenv(s.name, s.value.c_str(), 1);
-            else
-                unsetenv(s.name);
-        }
-    }
-
-  private:
-    struct saved {
-        const char* name;
-        bool set;
-        std::string value;
-    };
-    std::vector<saved> saved_;
-};
 
 // A register at a file in a temporary directory, opened to record.
 class register_test : public ::testing::Test {
