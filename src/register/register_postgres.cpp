@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/text_format.h"
@@ -249,9 +250,15 @@ class postgres_backend : public register_backend {
                           std::string& why) override {
         parameters p;
         if (!p.set(params, why)) return register_status::failed;
-        const std::string text = register_postgres_sql(sql);
-        result_ptr r(PQexecParams(conn_, text.c_str(), p.count(), p.types(), p.values(),
-                                  p.lengths(), p.formats(), 1));
+        result_ptr r;
+        if (const std::string* name = prepared(sql, p)) {
+            r.reset(PQexecPrepared(conn_, name->c_str(), p.count(), p.values(), p.lengths(),
+                                   p.formats(), 1));
+        } else {
+            const std::string text = register_postgres_sql(sql);
+            r.reset(PQexecParams(conn_, text.c_str(), p.count(), p.types(), p.values(),
+                                 p.lengths(), p.formats(), 1));
+        }
         const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
             return failure(r.get(), why);
@@ -382,6 +389,8 @@ class postgres_backend : public register_backend {
     }
 
     register_status reconnect(std::string& why) override {
+        // The statements prepared on the lost session went with it.
+        prepared_.clear();
         PQreset(conn_);
         if (PQstatus(conn_) == CONNECTION_OK) return register_status::ok;
         why = "cannot reach the server again (" + server_of(conn_) + "): " + message_of(conn_);
@@ -389,6 +398,29 @@ class postgres_backend : public register_backend {
     }
 
   private:
+    // The name of the statement prepared on the server for the SQL with
+    // parameters of these kinds, prepared now when it is new; nullptr for
+    // a statement without parameters (run as it is), or when the cache is
+    // full or the server would not prepare it (then it runs unprepared,
+    // and any fault shows there).
+    const std::string* prepared(const std::string& sql, const parameters& p) {
+        if (p.count() == 0) return nullptr;
+        std::string key = sql;
+        key += '\0';
+        for (int i = 0; i < p.count(); ++i) key += std::to_string(p.types()[i]) + ',';
+        if (const auto found = prepared_.find(key); found != prepared_.end()) return &found->second;
+        if (prepared_.size() >= prepared_most) return nullptr;
+        std::string name = "qor_" + std::to_string(prepared_.size() + 1);
+        const std::string text = register_postgres_sql(sql);
+        result_ptr r(PQprepare(conn_, name.c_str(), text.c_str(), p.count(), p.types()));
+        if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) return nullptr;
+        return &prepared_.emplace(std::move(key), std::move(name)).first->second;
+    }
+
+    // How many statements are kept prepared at most: the register's own
+    // are a few dozen.
+    static constexpr std::size_t prepared_most = 200;
+
     register_status failure(const PGresult* r, std::string& why) {
         const register_status st = status_of(conn_, r);
         const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
@@ -399,6 +431,7 @@ class postgres_backend : public register_backend {
     }
 
     PGconn* conn_;
+    std::unordered_map<std::string, std::string> prepared_;
 };
 
 }  // namespace
