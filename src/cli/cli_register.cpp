@@ -8,6 +8,7 @@
 #include "cli/cli.h"
 #include "cli/cli_io.h"
 #include "register/register_place.h"
+#include "register/register_postgres.h"
 #include "register/shop_register.h"
 
 namespace {
@@ -126,7 +127,7 @@ int cli_open_register(const CLI::App& sub, register_access access,
     const char* way_out = access == register_access::record
                               ? "; run with --no-register to go on without recording"
                               : "; name another with --register FILE";
-    cli_error(place.path, why + way_out);
+    cli_error(register_place_shown(place.path), why + way_out);
     return cli_trouble;
 }
 

@@ -121,9 +121,12 @@ std::string server_of(const PGconn* conn) {
 
 // What a failed statement is to the register, from its SQLSTATE (the
 // server's appendix of error codes) and the connection's state.
-register_status status_of(const PGconn* conn, const PGresult* result) {
-    if (PQstatus(conn) == CONNECTION_BAD) return register_status::lost;
+register_status status_of(PGconn* conn, const PGresult* result) {
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    // An error of libpq's own (no SQLSTATE) may come before libpq has
+    // seen the end of the connection: reading what is left tells.
+    if (!state && PQstatus(conn) == CONNECTION_OK) PQconsumeInput(conn);
+    if (PQstatus(conn) == CONNECTION_BAD) return register_status::lost;
     if (!state) return register_status::failed;
     const std::string s = state;
     // The connection, or the server shutting down under it.
@@ -512,6 +515,10 @@ register_status open_postgres_register(const std::string& uri, register_access,
         return register_status::failed;
     }
     auto backend = std::make_unique<postgres_backend>(conn);
+    // The server's notices (a table that is there already, a connection
+    // about to be cut) are not the user's business: the failures that
+    // matter come back as errors.
+    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
     if (PQstatus(conn) != CONNECTION_OK) {
         why = "cannot reach the server (" + server_of(conn) + "): " + message_of(conn);
         return register_status::failed;

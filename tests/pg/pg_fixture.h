@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #ifndef QOR_PG_ENV
 #error "QOR_PG_ENV names the file the server's fixture writes"
@@ -100,6 +102,58 @@ inline std::string new_database(const server& s) {
     const std::string why = sql_on(s, "postgres", "CREATE DATABASE " + name);
     EXPECT_EQ(why, "") << "cannot make the database " << name;
     return name;
+}
+
+// Runs a program and waits for it: its exit status, or -1.
+inline int run_program(const std::vector<std::string>& args) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        std::vector<std::string> copies(args);
+        for (std::string& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = -1;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A server of one test's own (one it may stop as a crash would), stopped
+// and removed at the end of its scope.
+class private_server {
+  public:
+    explicit private_server(const std::string& env_file) : env_(env_file) {
+        started_ = script("start") == 0;
+        s_ = server::from(env_);
+    }
+    ~private_server() { script("stop"); }
+    private_server(const private_server&) = delete;
+    private_server& operator=(const private_server&) = delete;
+
+    bool started() const { return started_ && s_.usable(); }
+    const server& get() const { return s_; }
+    // pg_ctl -m immediate: the server goes at once, its clients cut off.
+    bool crash() { return script("crash") == 0; }
+    bool again() { return script("again") == 0; }
+
+  private:
+    int script(const char* action) { return run_program({"bash", QOR_PG_SCRIPT, action, env_}); }
+
+    std::string env_;
+    bool started_ = false;
+    server s_;
+};
+
+// The password the server takes, from its file (user:password as libpq
+// reads the lines of a PGPASSFILE).
+inline std::string password_of(const server& s) {
+    std::ifstream in(s.passfile);
+    std::string line;
+    std::getline(in, line);
+    const std::size_t at = line.rfind(':');
+    return at == std::string::npos ? std::string() : line.substr(at + 1);
 }
 
 // A test with a database of its own on the shared server, and libpq's

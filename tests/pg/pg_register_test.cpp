@@ -12,6 +12,8 @@
 #include "register/register_postgres.h"
 #include "register/register_schema.h"
 #include "register/shop_register.h"
+#include "support/environment_guard.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -153,6 +155,49 @@ TEST_F(pg_register, ServerThatCannotBeReachedNamesHostAndDatabase) {
               register_status::failed);
     EXPECT_NE(why.find("/nonexistent/qor-socket"), std::string::npos) << why;
     EXPECT_NE(why.find("database shop"), std::string::npos) << why;
+}
+
+}  // namespace
+
+namespace {
+
+// A server lost and back: the operation that finds it gone reconnects once
+// and runs again, as a whole; while it is down, each operation is missed
+// and counted, and the register goes on once it is back.
+TEST(pg_register_lost, AnOperationReconnectsOnceAndIsCountedWhenMissed) {
+    scratch_dir dir;
+    pg_fixture::private_server server(dir / "server.env");
+    ASSERT_TRUE(server.started());
+    const environment_guard pass({{"PGPASSFILE", server.get().passfile.c_str()}});
+    const std::string uri = server.get().uri(pg_fixture::new_database(server.get()));
+    std::unique_ptr<shop_register> reg;
+    std::string why;
+    ASSERT_EQ(shop_register::open(uri, register_access::record, reg, why), register_status::ok)
+        << why;
+    register_job_start start;
+    start.command = "read";
+    start.command_line = "qor read -p /dev/ttyUSB0";
+    std::int64_t j = 0;
+    ASSERT_EQ(reg->begin_job(start, j, why), register_status::ok) << why;
+    ASSERT_EQ(reg->record(operation(j, 1000, "A1", "City", image_of(1)), why), register_status::ok)
+        << why;
+
+    ASSERT_TRUE(server.crash());
+    EXPECT_EQ(reg->record(operation(j, 2000, "A2", "City", image_of(2)), why),
+              register_status::lost);
+    EXPECT_NE(why.find("lost"), std::string::npos) << why;
+    EXPECT_EQ(why.find(pg_fixture::password_of(server.get())), std::string::npos) << why;
+    EXPECT_EQ(reg->missed(), 1);
+
+    ASSERT_TRUE(server.again());
+    EXPECT_EQ(reg->record(operation(j, 3000, "A3", "City", image_of(3)), why), register_status::ok)
+        << why;
+    EXPECT_EQ(reg->missed(), 1);
+    std::vector<history_entry> entries;
+    ASSERT_EQ(reg->history(history_filter{}, entries, why), register_status::ok) << why;
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].unit, "A3");
+    EXPECT_EQ(entries[1].unit, "A1");
 }
 
 }  // namespace

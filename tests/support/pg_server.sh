@@ -9,6 +9,9 @@
 #                                 PGPASSFILE
 #   pg_server.sh stop ENV_FILE    stops the server ENV_FILE names and
 #                                 removes its directory and ENV_FILE
+#   pg_server.sh crash ENV_FILE   stops it at once, as a crash would
+#                                 (pg_ctl -m immediate), keeping its files
+#   pg_server.sh again ENV_FILE   starts it again after a crash
 #
 # Run as root, the server runs as an unprivileged user (postgres, else
 # nobody): initdb and the server refuse to run as root. Without the
@@ -16,7 +19,7 @@
 set -euo pipefail
 
 usage() {
-    echo "usage: pg_server.sh start|stop ENV_FILE" >&2
+    echo "usage: pg_server.sh start|stop|crash|again ENV_FILE" >&2
     exit 2
 }
 [ $# -eq 2 ] || usage
@@ -72,8 +75,10 @@ case $action in
             echo "listen_addresses = ''"
             echo "unix_socket_directories = '$dir'"
             echo "max_connections = 200"
+            # A crash of the server (pg_ctl -m immediate) keeps what it
+            # committed: its writes reach the kernel; only a crash of the
+            # machine would lose them.
             echo "fsync = off"
-            echo "synchronous_commit = off"
             echo "full_page_writes = off"
         } >>"$dir/data/postgresql.conf"
         # The tests' own file of passwords, for libpq (mode 0600, or it is
@@ -110,6 +115,16 @@ case $action in
             "${as_server[@]}" "$bindir/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null || true
         fi
         rm -rf "$dir"
+        ;;
+    crash | again)
+        dir=$(sed -n 's/^QOR_PG_DIR=//p' "$env_file")
+        [ -d "$dir/data" ] || { echo "pg_server.sh: $env_file names no server" >&2; exit 1; }
+        if [ "$action" = crash ]; then
+            "${as_server[@]}" "$bindir/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null
+        else
+            "${as_server[@]}" "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+                start >/dev/null
+        fi
         ;;
     *) usage ;;
 esac
