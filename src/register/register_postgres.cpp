@@ -99,12 +99,22 @@ bool uri_has_password(const std::string& uri, bool& has, std::string& why) {
     return true;
 }
 
-// libpq's message without its closing newline.
-std::string message_of(const PGconn* conn) {
-    std::string m = PQerrorMessage(conn);
-    while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+// libpq's words on one line: its lines (and the tabs that indent them)
+// joined by spaces, without the closing newline.
+std::string one_line(const char* text) {
+    std::string m;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        const bool space = *p == '\n' || *p == '\t';
+        if (!space)
+            m += *p;
+        else if (!m.empty() && m.back() != ' ')
+            m += ' ';
+    }
+    while (!m.empty() && m.back() == ' ') m.pop_back();
     return m;
 }
+
+std::string message_of(const PGconn* conn) { return one_line(PQerrorMessage(conn)); }
 
 // Where libpq took the connection: the host (or the directory of the
 // socket) and the database, as it resolved them.
@@ -427,7 +437,7 @@ class postgres_backend : public register_backend {
     register_status failure(const PGresult* r, std::string& why) {
         const register_status st = status_of(conn_, r);
         const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-        why = primary ? std::string(primary) : message_of(conn_);
+        why = primary ? one_line(primary) : message_of(conn_);
         if (st == register_status::lost)
             why = "the connection to the server was lost (" + server_of(conn_) + "): " + why;
         return st;
