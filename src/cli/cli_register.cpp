@@ -160,6 +160,8 @@ void setup_register_command(CLI::App& sub, int& status) {
     exported->callback([export_options, &status] { status = run_register_export(*export_options); });
 
     sub.footer("Where the register is: --register FILE, else QOR_REGISTER, else\n"
-               "$XDG_DATA_HOME/qor/register.sqlite (~/.local/share/qor/register.sqlite).");
+               "$XDG_DATA_HOME/qor/register.sqlite (~/.local/share/qor/register.sqlite).\n"
+               "On a PostgreSQL server: --register (or QOR_REGISTER) postgresql://USER@HOST/DB,\n"
+               "the password in ~/.pgpass or PGPASSFILE (a URI with one is refused, 2).");
     cli_example(sub, "qor register check && qor register export > register.jsonl");
 }
