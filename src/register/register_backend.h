@@ -47,10 +47,12 @@ class register_backend {
   public:
     virtual ~register_backend() = default;
 
-    // Runs one statement. why holds the database's own words on failure.
-    virtual register_status execute(const std::string& sql,
-                                    const std::vector<register_value>& params,
-                                    std::string& why) = 0;
+    // Runs one statement (a query whose rows, if any, are let go). why
+    // holds the database's own words on failure.
+    register_status execute(const std::string& sql, const std::vector<register_value>& params,
+                            std::string& why) {
+        return query(sql, params, [](const register_row&) { return true; }, why);
+    }
     // Runs one query and hands each row to each_row, which returns false to
     // stop early. A row lives until the next is fetched: one kept is copied.
     virtual register_status query(const std::string& sql,

@@ -253,11 +253,6 @@ class postgres_backend : public register_backend {
     postgres_backend(const postgres_backend&) = delete;
     postgres_backend& operator=(const postgres_backend&) = delete;
 
-    register_status execute(const std::string& sql, const std::vector<register_value>& params,
-                            std::string& why) override {
-        return query(sql, params, [](const register_row&) { return true; }, why);
-    }
-
     register_status query(const std::string& sql, const std::vector<register_value>& params,
                           const std::function<bool(const register_row&)>& each_row,
                           std::string& why) override {

@@ -112,11 +112,6 @@ class sqlite_backend : public register_backend {
     sqlite_backend(const sqlite_backend&) = delete;
     sqlite_backend& operator=(const sqlite_backend&) = delete;
 
-    register_status execute(const std::string& sql, const std::vector<register_value>& params,
-                            std::string& why) override {
-        return query(sql, params, [](const register_row&) { return true; }, why);
-    }
-
     register_status query(const std::string& sql, const std::vector<register_value>& params,
                           const std::function<bool(const register_row&)>& each_row,
                           std::string& why) override {

@@ -13,6 +13,7 @@
 
 #include "cli/run_qor.h"
 #include "register/register_fixture.h"
+#include "support/json_lines.h"
 
 namespace {
 
@@ -33,14 +34,6 @@ const char* const hostile_names[] = {
     "/* comment */",
     "%_ like",
 };
-
-std::vector<nlohmann::json> json_lines(const std::string& text) {
-    std::vector<nlohmann::json> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(nlohmann::json::parse(line));
-    return lines;
-}
 
 class register_values_test : public register_test {};
 

@@ -22,6 +22,7 @@
 #include "pg/pg_fixture.h"
 #include "platform/text_format.h"
 #include "register/register_fixture.h"
+#include "support/json_lines.h"
 #include "support/environment_guard.h"
 #include "support/scratch_dir.h"
 
@@ -32,14 +33,6 @@ using pg_fixture::pg_test;
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
-}
-
-std::vector<nlohmann::json> json_lines(const std::string& text) {
-    std::vector<nlohmann::json> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(nlohmann::json::parse(line));
-    return lines;
 }
 
 // A units file of n units, U01 ... with LTR IDs 101 ...
