@@ -82,9 +82,10 @@ TEST_F(pg_commands, APasswordInTheUriIsRefusedAndNotShown) {
                 {{"QOR_REGISTER", through_environment ? uri_with_password.c_str() : nullptr}});
             for (const std::vector<std::string>& command :
                  {std::vector<std::string>{"history"},
-                  std::vector<std::string>{"program", "fleet.rad", "-p", r1.path(), "--yes"}}) {
-                std::vector<std::string> args;
-                if (!through_environment) args = {"--register", uri_with_password};
+                  std::vector<std::string>{"program", "fleet.rad", "-p", r1.path(), "--yes",
+                                           "--log", "fleet.log", "--json"}}) {
+                std::vector<std::string> args{"-v"};
+                if (!through_environment) args = {"-v", "--register", uri_with_password};
                 args.insert(args.end(), command.begin(), command.end());
                 const qor_run r = qor(args);
                 EXPECT_EQ(r.status, 2) << uri_with_password << r.err;
@@ -98,6 +99,7 @@ TEST_F(pg_commands, APasswordInTheUriIsRefusedAndNotShown) {
         }
     }
     EXPECT_EQ(r1.received_when_quiet(), "") << "no port was opened";
+    EXPECT_FALSE(fs::exists(dir / "fleet.log"));
     EXPECT_EQ(number("SELECT count(*) FROM pg_tables WHERE tablename = 'jobs'"), 0)
         << "nothing was made on the server";
 }
