@@ -383,9 +383,12 @@ class postgres_backend : public register_backend {
             " AND current_setting('transaction_read_only') = 'off'"
             " AND CASE WHEN to_regclass('qor_register') IS NULL"
             " THEN coalesce(has_schema_privilege(current_schema(), 'CREATE'), false)"
+            // One right a call: a list of several asks for any of them.
             " ELSE coalesce(has_table_privilege(to_regclass('images'), 'INSERT')"
-            " AND has_table_privilege(to_regclass('units'), 'INSERT, UPDATE')"
-            " AND has_table_privilege(to_regclass('jobs'), 'INSERT, UPDATE')"
+            " AND has_table_privilege(to_regclass('units'), 'INSERT')"
+            " AND has_table_privilege(to_regclass('units'), 'UPDATE')"
+            " AND has_table_privilege(to_regclass('jobs'), 'INSERT')"
+            " AND has_table_privilege(to_regclass('jobs'), 'UPDATE')"
             " AND has_table_privilege(to_regclass('operations'), 'INSERT'), false) END",
             {},
             [&](const register_row& r) {

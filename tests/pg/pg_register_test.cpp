@@ -147,6 +147,32 @@ TEST_F(pg_register, TwoProcessesMigratingAtOnceMakeOneRegister) {
     EXPECT_EQ(number("SELECT version FROM qor_register"), register_schema_current());
 }
 
+// A connection that may not write is refused to record, and still reads:
+// a role without every right recording needs, and a read-only session.
+TEST_F(pg_register, AConnectionThatMayNotWriteIsRefusedToRecord) {
+    ASSERT_TRUE(open());
+    const std::string role = "reader_" + database;
+    // It may add images and operations and change units and jobs, but not
+    // add a unit or a job: not enough to record.
+    ASSERT_EQ(sql("CREATE ROLE " + role + "; GRANT SELECT ON ALL TABLES IN SCHEMA public TO " +
+                  role + "; GRANT INSERT ON images, operations TO " + role +
+                  "; GRANT UPDATE ON units, jobs TO " + role),
+              "");
+    for (const std::string& setting :
+         {"role%3D" + role, std::string("default_transaction_read_only%3Don")}) {
+        const std::string limited = uri + "&options=-c%20" + setting;
+        std::unique_ptr<shop_register> reg;
+        std::string why;
+        EXPECT_EQ(shop_register::open(limited, register_access::record, reg, why),
+                  register_status::read_only)
+            << setting;
+        EXPECT_NE(why.find("cannot be written"), std::string::npos) << why;
+        EXPECT_EQ(shop_register::open(limited, register_access::read, reg, why),
+                  register_status::ok)
+            << setting << ": " << why;
+    }
+}
+
 TEST_F(pg_register, ServerThatCannotBeReachedNamesHostAndDatabase) {
     std::unique_ptr<shop_register> reg;
     std::string why;
