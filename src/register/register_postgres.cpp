@@ -50,13 +50,16 @@ std::vector<text_span> password_spans(const std::string& uri) {
     const std::size_t scheme = uri.find("://");
     if (scheme == std::string::npos) return spans;
     const std::size_t start = scheme + 3;
-    // The user's part ends at the first '@' before the host's '/'.
-    const std::size_t end = uri.find_first_of("@/?", start);
+    // The user's part ends at the first '@' before the host's '/', as
+    // libpq reads it (a '?' or '&' in a password is the password's).
+    const std::size_t end = uri.find_first_of("@/", start);
+    std::size_t host = start;
     if (end != std::string::npos && uri[end] == '@') {
         const std::size_t colon = uri.find(':', start);
         if (colon < end) spans.push_back({colon + 1, end - colon - 1});
+        host = end + 1;
     }
-    for (std::size_t q = uri.find('?', start); q != std::string::npos;
+    for (std::size_t q = uri.find('?', host); q != std::string::npos;
          q = uri.find('&', q + 1)) {
         const std::size_t key = q + 1;
         const std::size_t equals = uri.find('=', key);

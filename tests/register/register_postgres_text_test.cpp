@@ -44,6 +44,7 @@ TEST(register_postgres_text, a_uri_is_shown_without_its_password) {
         {"postgresql://bench@db.shop/qor?sslmode=verify-full&password=x",
          "postgresql://bench@db.shop/qor?sslmode=verify-full&password=***"},
         {"postgresql://bench@db.shop:5433/qor", "postgresql://bench@db.shop:5433/qor"},
+        {"postgresql://bench:pa?ss&word@db.shop/qor", "postgresql://bench:***@db.shop/qor"},
         {"/home/bench/register.sqlite", "/home/bench/register.sqlite"},
         {"postgresql.sqlite", "postgresql.sqlite"},
     };
