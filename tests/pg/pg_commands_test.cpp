@@ -105,7 +105,7 @@ TEST_F(pg_commands, APasswordInTheUriIsRefusedAndNotShown) {
 }
 
 // Every command of the register, run as a technician runs them (verbose,
-// with a log), never shows the password libpq took from the PGPASSFILE.
+// with a log, a trace and JSON lines), never shows the password libpq took from the PGPASSFILE.
 TEST_F(pg_commands, NoOutputOrLogShowsThePassword) {
     const std::string password = pg_fixture::password_of(pg_fixture::shared());
     ASSERT_GE(password.size(), 16u);
@@ -120,7 +120,7 @@ TEST_F(pg_commands, NoOutputOrLogShowsThePassword) {
     };
     run({"program", "fleet.rad", "-p", r1.path(), "--units", "units.csv", "--only", "U01",
          "--fleet", "City", "--backup", "old", "--yes", "--log", "run.log", "--pace", "1",
-         "--force"},
+         "--force", "--trace", "run.trace", "--json"},
         0);
     run({"read", "-p", r1.path(), "-o", "got.rad", "--yes", "--log", "run.log"}, 0);
     run({"verify", "fleet.rad", "-p", r1.path(), "--yes", "--log", "run.log"}, 1);
@@ -139,7 +139,7 @@ TEST_F(pg_commands, NoOutputOrLogShowsThePassword) {
     const qor_run missing = qor({"--register", pg_fixture::shared().uri("no_such_db"), "history"});
     EXPECT_EQ(missing.status, 2);
     everything += missing.err;
-    everything += dir.read_text("run.log");
+    everything += dir.read_text("run.log") + dir.read_text("run.trace");
     EXPECT_FALSE(contains(everything, password));
     EXPECT_TRUE(contains(missing.err, "no_such_db")) << missing.err;
 }
