@@ -276,8 +276,9 @@ int cli_main(int argc, char** argv) {
     bool no_register = false;
     CLI::Option* register_opt = cli_names_file(app.add_option(
         register_option, register_file,
-        "the shop register (default: QOR_REGISTER, else $XDG_DATA_HOME/qor/register.sqlite)"));
-    register_opt->type_name("FILE");
+        "the shop register, a file or a server's postgresql:// URI (default: QOR_REGISTER, else "
+        "$XDG_DATA_HOME/qor/register.sqlite)"));
+    register_opt->type_name("FILE|URI");
     app.add_flag("--no-register", no_register, "record nothing in the shop register this run");
 
     int status = cli_ok;

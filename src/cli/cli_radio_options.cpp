@@ -29,7 +29,8 @@ constexpr int slowest_pace_ms = 1000;
 
 // The shop register's part in every radio command.
 const char* const register_note =
-    " Each radio's phases are recorded in the shop register (--register FILE; --no-register "
+    " Each radio's phases are recorded in the shop register (--register FILE, or a server's "
+    "postgresql:// URI; --no-register "
     "records nothing, and so does --dry-run): a register that cannot be used is refused (2) "
     "before any port opens, and one that missed an operation mid-run makes the status 2 "
     "(the radios go on, the log keeps every line).";

@@ -8,6 +8,7 @@
 #include "cli/cli.h"
 #include "cli/cli_io.h"
 #include "register/register_place.h"
+#include "register/register_postgres.h"
 #include "register/shop_register.h"
 
 namespace {
@@ -126,7 +127,7 @@ int cli_open_register(const CLI::App& sub, register_access access,
     const char* way_out = access == register_access::record
                               ? "; run with --no-register to go on without recording"
                               : "; name another with --register FILE";
-    cli_error(place.path, why + way_out);
+    cli_error(register_place_shown(place.path), why + way_out);
     return cli_trouble;
 }
 
@@ -159,6 +160,8 @@ void setup_register_command(CLI::App& sub, int& status) {
     exported->callback([export_options, &status] { status = run_register_export(*export_options); });
 
     sub.footer("Where the register is: --register FILE, else QOR_REGISTER, else\n"
-               "$XDG_DATA_HOME/qor/register.sqlite (~/.local/share/qor/register.sqlite).");
+               "$XDG_DATA_HOME/qor/register.sqlite (~/.local/share/qor/register.sqlite).\n"
+               "On a PostgreSQL server: --register (or QOR_REGISTER) postgresql://USER@HOST/DB,\n"
+               "the password in ~/.pgpass or PGPASSFILE (a URI with one is refused, 2).");
     cli_example(sub, "qor register check && qor register export > register.jsonl");
 }

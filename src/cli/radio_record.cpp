@@ -5,6 +5,7 @@
 #include "cli/cli.h"
 #include "cli/cli_io.h"
 #include "register/register_place.h"
+#include "register/register_postgres.h"
 
 int radio_recording::open(const CLI::App& sub, bool dry_run) {
     dry_run_ = dry_run;
@@ -15,7 +16,8 @@ int radio_recording::open(const CLI::App& sub, bool dry_run) {
     std::string why;
     const register_status st = shop_register::open(place.path, register_access::read, reg_, why);
     if (st == register_status::ok || st == register_status::not_found) return cli_ok;
-    cli_error(place.path, why + "; run with --no-register to go on without recording");
+    cli_error(register_place_shown(place.path),
+              why + "; run with --no-register to go on without recording");
     return cli_trouble;
 }
 

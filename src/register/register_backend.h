@@ -1,7 +1,8 @@
 // The seam between the register and its database: open, statements with
 // bound parameters, rows back, transactions and the schema's version. The
-// register's logic speaks only to this interface; SQLite is the one
-// backend (register_sqlite.h). Every value of a statement is a parameter,
+// register's logic speaks only to this interface; its backends are an
+// SQLite file (register_sqlite.h) and a PostgreSQL server
+// (register_postgres.h). Every value of a statement is a parameter,
 // never text pasted into the SQL. The SQL is written with `?` placeholders
 // and the types and upserts both SQLite and PostgreSQL take (TEXT, BIGINT,
 // `ON CONFLICT DO NOTHING`, `RETURNING`); where a dialect differs, its
@@ -23,6 +24,7 @@ enum class register_status {
     read_only,     // cannot be written
     busy,          // locked by another process past the time-out
     failed,        // any other failure of the database (a full disk among them)
+    lost,          // the connection to the server was lost (reconnect() may mend it)
 };
 
 // The bytes of a binary value, kept apart from text.
@@ -45,10 +47,12 @@ class register_backend {
   public:
     virtual ~register_backend() = default;
 
-    // Runs one statement. why holds the database's own words on failure.
-    virtual register_status execute(const std::string& sql,
-                                    const std::vector<register_value>& params,
-                                    std::string& why) = 0;
+    // Runs one statement (a query whose rows, if any, are let go). why
+    // holds the database's own words on failure.
+    register_status execute(const std::string& sql, const std::vector<register_value>& params,
+                            std::string& why) {
+        return query(sql, params, [](const register_row&) { return true; }, why);
+    }
     // Runs one query and hands each row to each_row, which returns false to
     // stop early. A row lives until the next is fetched: one kept is copied.
     virtual register_status query(const std::string& sql,
@@ -59,6 +63,9 @@ class register_backend {
     // A transaction that takes the write lock at once, so that two writers
     // wait for each other at the start rather than fail at the end.
     virtual register_status begin(std::string& why) = 0;
+    // A transaction that only reads, all of it from one moment however
+    // other writers go on meanwhile.
+    virtual register_status begin_read(std::string& why) = 0;
     virtual register_status commit(std::string& why) = 0;
     // Ends a transaction that failed; what it held is undone.
     virtual void rollback() = 0;
@@ -79,6 +86,11 @@ class register_backend {
 
     // Whether the database can be written through this connection.
     virtual bool writable() const = 0;
+
+    // Connects again after register_status::lost, in a bounded time; a
+    // transaction that was open is gone. failed where there is nothing
+    // to reconnect to (a file).
+    virtual register_status reconnect(std::string& why) = 0;
 };
 
 // Collects every row of a query.

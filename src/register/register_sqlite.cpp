@@ -112,11 +112,6 @@ class sqlite_backend : public register_backend {
     sqlite_backend(const sqlite_backend&) = delete;
     sqlite_backend& operator=(const sqlite_backend&) = delete;
 
-    register_status execute(const std::string& sql, const std::vector<register_value>& params,
-                            std::string& why) override {
-        return query(sql, params, [](const register_row&) { return true; }, why);
-    }
-
     register_status query(const std::string& sql, const std::vector<register_value>& params,
                           const std::function<bool(const register_row&)>& each_row,
                           std::string& why) override {
@@ -133,6 +128,7 @@ class sqlite_backend : public register_backend {
     }
 
     register_status begin(std::string& why) override { return plain("BEGIN IMMEDIATE", why); }
+    register_status begin_read(std::string& why) override { return plain("BEGIN", why); }
     register_status commit(std::string& why) override { return plain("COMMIT", why); }
     void rollback() override {
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -196,6 +192,11 @@ class sqlite_backend : public register_backend {
     }
 
     bool writable() const override { return sqlite3_db_readonly(db_, "main") == 0; }
+
+    register_status reconnect(std::string& why) override {
+        why = "a file has no connection to make again";
+        return register_status::failed;
+    }
 
     register_status plain(const std::string& sql, std::string& why) {
         return execute(sql, {}, why);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/text_format.h"
+#include "register/register_postgres.h"
 #include "register/register_schema.h"
 #include "register/register_time.h"
 
@@ -188,10 +189,12 @@ register_status shop_register::open(const std::string& path, register_access acc
                                     std::unique_ptr<shop_register>& reg, std::string& why,
                                     int busy_timeout_ms) {
     std::unique_ptr<register_backend> db;
-    register_status st = open_sqlite_register(path, access, busy_timeout_ms, db, why);
+    const bool server = register_is_uri(path);
+    register_status st = server ? open_postgres_register(path, access, db, why)
+                                : open_sqlite_register(path, access, busy_timeout_ms, db, why);
     int version = 0;
     if (st == register_status::ok) st = db->schema_version(version, why);
-    if (st == register_status::busy)
+    if (st == register_status::busy && !server)
         why = text_format("locked by another process for more than %d s",
                           busy_timeout_ms / 1000 > 0 ? busy_timeout_ms / 1000 : 1);
     if (st == register_status::not_register && why.find("another program") == std::string::npos)
@@ -223,12 +226,12 @@ register_status shop_register::open(const std::string& path, register_access acc
         st = db->begin(why);
         st = finish(*db, st, why);
     }
-    if (st == register_status::busy)
+    if (st == register_status::busy && !server)
         why = text_format("locked by another process for more than %d s",
                           busy_timeout_ms / 1000 > 0 ? busy_timeout_ms / 1000 : 1);
     if (st == register_status::read_only) why = "cannot be written (" + why + ")";
     if (st != register_status::ok) return st;
-    reg = std::make_unique<shop_register>(path, std::move(db));
+    reg = std::make_unique<shop_register>(register_place_shown(path), std::move(db));
     return register_status::ok;
 }
 
@@ -314,7 +317,17 @@ register_status shop_register::record_in_transaction(const register_operation& o
 
 register_status shop_register::record(const register_operation& op, std::string& why) {
     std::lock_guard<std::mutex> l(m_);
-    const register_status st = record_in_transaction(op, why);
+    register_status st = record_in_transaction(op, why);
+    // A server lost: one new connection (in a bounded time) and the
+    // operation once more, as a whole transaction of its own.
+    if (st == register_status::lost) {
+        std::string again;
+        st = db_->reconnect(again);
+        if (st == register_status::ok)
+            st = record_in_transaction(op, why);
+        else
+            why += "; " + again;
+    }
     if (st != register_status::ok) ++missed_;
     return st;
 }
@@ -363,7 +376,7 @@ register_status shop_register::history(const history_filter& filter,
     std::lock_guard<std::mutex> l(m_);
     // One read transaction, so that the names and the operations are of
     // one moment however other processes record meanwhile.
-    register_status st = db_->execute("BEGIN", {}, why);
+    register_status st = db_->begin_read(why);
     history_names names;
     if (st == register_status::ok) st = read_names(*db_, names, why);
     history_entry e;

@@ -20,6 +20,7 @@
 #include "fleet/radio_log.h"
 #include "fleet/radio_units.h"
 #include "link/radio_on_pty.h"
+#include "register/register_fixture.h"
 #include "support/environment_guard.h"
 #include "support/file_size_limit.h"
 #include "support/scratch_dir.h"
@@ -79,7 +80,10 @@ class radio_register : public ::testing::Test {
         if (args.front() == "program") line = line + std::vector<std::string>{"--pace", "1", "--force"};
         return run_qor(line, dir.path());
     }
-    std::string reg() const { return dir / "shop.sqlite"; }
+    std::string reg() const {
+        if (place_.empty()) place_ = register_fixture::register_at(dir, "shop.sqlite");
+        return place_;
+    }
 
     std::vector<unsigned char> template_bytes() const {
         return std::vector<unsigned char>(fleet.image, fleet.image + e2_size);
@@ -112,6 +116,9 @@ class radio_register : public ::testing::Test {
     fleet_template fleet;
     units_table units;
     radio_on_pty r1, r2;
+
+  private:
+    mutable std::string place_;
 };
 
 // A fleet programmed with backups: one job with its command line and

@@ -1,8 +1,10 @@
-// Registers on real SQLite files in a temporary directory, and the records
-// the tests put in them through the register's own calls.
+// Registers in a temporary directory (real SQLite files; in the server's
+// test binary, databases of their own on the tests' PostgreSQL server),
+// and the records the tests put in them through the register's own calls.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -14,11 +16,36 @@
 #include <string>
 #include <vector>
 
+#include "register/register_postgres.h"
 #include "register/shop_register.h"
 #include "support/environment_guard.h"
 #include "support/scratch_dir.h"
 
 namespace register_fixture {
+
+// Where a test's register named name is: the file of that name in dir; in
+// the server's test binary, a new database of its own (tests/pg).
+std::string register_at(const scratch_dir& dir, const std::string& name);
+
+// SQL straight on a server's database, beside the register: the result,
+// or nullptr with why.
+inline PGresult* sql_on_server(const std::string& uri, const std::string& sql, std::string& why) {
+    PGconn* conn = PQconnectdb(uri.c_str());
+    PGresult* r = nullptr;
+    if (PQstatus(conn) == CONNECTION_OK) {
+        r = PQexec(conn, sql.c_str());
+        const ExecStatusType st = PQresultStatus(r);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+            why = PQresultErrorMessage(r);
+            PQclear(r);
+            r = nullptr;
+        }
+    } else {
+        why = PQerrorMessage(conn);
+    }
+    PQfinish(conn);
+    return r;
+}
 
 // An image of 2048 bytes that differs for every seed.
 inline std::vector<unsigned char> image_of(unsigned seed) {
@@ -28,11 +55,16 @@ inline std::vector<unsigned char> image_of(unsigned seed) {
     return image;
 }
 
-// Runs SQL text straight on the file, beside the register: a fixture, or
-// a fault a test makes. Empty, or SQLite's message.
+// Runs SQL text straight on the file (or the server's database), beside
+// the register: a fixture, or a fault a test makes. Empty, or the
+// database's message.
 inline std::string sql_on(const std::string& path, const std::string& sql) {
     sqlite3* db = nullptr;
     std::string why;
+    if (register_is_uri(path)) {
+        PQclear(sql_on_server(path, sql, why));
+        return why;
+    }
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
         why = db ? sqlite3_errmsg(db) : "cannot open";
     } else {
@@ -49,6 +81,13 @@ inline std::string sql_on(const std::string& path, const std::string& sql) {
 inline std::int64_t sql_number(const std::string& path, const std::string& sql) {
     sqlite3* db = nullptr;
     std::int64_t n = -1;
+    if (register_is_uri(path)) {
+        std::string why;
+        PGresult* r = sql_on_server(path, sql, why);
+        if (r && PQntuples(r) == 1 && !PQgetisnull(r, 0, 0)) n = std::stoll(PQgetvalue(r, 0, 0));
+        PQclear(r);
+        return n;
+    }
     sqlite3_stmt* s = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
         sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK &&
@@ -91,7 +130,10 @@ inline register_operation operation(std::int64_t job, std::int64_t time_ms,
 // A register at a file in a temporary directory, opened to record.
 class register_test : public ::testing::Test {
   protected:
-    std::string file() const { return dir / "register.sqlite"; }
+    std::string file() const {
+        if (place_.empty()) place_ = register_at(dir, "register.sqlite");
+        return place_;
+    }
 
     std::unique_ptr<shop_register> open_to_record(int timeout_ms = register_busy_timeout_ms) {
         std::unique_ptr<shop_register> reg;
@@ -121,6 +163,9 @@ class register_test : public ::testing::Test {
     }
 
     scratch_dir dir;
+
+  private:
+    mutable std::string place_;
 };
 
 }  // namespace register_fixture
