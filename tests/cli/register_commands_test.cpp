@@ -180,8 +180,9 @@ TEST_F(register_commands_test, what_cannot_be_read_is_trouble_told) {
         {{"history", "--register", dir / "junk.sqlite"},
          "qor: $DIR/junk.sqlite: not a register (file is not a database); name another with "
          "--register FILE\n"},
-        {{"register", "--register", file()}, "qor: register: a command is needed: 'check' 'export'\n"
-                                             "Run 'qor register --help' for its usage.\n"},
+        {{"register", "--register", file()},
+         "qor: register: a command is needed: 'check' 'export' 'copy'\n"
+         "Run 'qor register --help' for its usage.\n"},
         {{"history", "--register", ""}, nullptr},
     };
     for (const refused_case& c : cases) {

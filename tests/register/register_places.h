@@ -162,7 +162,9 @@ inline shop_register::counts counts_at(const std::string& place) {
     shop_register::counts c;
     auto reg = open_at(place, register_access::read);
     std::string why;
-    if (reg) EXPECT_EQ(reg->count(c, why), register_status::ok) << why;
+    if (reg) {
+        EXPECT_EQ(reg->count(c, why), register_status::ok) << why;
+    }
     return c;
 }
 
