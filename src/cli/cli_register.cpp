@@ -17,16 +17,16 @@ namespace {
 constexpr std::size_t output_chunk = 1 << 16;
 
 struct register_check_options {
-    const CLI::App* command = nullptr;
+    CLI::App* command = nullptr;
 };
 
 struct register_export_options {
-    const CLI::App* command = nullptr;
+    CLI::App* command = nullptr;
     bool json = false;
 };
 
 struct register_copy_options {
-    const CLI::App* command = nullptr;
+    CLI::App* command = nullptr;
     std::string from, to;
     bool json = false;
 };
@@ -170,6 +170,22 @@ int run_register_copy(const register_copy_options& o) {
     return complete ? written : cli_trouble;
 }
 
+// A command of the register: its help, footer and example, and what runs
+// it; its options, which know it, are given back for it to take.
+template <typename options>
+std::shared_ptr<options> register_command(CLI::App& sub, const char* name, const char* help,
+                                          const char* footer, const char* example,
+                                          int (*run)(const options&), int& status) {
+    CLI::App* command = sub.add_subcommand(name, help);
+    command->set_help_flag("-h,--help", "print this help and end");
+    auto o = std::make_shared<options>();
+    o->command = command;
+    command->footer(footer);
+    cli_example(*command, example);
+    command->callback([o, run, &status] { status = run(*o); });
+    return o;
+}
+
 }  // namespace
 
 bool cli_register_lines::add(const std::string& line) {
@@ -213,47 +229,26 @@ int cli_open_register(const CLI::App& sub, register_access access,
 
 void setup_register_command(CLI::App& sub, int& status) {
     sub.require_subcommand(1);
-    CLI::App* check = sub.add_subcommand(
-        "check", "the database's own check, every image's SHA-256, every operation's images");
-    check->set_help_flag("-h,--help", "print this help and end");
-    auto check_options = std::make_shared<register_check_options>();
-    check_options->command = check;
-    check->footer(
+    register_command<register_check_options>(
+        sub, "check", "the database's own check, every image's SHA-256, every operation's images",
         "One line on standard output, the problems on standard error:\n"
         "  REGISTER: ok, N images, N units, N jobs, N operations\n"
         "  REGISTER: bad, N problems\n"
-        "Exit status: 0 sound, 1 a problem found, 2 the register cannot be read.");
-    cli_example(*check, "qor register check");
-    check->callback([check_options, &status] { status = run_register_check(*check_options); });
+        "Exit status: 0 sound, 1 a problem found, 2 the register cannot be read.",
+        "qor register check", run_register_check, status);
 
-    CLI::App* exported = sub.add_subcommand("export", "the whole register as JSON lines");
-    exported->set_help_flag("-h,--help", "print this help and end");
-    auto export_options = std::make_shared<register_export_options>();
-    export_options->command = exported;
-    exported->add_flag("--json", export_options->json,
-                       "JSON lines on standard output (the only form; accepted for scripts)");
-    exported->footer(
+    auto export_options = register_command<register_export_options>(
+        sub, "export", "the whole register as JSON lines",
         "One JSON object a line, table by table: images, units, jobs, operations,\n"
         "each with \"table\" and its columns (docs/register.md); an image's bytes\n"
-        "in hex, times in milliseconds since 1970 (UTC), null for what is not known.");
-    cli_example(*exported, "qor register export | grep '\"table\":\"units\"'");
-    exported->callback([export_options, &status] { status = run_register_export(*export_options); });
+        "in hex, times in milliseconds since 1970 (UTC), null for what is not known.",
+        "qor register export | grep '\"table\":\"units\"'", run_register_export, status);
+    export_options->command->add_flag(
+        "--json", export_options->json,
+        "JSON lines on standard output (the only form; accepted for scripts)");
 
-    CLI::App* copy = sub.add_subcommand(
-        "copy", "copy one register into another: every row the other lacks, once");
-    copy->set_help_flag("-h,--help", "print this help and end");
-    auto copy_options = std::make_shared<register_copy_options>();
-    copy_options->command = copy;
-    cli_names_file(copy->add_option("FROM", copy_options->from,
-                                    "the register copied from (read only; it must be there)"))
-        ->required()
-        ->type_name("");
-    cli_names_file(copy->add_option("TO", copy_options->to,
-                                    "the register copied into (made when missing)"))
-        ->required()
-        ->type_name("");
-    copy->add_flag("--json", copy_options->json, "one JSON object on standard output");
-    copy->footer(
+    auto copy_options = register_command<register_copy_options>(
+        sub, "copy", "copy one register into another: every row the other lacks, once",
         "FROM and TO are registers as --register names them. Images go by their\n"
         "hash, units by fleet and name (a unit TO has keeps its row; a serial it\n"
         "lacks is filled in), jobs and operations by their uid, with the ids of\n"
@@ -263,10 +258,21 @@ void setup_register_command(CLI::App& sub, int& status) {
         "With --json one object: from, to, complete, copied and already_there,\n"
         "each of these with images, units, jobs and operations.\n"
         "Exit status: 0 copied (also when nothing was new), 2 the same register\n"
-        "twice, FROM not there, or a register that cannot be read or written\n"
-        "(what the batches before copied stays, and the line says it).");
-    cli_example(*copy, "qor register copy bench-2.sqlite ~/.local/share/qor/register.sqlite");
-    copy->callback([copy_options, &status] { status = run_register_copy(*copy_options); });
+        "twice, FROM not there, a register that cannot be read or written, or a\n"
+        "damaged row of FROM (what the batches before copied stays, and the line\n"
+        "says it).",
+        "qor register copy bench-2.sqlite ~/.local/share/qor/register.sqlite",
+        run_register_copy, status);
+    CLI::App* copy = copy_options->command;
+    cli_names_file(copy->add_option("FROM", copy_options->from,
+                                    "the register copied from (it must be there)"))
+        ->required()
+        ->type_name("");
+    cli_names_file(copy->add_option("TO", copy_options->to,
+                                    "the register copied into (made when missing)"))
+        ->required()
+        ->type_name("");
+    copy->add_flag("--json", copy_options->json, "one JSON object on standard output");
 
     sub.footer("Where the register is: --register FILE, else QOR_REGISTER, else\n"
                "$XDG_DATA_HOME/qor/register.sqlite (~/.local/share/qor/register.sqlite).");

@@ -48,6 +48,28 @@ enum operation_column {
     op_result, op_duration, op_address
 };
 
+// How a unit or a job goes into the register copied into: its insert,
+// which gives the new row's id and nothing when a row with its key is
+// there; the column that is filled in where that row lacks it; its key.
+struct merged_table {
+    const copied_table* table;
+    const char* insert;
+    const char* filled;
+    const char* key;  // as a condition with its parameters
+};
+
+constexpr merged_table units_merge = {
+    &units_table,
+    "INSERT INTO units (fleet, name, ltr_ids, serial) VALUES (?, ?, ?, ?)"
+    " ON CONFLICT (fleet, name) DO NOTHING RETURNING id",
+    "serial", "fleet = ? AND name = ?"};
+
+constexpr merged_table jobs_merge = {
+    &jobs_table,
+    "INSERT INTO jobs (uid, command, command_line, template_sha256, operator, host, started_ms,"
+    " ended_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uid) DO NOTHING RETURNING id",
+    "ended_ms", "uid = ?"};
+
 void add(register_copy_counts& into, const register_copy_counts& c) {
     for (const copied_table* t : {&images_table, &units_table, &jobs_table, &operations_table}) {
         (into.*(t->count)).copied += (c.*(t->count)).copied;
@@ -192,22 +214,9 @@ class register_copier {
     // A unit the register copied into has already (by fleet and name)
     // keeps its row; only a serial number it lacks is filled in.
     register_status put_unit(const register_row& r) {
-        register_value id;
-        bool added = false;
-        register_status st = into(
-            "INSERT INTO units (fleet, name, ltr_ids, serial) VALUES (?, ?, ?, ?)"
-            " ON CONFLICT (fleet, name) DO NOTHING RETURNING id",
-            {r[unit_fleet], r[unit_name], r[unit_ltr_ids], r[unit_serial]}, id, added);
-        if (st == register_status::ok && !added && !register_is_null(r[unit_serial]))
-            st = into("UPDATE units SET serial = ? WHERE fleet = ? AND name = ? AND serial IS NULL",
-                      {r[unit_serial], r[unit_fleet], r[unit_name]});
-        if (st == register_status::ok && !added)
-            st = id_there("SELECT id FROM units WHERE fleet = ? AND name = ?",
-                          {r[unit_fleet], r[unit_name]}, id);
-        if (st != register_status::ok) return st;
-        counted(units_table, added);
-        units_[register_int(r[unit_id])] = id;
-        return st;
+        return merged(units_merge, units_, r[unit_id],
+                      {r[unit_fleet], r[unit_name], r[unit_ltr_ids], r[unit_serial]},
+                      r[unit_serial], {r[unit_fleet], r[unit_name]});
     }
 
     // A job the register copied into has already (by uid) keeps its row;
@@ -215,24 +224,36 @@ class register_copier {
     register_status put_job(const register_row& r) {
         const std::string what = "job " + register_text(r[job_id]);
         if (register_is_null(r[job_uid])) return damaged(what + " has no uid");
-        register_status st = image_there(r[job_template], what + ": its template image");
-        register_value id;
-        bool added = false;
-        if (st == register_status::ok)
-            st = into("INSERT INTO jobs (uid, command, command_line, template_sha256, operator,"
-                      " host, started_ms, ended_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"
-                      " ON CONFLICT (uid) DO NOTHING RETURNING id",
+        const register_status st = image_there(r[job_template], what + ": its template image");
+        if (st != register_status::ok) return st;
+        return merged(jobs_merge, jobs_, r[job_id],
                       {r[job_uid], r[job_command], r[job_command_line], r[job_template],
                        r[job_operator], r[job_host], r[job_started], r[job_ended]},
-                      id, added);
-        if (st == register_status::ok && !added && !register_is_null(r[job_ended]))
-            st = into("UPDATE jobs SET ended_ms = ? WHERE uid = ? AND ended_ms IS NULL",
-                      {r[job_ended], r[job_uid]});
+                      r[job_ended], {r[job_uid]});
+    }
+
+    // Puts a unit or a job into the register copied into and keeps its id
+    // there under from_id in ids: inserted, or the row there by the same
+    // key, with only the value it lacks (filled, unless NULL) filled in.
+    register_status merged(const merged_table& m,
+                           std::unordered_map<std::int64_t, register_value>& ids,
+                           const register_value& from_id, const std::vector<register_value>& values,
+                           const register_value& filled, const std::vector<register_value>& key) {
+        register_value id;
+        bool added = false;
+        register_status st = into(m.insert, values, id, added);
+        if (st == register_status::ok && !added && !register_is_null(filled)) {
+            std::vector<register_value> params = {filled};
+            params.insert(params.end(), key.begin(), key.end());
+            st = into(text_format("UPDATE %s SET %s = ? WHERE %s AND %s IS NULL", m.table->name,
+                                  m.filled, m.key, m.filled),
+                      params);
+        }
         if (st == register_status::ok && !added)
-            st = id_there("SELECT id FROM jobs WHERE uid = ?", {r[job_uid]}, id);
+            st = id_there(text_format("SELECT id FROM %s WHERE %s", m.table->name, m.key), key, id);
         if (st != register_status::ok) return st;
-        counted(jobs_table, added);
-        jobs_[register_int(r[job_id])] = id;
+        counted(*m.table, added);
+        ids[register_int(from_id)] = id;
         return st;
     }
 
