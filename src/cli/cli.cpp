@@ -38,7 +38,8 @@ constexpr cli_command commands[] = {
     {"doctor", "what stands between this machine and a radio, and what to do", setup_doctor_command},
     {"history", "the shop register's operations on radios, newest first", setup_history_command},
     {"image", "an image from the shop register, by a prefix of its SHA-256", setup_image_command},
-    {"register", "check the shop register, export it as JSON lines, or copy it", setup_register_command},
+    {"register", "check the shop register, export it as JSON lines, or copy it",
+     setup_register_command},
     {"restore", "program a unit's radio with an image the shop register shows it held",
      setup_restore_command},
 };
@@ -295,7 +296,8 @@ int cli_main(int argc, char** argv) {
         sub->set_help_flag("-h,--help", "print this help and end");
         sub->failure_message(failure_message);
         c.setup(*sub, status);
-        for (CLI::App* inner : sub->get_subcommands(nullptr)) inner->failure_message(failure_message);
+        for (CLI::App* inner : sub->get_subcommands(nullptr))
+            inner->failure_message(failure_message);
     }
     // Set after the commands, which would otherwise take it as their own.
     app.footer(exit_statuses);

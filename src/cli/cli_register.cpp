@@ -132,12 +132,13 @@ int run_register_copy(const register_copy_options& o) {
     while (top->get_parent() != nullptr) top = top->get_parent();
     for (const char* option : {"--register", "--no-register"})
         if (top->get_option(option)->count() > 0) {
-            cli_error("register copy", std::string(option) +
-                                           ": the copy names its two registers, FROM and TO");
+            cli_error("register copy",
+                      std::string(option) + ": the copy names its two registers, FROM and TO");
             return cli_trouble;
         }
     if (register_same_place(o.from, o.to)) {
-        cli_error(o.to, "the same register as " + o.from + "; a register is not copied into itself");
+        cli_error(o.to,
+                  "the same register as " + o.from + "; a register is not copied into itself");
         return cli_trouble;
     }
     std::unique_ptr<shop_register> from, to;
@@ -261,15 +262,15 @@ void setup_register_command(CLI::App& sub, int& status) {
         "twice, FROM not there, a register that cannot be read or written, or a\n"
         "damaged row of FROM (what the batches before copied stays, and the line\n"
         "says it).",
-        "qor register copy bench-2.sqlite ~/.local/share/qor/register.sqlite",
-        run_register_copy, status);
+        "qor register copy bench-2.sqlite ~/.local/share/qor/register.sqlite", run_register_copy,
+        status);
     CLI::App* copy = copy_options->command;
-    cli_names_file(copy->add_option("FROM", copy_options->from,
-                                    "the register copied from (it must be there)"))
+    cli_names_file(
+        copy->add_option("FROM", copy_options->from, "the register copied from (it must be there)"))
         ->required()
         ->type_name("");
-    cli_names_file(copy->add_option("TO", copy_options->to,
-                                    "the register copied into (made when missing)"))
+    cli_names_file(
+        copy->add_option("TO", copy_options->to, "the register copied into (made when missing)"))
         ->required()
         ->type_name("");
     copy->add_flag("--json", copy_options->json, "one JSON object on standard output");

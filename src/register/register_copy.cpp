@@ -34,8 +34,15 @@ constexpr copied_table jobs_table = {
     "id, uid, command, command_line, template_sha256, operator, host, started_ms, ended_ms", "job",
     &register_copy_counts::jobs};
 enum job_column {
-    job_id, job_uid, job_command, job_command_line, job_template, job_operator, job_host,
-    job_started, job_ended
+    job_id,
+    job_uid,
+    job_command,
+    job_command_line,
+    job_template,
+    job_operator,
+    job_host,
+    job_started,
+    job_ended
 };
 
 constexpr copied_table operations_table = {
@@ -44,8 +51,19 @@ constexpr copied_table operations_table = {
     " duration_ms, address",
     "operation", &register_copy_counts::operations};
 enum operation_column {
-    op_id, op_uid, op_job, op_time, op_port, op_device, op_unit, op_phase, op_before, op_after,
-    op_result, op_duration, op_address
+    op_id,
+    op_uid,
+    op_job,
+    op_time,
+    op_port,
+    op_device,
+    op_unit,
+    op_phase,
+    op_before,
+    op_after,
+    op_result,
+    op_duration,
+    op_address
 };
 
 // How a unit or a job goes into the register copied into: its insert,
@@ -88,8 +106,14 @@ class register_copier {
     register_copier(shop_register& from, shop_register& to, std::size_t batch,
                     const register_copy_progress& progress, register_copy_counts& counts,
                     register_copy_failure& failure)
-        : from_(from), to_(to), src_(*from.db_), dst_(*to.db_), batch_(batch > 0 ? batch : 1),
-          progress_(progress), done_(counts), failure_(failure) {}
+        : from_(from),
+          to_(to),
+          src_(*from.db_),
+          dst_(*to.db_),
+          batch_(batch > 0 ? batch : 1),
+          progress_(progress),
+          done_(counts),
+          failure_(failure) {}
 
     register_status run() {
         std::scoped_lock l(from_.m_, to_.m_);
@@ -113,8 +137,8 @@ class register_copier {
         for (;;) {
             std::vector<register_row> rows;
             std::string why;
-            register_status st = register_rows(
-                src_, sql, {after, static_cast<std::int64_t>(batch_)}, rows, why);
+            register_status st =
+                register_rows(src_, sql, {after, static_cast<std::int64_t>(batch_)}, rows, why);
             if (st != register_status::ok) return unreadable(st, why);
             if (rows.empty()) return register_status::ok;
             st = dst_.begin(why);
@@ -261,8 +285,8 @@ class register_copier {
         const std::string what = "operation " + register_text(r[op_id]);
         if (register_is_null(r[op_uid])) return damaged(what + " has no uid");
         register_value job, unit;
-        register_status st = there(jobs_, jobs_table, &register_copier::put_job, r[op_job], job,
-                                   what + ": its job");
+        register_status st =
+            there(jobs_, jobs_table, &register_copier::put_job, r[op_job], job, what + ": its job");
         if (st == register_status::ok)
             st = there(units_, units_table, &register_copier::put_unit, r[op_unit], unit,
                        what + ": its unit");
@@ -271,13 +295,14 @@ class register_copier {
         register_value ignored;
         bool added = false;
         if (st == register_status::ok)
-            st = into("INSERT INTO operations (uid, job_id, time_ms, port, device, unit_id, phase,"
-                      " before_sha256, after_sha256, result, duration_ms, address)"
-                      " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
-                      " ON CONFLICT (uid) DO NOTHING RETURNING id",
-                      {r[op_uid], job, r[op_time], r[op_port], r[op_device], unit, r[op_phase],
-                       r[op_before], r[op_after], r[op_result], r[op_duration], r[op_address]},
-                      ignored, added);
+            st = into(
+                "INSERT INTO operations (uid, job_id, time_ms, port, device, unit_id, phase,"
+                " before_sha256, after_sha256, result, duration_ms, address)"
+                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+                " ON CONFLICT (uid) DO NOTHING RETURNING id",
+                {r[op_uid], job, r[op_time], r[op_port], r[op_device], unit, r[op_phase],
+                 r[op_before], r[op_after], r[op_result], r[op_duration], r[op_address]},
+                ignored, added);
         if (st == register_status::ok) counted(operations_table, added);
         return st;
     }

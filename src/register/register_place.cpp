@@ -47,7 +47,8 @@ bool register_find(const std::string& option_path, bool off, register_place& pla
 }
 
 bool register_same_place(const std::string& a, const std::string& b) {
-    struct stat at {}, bt {};
+    struct stat at {
+    }, bt{};
     if (stat(a.c_str(), &at) == 0 && stat(b.c_str(), &bt) == 0)
         return at.st_dev == bt.st_dev && at.st_ino == bt.st_ino;
     return a == b;

@@ -50,14 +50,14 @@ register_status finish(register_backend& db, register_status st, std::string& wh
 register_status id_by_uid(register_backend& db, const char* table, const std::string& uid,
                           std::int64_t& id, std::string& why) {
     bool found = false;
-    const register_status st = db.query(std::string("SELECT id FROM ") + table + " WHERE uid = ?",
-                                        {uid},
-                                        [&](const register_row& r) {
-                                            id = register_int(r.front());
-                                            found = true;
-                                            return false;
-                                        },
-                                        why);
+    const register_status st = db.query(
+        std::string("SELECT id FROM ") + table + " WHERE uid = ?", {uid},
+        [&](const register_row& r) {
+            id = register_int(r.front());
+            found = true;
+            return false;
+        },
+        why);
     if (st != register_status::ok || found) return st;
     why = std::string("no row of ") + table + " with the uid " + uid + " after its insert";
     return register_status::failed;
@@ -167,8 +167,8 @@ const std::vector<exported_table>& exported_tables() {
         {"images", {"sha256", "bytes"}},
         {"units", {"id", "fleet", "name", "ltr_ids", "serial"}},
         {"jobs",
-         {"id", "uid", "command", "command_line", "template_sha256", "operator", "host", "started_ms",
-          "ended_ms"}},
+         {"id", "uid", "command", "command_line", "template_sha256", "operator", "host",
+          "started_ms", "ended_ms"}},
         {"operations",
          {"id", "uid", "job_id", "time_ms", "port", "device", "unit_id", "phase", "before_sha256",
           "after_sha256", "result", "duration_ms", "address"}},

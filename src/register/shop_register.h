@@ -117,8 +117,7 @@ class shop_register {
     register_status record(const register_operation& op, std::string& why);
     // The same under the uid the caller made (register_new_uid): recorded
     // again under the same uid, the operation is still one row.
-    register_status record(const register_operation& op, const std::string& uid,
-                           std::string& why);
+    register_status record(const register_operation& op, const std::string& uid, std::string& why);
     register_status end_job(std::int64_t job, std::string& why);
     // Operations that could not be recorded since the register was opened.
     int missed() const;

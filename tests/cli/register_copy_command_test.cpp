@@ -89,8 +89,8 @@ TEST_P(register_copy_command_test, in_json_one_object_and_with_v_each_batch) {
     qor_run r = qor({"-v", "register", "copy", "--json", a, b});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto j = nlohmann::json::parse(r.out);
-    EXPECT_EQ(j, nlohmann::json::parse(
-                     R"({"from": ")" + a + R"(", "to": ")" + b + R"(", "complete": true,
+    EXPECT_EQ(
+        j, nlohmann::json::parse(R"({"from": ")" + a + R"(", "to": ")" + b + R"(", "complete": true,
                      "copied": {"images": 4, "units": 2, "jobs": 2, "operations": 7},
                      "already_there": {"images": 0, "units": 0, "jobs": 0, "operations": 0}})"));
     EXPECT_NE(r.err.find("qor: " + b + ": operations: 7 copied so far, 0 already there\n"),
@@ -107,8 +107,9 @@ TEST_P(register_copy_command_test, a_place_that_holds_no_register_is_made_one) {
     record_bench(a, first_bench, 1714557296000);
     const qor_run r = qor({"register", "copy", a, shop});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, a + " -> " + shop + ": 4 images, 2 units, 2 jobs, 7 operations copied"
-                                         " (0 already there)\n");
+    EXPECT_EQ(r.out, a + " -> " + shop +
+                         ": 4 images, 2 units, 2 jobs, 7 operations copied"
+                         " (0 already there)\n");
     EXPECT_EQ(export_of(shop, dir.path()).rows, export_of(a, dir.path()).rows);
 }
 
@@ -117,18 +118,22 @@ TEST_P(register_copy_command_test, what_cannot_be_copied_is_trouble_and_makes_no
     record_bench(a, first_bench, 1714557296000);
     struct refused_case {
         std::vector<std::string> args;
-        std::string err;  // how the message starts
+        std::string err;    // how the message starts
         const char* words;  // in it
     };
     const refused_case cases[] = {
         {{"register", "copy", missing, shop}, "qor: " + missing + ": ", "no register"},
-        {{"register", "copy", a, a}, "qor: " + a + ": ",
+        {{"register", "copy", a, a},
+         "qor: " + a + ": ",
          "the same register as %s; a register is not copied into itself\n"},
-        {{"--register", a, "register", "copy", a, shop}, "qor: register copy: ",
+        {{"--register", a, "register", "copy", a, shop},
+         "qor: register copy: ",
          "--register: the copy names its two registers, FROM and TO\n"},
-        {{"register", "copy", "--no-register", a, shop}, "qor: register copy: ",
+        {{"register", "copy", "--no-register", a, shop},
+         "qor: register copy: ",
          "--no-register: the copy names its two registers, FROM and TO\n"},
-        {{"register", "copy", a}, "qor: register copy: ",
+        {{"register", "copy", a},
+         "qor: register copy: ",
          "TO is required\nRun 'qor register copy --help' for its usage.\n"},
         {{"register", "copy", a, ""}, "qor: register copy: ", "an empty name is no file name"},
     };
@@ -198,8 +203,9 @@ TEST_F(register_copy_file_command_test, a_place_that_cannot_take_the_copy_is_tro
 
 TEST_F(register_copy_file_command_test, a_copy_that_stops_says_what_it_had_copied) {
     record_bench(bench(), first_bench, 1714557296000);
-    ASSERT_EQ(sql_on(bench(), "PRAGMA foreign_keys = OFF; UPDATE operations SET unit_id = 42"
-                              " WHERE id = 2"),
+    ASSERT_EQ(sql_on(bench(),
+                     "PRAGMA foreign_keys = OFF; UPDATE operations SET unit_id = 42"
+                     " WHERE id = 2"),
               "");
     const qor_run r = qor({"register", "copy", bench(), file()});
     EXPECT_EQ(r.status, 2);

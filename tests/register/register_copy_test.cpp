@@ -3,13 +3,14 @@
 // again, leaves each with every row of both, once, whatever their names.
 // Then what only a file can show: a copy that stops keeps its batches, a
 // damaged register stops it, and a register of schema 3 is copied.
+#include "register/register_copy.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
 
-#include "register/register_copy.h"
 #include "register/register_place.h"
 #include "register/register_places.h"
 #include "register/register_schema.h"
@@ -186,8 +187,9 @@ TEST_P(register_places_test, two_benches_copied_into_a_new_register_and_back_eac
 
 TEST_P(register_places_test, names_that_would_break_pasted_sql_are_copied_as_given) {
     const std::vector<std::string> names = {
-        "O'Brien", "\"CAB\"", "CAB-1; DROP TABLE units; --", "back\\slash\\", "$1", "?",
-        "'); DELETE FROM operations; --", "%s%n", "a\tb", "caf\xc3\xa9",
+        "O'Brien", "\"CAB\"",     "CAB-1; DROP TABLE units; --",    "back\\slash\\",
+        "$1",      "?",           "'); DELETE FROM operations; --", "%s%n",
+        "a\tb",    "caf\xc3\xa9",
     };
     const std::string a = place("bench-a"), b = place("bench-b");
     std::vector<bench_unit> units;
@@ -338,7 +340,8 @@ TEST_F(register_copy_file_test, a_register_is_the_same_through_any_path_to_it) {
          {file(), std::string("register.sqlite"), std::string("./register.sqlite"),
           std::string("sub/../register.sqlite"), dir / "link.sqlite", dir / "hard.sqlite"})
         EXPECT_TRUE(register_same_place(file(), other)) << other;
-    for (const std::string& other : {dir / "other.sqlite", dir / "sub", std::string("postgresql://x")})
+    for (const std::string& other :
+         {dir / "other.sqlite", dir / "sub", std::string("postgresql://x")})
         EXPECT_FALSE(register_same_place(file(), other)) << other;
     EXPECT_TRUE(register_same_place("postgresql://shop/register", "postgresql://shop/register"));
 }

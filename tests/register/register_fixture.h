@@ -54,8 +54,9 @@ inline std::string schema_back_to(const std::string& path, int version) {
         const char* sql;
     };
     constexpr undo undone[] = {
-        {4, "DROP INDEX jobs_uid; DROP INDEX operations_uid; ALTER TABLE jobs DROP COLUMN uid;"
-            " ALTER TABLE operations DROP COLUMN uid;"},
+        {4,
+         "DROP INDEX jobs_uid; DROP INDEX operations_uid; ALTER TABLE jobs DROP COLUMN uid;"
+         " ALTER TABLE operations DROP COLUMN uid;"},
         {3, "DROP INDEX operations_history;"},
         {2, "DROP INDEX operations_time; DROP INDEX operations_unit_time; DROP INDEX units_fleet;"},
     };

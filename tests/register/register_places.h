@@ -73,8 +73,8 @@ inline void record_bench(const std::string& place, const std::vector<bench_unit>
     ASSERT_EQ(reg->begin_job(start, program, why), register_status::ok) << why;
     for (const bench_unit& u : units) {
         const auto held = register_fixture::image_of(u.seed + 1000);
-        register_operation op = register_fixture::operation(
-            program, t += 1000, u.name, u.fleet, held, "backup", "read");
+        register_operation op = register_fixture::operation(program, t += 1000, u.name, u.fleet,
+                                                            held, "backup", "read");
         op.unit.serial = u.serial;
         ASSERT_EQ(reg->record(op, why), register_status::ok) << why;
         op = register_fixture::operation(program, t += 1000, u.name, u.fleet,
@@ -90,10 +90,9 @@ inline void record_bench(const std::string& place, const std::vector<bench_unit>
     register_job_start read{"read", "qor read -p COM1", nullptr, t += 1000};
     std::int64_t job = 0;
     ASSERT_EQ(reg->begin_job(read, job, why), register_status::ok) << why;
-    ASSERT_EQ(reg->record(register_fixture::operation(job, t += 1000, units.front().name,
-                                                      units.front().fleet,
-                                                      register_fixture::image_of(units.front().seed),
-                                                      "read", "read"),
+    ASSERT_EQ(reg->record(register_fixture::operation(
+                              job, t += 1000, units.front().name, units.front().fleet,
+                              register_fixture::image_of(units.front().seed), "read", "read"),
                           why),
               register_status::ok)
         << why;
@@ -120,7 +119,8 @@ inline std::vector<nlohmann::json> exported(shop_register& reg) {
                       const register_row& row) {
                       nlohmann::json j;
                       j["table"] = table;
-                      for (std::size_t i = 0; i < columns.size(); ++i) j[columns[i]] = json_of(row[i]);
+                      for (std::size_t i = 0; i < columns.size(); ++i)
+                          j[columns[i]] = json_of(row[i]);
                       rows.push_back(j);
                       return true;
                   },
