@@ -38,7 +38,8 @@ constexpr cli_command commands[] = {
     {"doctor", "what stands between this machine and a radio, and what to do", setup_doctor_command},
     {"history", "the shop register's operations on radios, newest first", setup_history_command},
     {"image", "an image from the shop register, by a prefix of its SHA-256", setup_image_command},
-    {"register", "check the shop register, or export it as JSON lines", setup_register_command},
+    {"register", "check the shop register, export it as JSON lines, or copy it",
+     setup_register_command},
     {"restore", "program a unit's radio with an image the shop register shows it held",
      setup_restore_command},
 };
@@ -124,9 +125,17 @@ void scan_before_command(int argc, char** argv, std::string& command, std::strin
 
 constexpr const char* commands_hint = "Run 'qor --help' for the list of commands.\n";
 
+// A command's name as typed after "qor": "history", "register copy".
+std::string command_name(const CLI::App* app) {
+    std::string name = app->get_name();
+    for (const CLI::App* a = app->get_parent(); a && a->get_parent(); a = a->get_parent())
+        name = a->get_name() + " " + name;
+    return name;
+}
+
 std::string help_hint(const CLI::App* app) {
     const bool top = app->get_parent() == nullptr;
-    return top ? commands_hint : "Run 'qor " + app->get_name() + " --help' for its usage.\n";
+    return top ? commands_hint : "Run 'qor " + command_name(app) + " --help' for its usage.\n";
 }
 
 std::string joined(const std::vector<std::string>& words) {
@@ -157,7 +166,7 @@ std::string extras_text(const CLI::App* app, const std::vector<std::string>& ext
 // The parser's complaints, in the house form: "qor: COMMAND: what".
 std::string failure_message(const CLI::App* app, const CLI::Error& e) {
     const bool top = app->get_parent() == nullptr;
-    std::string text = top ? "qor: " : "qor: " + app->get_name() + ": ";
+    std::string text = top ? "qor: " : "qor: " + command_name(app) + ": ";
     std::string what = e.what();
     const std::vector<std::string> extras = extras_of(app);
     const bool required = dynamic_cast<const CLI::RequiredError*>(&e) != nullptr;
@@ -288,6 +297,8 @@ int cli_main(int argc, char** argv) {
         sub->set_help_flag("-h,--help", "print this help and end");
         sub->failure_message(failure_message);
         c.setup(*sub, status);
+        for (CLI::App* inner : sub->get_subcommands(nullptr))
+            inner->failure_message(failure_message);
     }
     // Set after the commands, which would otherwise take it as their own.
     app.footer(exit_statuses);
@@ -303,9 +314,10 @@ int cli_main(int argc, char** argv) {
         return help_written();
     } catch (const CLI::ParseError& e) {
         // The command the trouble is in tells it, and points at its help.
-        const auto chosen = app.get_subcommands();
+        CLI::App* in = &app;
+        while (!in->get_subcommands().empty()) in = in->get_subcommands().front();
         errno = 0;
-        const int code = (chosen.empty() ? &app : chosen.front())->exit(e);
+        const int code = in->exit(e);
         return code == 0 ? help_written() : cli_trouble;
     }
     return status;

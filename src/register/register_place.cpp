@@ -1,5 +1,7 @@
 #include "register/register_place.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 namespace {
@@ -42,4 +44,12 @@ bool register_find(const std::string& option_path, bool off, register_place& pla
     }
     why = "no HOME to keep the register in; name one with --register FILE or QOR_REGISTER";
     return false;
+}
+
+bool register_same_place(const std::string& a, const std::string& b) {
+    struct stat at {
+    }, bt{};
+    if (stat(a.c_str(), &at) == 0 && stat(b.c_str(), &bt) == 0)
+        return at.st_dev == bt.st_dev && at.st_ino == bt.st_ino;
+    return a == b;
 }

@@ -17,3 +17,8 @@ struct register_place {
 // HOME either).
 bool register_find(const std::string& option_path, bool off, register_place& place,
                    std::string& why);
+
+// Whether two places name one register: one file, through whatever paths
+// or links lead to it, or (for a place that is no file there is) the same
+// words.
+bool register_same_place(const std::string& a, const std::string& b);

@@ -59,10 +59,29 @@ constexpr const char* schema_3[] = {
     nullptr,
 };
 
+// A unique id for every job and every operation, the same in every
+// register a row is copied into, so that a copy, or a transaction run again
+// after a lost connection, never makes a second row. New rows get 128
+// random bits in hex; the rows a register already holds get one made from
+// the row itself: a job its host, its start and its id, an operation its
+// job's uid and its own id (the integers last, so that no two rows' uids
+// can read alike whatever a host is called).
+constexpr const char* schema_4[] = {
+    "ALTER TABLE jobs ADD COLUMN uid TEXT",
+    "UPDATE jobs SET uid = 'legacy:' || host || ':' || started_ms || ':' || id",
+    "ALTER TABLE operations ADD COLUMN uid TEXT",
+    "UPDATE operations SET uid = COALESCE((SELECT j.uid FROM jobs j WHERE j.id ="
+    " operations.job_id), 'legacy:no job ' || job_id) || ':' || id",
+    "CREATE UNIQUE INDEX jobs_uid ON jobs (uid)",
+    "CREATE UNIQUE INDEX operations_uid ON operations (uid)",
+    nullptr,
+};
+
 constexpr register_migration migrations[] = {
     {1, schema_1},
     {2, schema_2},
     {3, schema_3},
+    {4, schema_4},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "register/shop_register.h"
 
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -43,6 +44,24 @@ register_status finish(register_backend& db, register_status st, std::string& wh
     if (st == register_status::ok) st = db.commit(why);
     if (st != register_status::ok) db.rollback();
     return st;
+}
+
+// The id of the row of table (the register's own name, never outside
+// text) whose uid is uid.
+register_status id_by_uid(register_backend& db, const char* table, const std::string& uid,
+                          std::int64_t& id, std::string& why) {
+    bool found = false;
+    const register_status st = db.query(
+        std::string("SELECT id FROM ") + table + " WHERE uid = ?", {uid},
+        [&](const register_row& r) {
+            id = register_int(r.front());
+            found = true;
+            return false;
+        },
+        why);
+    if (st != register_status::ok || found) return st;
+    why = std::string("no row of ") + table + " with the uid " + uid + " after its insert";
+    return register_status::failed;
 }
 
 // The operations as history shows them, without their job's command and
@@ -149,10 +168,10 @@ const std::vector<exported_table>& exported_tables() {
         {"images", {"sha256", "bytes"}},
         {"units", {"id", "fleet", "name", "ltr_ids", "serial"}},
         {"jobs",
-         {"id", "command", "command_line", "template_sha256", "operator", "host", "started_ms",
-          "ended_ms"}},
+         {"id", "uid", "command", "command_line", "template_sha256", "operator", "host",
+          "started_ms", "ended_ms"}},
         {"operations",
-         {"id", "job_id", "time_ms", "port", "device", "unit_id", "phase", "before_sha256",
+         {"id", "uid", "job_id", "time_ms", "port", "device", "unit_id", "phase", "before_sha256",
           "after_sha256", "result", "duration_ms", "address"}},
     };
     return tables;
@@ -166,6 +185,14 @@ std::string register_sha256(const unsigned char* data, std::size_t size) {
     std::string hex;
     if (EVP_Digest(data, size, digest, &length, EVP_sha256(), nullptr) == 1)
         for (unsigned int i = 0; i < length; ++i) hex += text_format("%02x", digest[i]);
+    return hex;
+}
+
+std::string register_new_uid() {
+    unsigned char bits[16];
+    if (RAND_bytes(bits, sizeof bits) != 1) return {};
+    std::string hex;
+    for (const unsigned char b : bits) hex += text_format("%02x", b);
     return hex;
 }
 
@@ -276,25 +303,29 @@ register_status shop_register::store_unit(const register_unit& unit, register_va
 register_status shop_register::begin_job(const register_job_start& start, std::int64_t& job,
                                          std::string& why) {
     std::lock_guard<std::mutex> l(m_);
+    const std::string uid = register_new_uid();
+    if (uid.empty()) {
+        why = "no random bits for the job's uid";
+        return register_status::failed;
+    }
     std::string template_sha;
     register_status st = db_->begin(why);
     if (st == register_status::ok) st = store_image(start.template_image, template_sha, why);
+    // Run again under the same uid, the insert adds nothing and the id is
+    // the first one's.
     if (st == register_status::ok)
-        st = db_->query(
-            "INSERT INTO jobs (command, command_line, template_sha256, operator, host,"
-            " started_ms) VALUES (?, ?, ?, ?, ?, ?) RETURNING id",
-            {start.command, start.command_line, text_or_null(template_sha), operator_name(),
+        st = db_->execute(
+            "INSERT INTO jobs (uid, command, command_line, template_sha256, operator, host,"
+            " started_ms) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uid) DO NOTHING",
+            {uid, start.command, start.command_line, text_or_null(template_sha), operator_name(),
              host_name(), start.started_ms != 0 ? start.started_ms : register_now_ms()},
-            [&](const register_row& r) {
-                job = register_int(r.front());
-                return false;
-            },
             why);
+    if (st == register_status::ok) st = id_by_uid(*db_, "jobs", uid, job, why);
     return finish(*db_, st, why);
 }
 
 register_status shop_register::record_in_transaction(const register_operation& op,
-                                                     std::string& why) {
+                                                     const std::string& uid, std::string& why) {
     std::string before, after;
     register_value unit_id;
     register_status st = db_->begin(why);
@@ -305,9 +336,10 @@ register_status shop_register::record_in_transaction(const register_operation& o
     const std::int64_t time_ms = op.time_ms != 0 ? op.time_ms : register_now_ms() - duration_ms;
     if (st == register_status::ok)
         st = db_->execute(
-            "INSERT INTO operations (job_id, time_ms, port, device, unit_id, phase, before_sha256,"
-            " after_sha256, result, duration_ms, address) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {op.job, time_ms, op.port, op.device, unit_id, op.phase, text_or_null(before),
+            "INSERT INTO operations (uid, job_id, time_ms, port, device, unit_id, phase,"
+            " before_sha256, after_sha256, result, duration_ms, address)"
+            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uid) DO NOTHING",
+            {uid, op.job, time_ms, op.port, op.device, unit_id, op.phase, text_or_null(before),
              text_or_null(after), op.result, duration_ms,
              op.address >= 0 ? register_value{static_cast<std::int64_t>(op.address)}
                              : register_value{}},
@@ -316,15 +348,27 @@ register_status shop_register::record_in_transaction(const register_operation& o
 }
 
 register_status shop_register::record(const register_operation& op, std::string& why) {
+    return record(op, register_new_uid(), why);
+}
+
+register_status shop_register::record(const register_operation& op, const std::string& uid,
+                                      std::string& why) {
     std::lock_guard<std::mutex> l(m_);
-    register_status st = record_in_transaction(op, why);
+    if (uid.empty()) {
+        why = "no random bits for the operation's uid";
+        ++missed_;
+        return register_status::failed;
+    }
+    register_status st = record_in_transaction(op, uid, why);
     // A server lost: one new connection (in a bounded time) and the
-    // operation once more, as a whole transaction of its own.
+    // operation once more, as a whole transaction of its own under the
+    // same uid, so that one whose commit did reach the server before the
+    // connection went is not recorded twice.
     if (st == register_status::lost) {
         std::string again;
         st = db_->reconnect(again);
         if (st == register_status::ok)
-            st = record_in_transaction(op, why);
+            st = record_in_transaction(op, uid, why);
         else
             why += "; " + again;
     }

@@ -113,7 +113,11 @@ class shop_register {
     // One radio's phase, in its own transaction: its images (each stored
     // once), its unit (made, or its IDs and serial brought up to date) and
     // its row. A failure is counted in missed().
+    // Each operation has a uid of its own, made here.
     register_status record(const register_operation& op, std::string& why);
+    // The same under the uid the caller made (register_new_uid): recorded
+    // again under the same uid, the operation is still one row.
+    register_status record(const register_operation& op, const std::string& uid, std::string& why);
     register_status end_job(std::int64_t job, std::string& why);
     // Operations that could not be recorded since the register was opened.
     int missed() const;
@@ -155,10 +159,17 @@ class shop_register {
     register_status export_all(const export_row& each_row, std::string& why);
 
   private:
+    // A copy between two registers reads one's tables and writes the
+    // other's (register_copy.h).
+    friend class register_copier;
+
     register_status store_image(const unsigned char* image, std::string& sha256,
                                 std::string& why);
     register_status store_unit(const register_unit& unit, register_value& id, std::string& why);
-    register_status record_in_transaction(const register_operation& op, std::string& why);
+    // One attempt at recording op under uid, in one transaction; run
+    // again with the same uid (after a lost connection), it adds nothing.
+    register_status record_in_transaction(const register_operation& op, const std::string& uid,
+                                          std::string& why);
 
     std::string name_;
     std::unique_ptr<register_backend> db_;
@@ -182,6 +193,10 @@ struct held_image {
 // showing; every fleet's are taken apart, so one unit's name in two fleets
 // never makes one story.
 std::vector<held_image> register_held_images(const std::vector<history_entry>& newest_first);
+
+// A new uid for a job or an operation: 128 random bits in lower-case hex;
+// empty when the system gives no random bits.
+std::string register_new_uid();
 
 // The SHA-256 of bytes in lower-case hex.
 std::string register_sha256(const unsigned char* data, std::size_t size);

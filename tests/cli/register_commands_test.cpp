@@ -172,16 +172,19 @@ TEST_F(register_commands_test, what_cannot_be_read_is_trouble_told) {
         const char* err;
     };
     const refused_case cases[] = {
-        {{"--no-register", "history"}, "qor: history: --no-register: this command reads the shop register\n"},
+        {{"--no-register", "history"},
+         "qor: history: --no-register: this command reads the shop register\n"},
         {{"--register", file(), "--no-register", "history"},
          "qor: history: --register and --no-register: give one or the other\n"},
         {{"history", "--register", file(), "--since", "May"},
-         "qor: --since: 'May' is no date; give YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], in local time\n"},
+         "qor: --since: 'May' is no date; give YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], in local "
+         "time\n"},
         {{"history", "--register", dir / "junk.sqlite"},
          "qor: $DIR/junk.sqlite: not a register (file is not a database); name another with "
          "--register FILE\n"},
-        {{"register", "--register", file()}, "qor: register: a command is needed: 'check' 'export'\n"
-                                             "Run 'qor register --help' for its usage.\n"},
+        {{"register", "--register", file()},
+         "qor: register: a command is needed: 'check' 'export' 'copy'\n"
+         "Run 'qor register --help' for its usage.\n"},
         {{"history", "--register", ""}, nullptr},
     };
     for (const refused_case& c : cases) {

@@ -118,6 +118,15 @@ case_line() {  # LINE EXPECTED...: one case
                 case_line "qor $c $option=" ${values//,/ }
             done
     done
+    # The register's own commands, and the options of each.
+    register_commands=$("$QOR" register --help | awk '/^[A-Za-z]*ommands:$/ { on = 1; next }
+        on && NF == 0 { on = 0 } on { print $1 }' | sort)
+    [ -n "$register_commands" ] || fail "qor register --help lists no commands"
+    case_line "qor register " $register_commands
+    for c in $register_commands; do
+        case_line "qor register $c -" $( ("$QOR" register "$c" --help | options_of; echo "$after_command") | sort -u)
+    done
+    case_line "qor register copy " OLD.RAD notes.txt plan.csv plan.json radio.rad sub units.csv
     case_line "qor-radio-sim --" $sim_options
     case_line "qor report " OLD.RAD radio.rad sub
     case_line "qor check radio.rad " OLD.RAD radio.rad sub

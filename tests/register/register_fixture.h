@@ -77,6 +77,27 @@ inline std::string sql_on(const std::string& path, const std::string& sql) {
     return why;
 }
 
+// Takes a register this program made back to an earlier schema, as an
+// older qor would have left it: what each later migration made is taken
+// out again, the rows kept. Empty, or SQLite's message.
+inline std::string schema_back_to(const std::string& path, int version) {
+    struct undo {
+        int version;  // the migration undone
+        const char* sql;
+    };
+    constexpr undo undone[] = {
+        {4,
+         "DROP INDEX jobs_uid; DROP INDEX operations_uid; ALTER TABLE jobs DROP COLUMN uid;"
+         " ALTER TABLE operations DROP COLUMN uid;"},
+        {3, "DROP INDEX operations_history;"},
+        {2, "DROP INDEX operations_time; DROP INDEX operations_unit_time; DROP INDEX units_fleet;"},
+    };
+    std::string sql = "BEGIN;";
+    for (const undo& u : undone)
+        if (u.version > version) sql += u.sql;
+    return sql_on(path, sql + " PRAGMA user_version = " + std::to_string(version) + "; COMMIT;");
+}
+
 // One integer that SQL gives, straight from the file; -1 when it cannot.
 inline std::int64_t sql_number(const std::string& path, const std::string& sql) {
     sqlite3* db = nullptr;
