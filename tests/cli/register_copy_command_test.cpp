@@ -44,7 +44,8 @@ exported_content export_of(const std::string& place, const std::string& dir) {
 
 class register_copy_command_test : public ::testing::TestWithParam<place_maker> {
   protected:
-    std::string place(const std::string& name) const { return GetParam().make(dir, name); }
+    std::string place(const std::string& name) { return places.next(GetParam(), dir, name); }
+    place_sequence places;
     qor_run qor(const std::vector<std::string>& args) const { return run_qor(args, dir.path()); }
     scratch_dir dir;
 };

@@ -70,7 +70,8 @@ void expect_sound(const std::string& place) {
 
 class register_places_test : public ::testing::TestWithParam<place_maker> {
   protected:
-    std::string place(const std::string& name) const { return GetParam().make(dir, name); }
+    std::string place(const std::string& name) { return places.next(GetParam(), dir, name); }
+    place_sequence places;
     scratch_dir dir;
 };
 

@@ -24,21 +24,38 @@ namespace register_places {
 
 // Makes a new place that holds no register yet, for the register a test
 // calls name (a test's names are its own), in dir where it needs a file.
+using place_make = std::string (*)(const scratch_dir& dir, const std::string& name);
+
+// The places of one test: the first register it names at one kind of
+// place, every other at another (or the same), so that a copy between two
+// goes from one backend to the other and back.
 struct place_maker {
     const char* kind;  // in the test's name
-    std::string (*make)(const scratch_dir& dir, const std::string& name);
+    place_make first;
+    place_make rest;
 };
 
 inline std::string file_place(const scratch_dir& dir, const std::string& name) {
     return dir / (name + ".sqlite");
 }
 
-inline const std::vector<place_maker>& place_makers() {
-    static const std::vector<place_maker> makers = {
-        {"file", file_place},
-    };
-    return makers;
-}
+// The kinds of this test binary: files alone, or with a server's databases
+// where the binary has the tests' server (tests/register/register_at_*.cpp).
+const std::vector<place_maker>& place_makers();
+
+// A test's places, one after the other.
+class place_sequence {
+  public:
+    std::string next(const place_maker& m, const scratch_dir& dir, const std::string& name) {
+        return (made_++ == 0 ? m.first : m.rest)(dir, name);
+    }
+
+  private:
+    int made_ = 0;
+};
+
+// A maker shown by its kind in a test's messages.
+inline void PrintTo(const place_maker& m, std::ostream* os) { *os << m.kind; }
 
 inline std::string kind_of(const ::testing::TestParamInfo<place_maker>& info) {
     return info.param.kind;
