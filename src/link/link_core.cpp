@@ -71,6 +71,11 @@ link_result send_and_drain(link_transport& line, const char* text, int len, cons
 // then the pace. A cancel seen meanwhile stops the write only once the
 // character is out; the test is asked on every look even after it said
 // stop, so a caller that reads keys in it keeps the keyboard drained.
+// The pace is measured from the moment the character was seen to have
+// left and ends at a moment on the clock, so the work done after that
+// look (the cancel test, a trace, the screen) is part of the pause and
+// never adds to it: a long write keeps the radio's pace instead of
+// drifting behind it.
 link_result send_paced(link_transport& line, char c, const link_options& o) {
     if (line.send(&c, 1) != 1) return short_send(line);
     trace(o, link_event::sent, static_cast<unsigned char>(c));
@@ -82,9 +87,11 @@ link_result send_paced(link_transport& line, char c, const link_options& o) {
         if (cancel_asked(o)) stop = true;
         line.tx_wait();
     }
+    const std::uint64_t left_us = timing::now_us();
     if (!stop && cancel_asked(o)) stop = true;
     if (stop) return link_result::cancelled;
-    pause(o, o.pace_ms);
+    trace(o, link_event::wait, o.pace_ms);
+    timing::delay_until_us(left_us + static_cast<std::uint64_t>(std::max(o.pace_ms, 0)) * 1000u);
     return link_result::done;
 }
 
