@@ -66,6 +66,10 @@ void flush_tx(serial_port* p) {
         ssize_t n = write(p->fd, &p->tx.buf[p->tx.head], p->tx.run());
         if (n > 0) {
             p->tx.drop(static_cast<std::size_t>(n));
+            // Behind whatever is still on its way, or at once on an idle line.
+            const std::uint64_t now = monotonic_us();
+            p->tx_due_us = (p->tx_due_us > now ? p->tx_due_us : now) +
+                           static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(p->char_us);
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && errno == EAGAIN) {
@@ -242,8 +246,12 @@ void serial_tx_wait(serial_port* p) {
         wait_port(p, 0, (pending - 1) * p->char_us + p->char_us / 2);
         return;
     }
-    // Only the shift register is left: look again soon.
-    wait_port(p, 0, p->char_us / 20);
+    // Only the transmitter itself is left: one wait until the last
+    // character is due to have left at the line's speed, then, should the
+    // device be slower than that, looks a twentieth of a character apart.
+    const std::uint64_t now = monotonic_us();
+    const long due = p->tx_due_us > now ? static_cast<long>(p->tx_due_us - now) : 0;
+    wait_port(p, 0, due > p->char_us / 20 ? due : p->char_us / 20);
 }
 
 int serial_take_char(serial_port* p) {
