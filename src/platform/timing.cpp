@@ -1,5 +1,6 @@
 #include "platform/timing.h"
 
+#include <sys/prctl.h>
 #include <time.h>
 
 #include <cerrno>
@@ -123,5 +124,9 @@ void nosound() {
 }
 void hold_tone_ms(int ms) {
     current->hold_tone_ms(ms);
+}
+void wake_on_time() {
+    // The kernel's least slack; a kernel that refuses keeps its own.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 }  // namespace timing

@@ -82,4 +82,9 @@ void delay_until_us(std::uint64_t until_us);
 void sound(int hz);
 void nosound();
 void hold_tone_ms(int ms);
+// The calling thread's timed waits end as close to their moment as the
+// kernel can make them, rather than up to the 50 us later it allows a
+// thread by default to gather wake-ups: for a thread that paces a line,
+// where that lateness would come after every character.
+void wake_on_time();
 }  // namespace timing
