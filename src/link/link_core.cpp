@@ -12,11 +12,17 @@ namespace {
 using namespace link_wire;
 
 constexpr const char* end_command = "0000MB\r";
-// The rest of a record after its first character and three records more,
-// at the line's speed (233 ms).
-constexpr int gathered_records = 4;
-constexpr int record_gather_ms =
-    (gathered_records * record_length - 1) * character_bits * 1000 / line_baud;
+// At most the rest of a record after its first character and seven
+// records more are waited for at once, at the line's speed (466 ms).
+constexpr int gathered_records = 8;
+
+// The wait for the rest of the record whose first character has come and
+// for the records after it, as many of the radio's 2048 as are still to
+// come, at most gathered_records in all.
+int record_gather_ms(int records_taken) {
+    const int coming = std::clamp(static_cast<int>(e2_size) - records_taken, 1, gathered_records);
+    return (coming * record_length - 1) * character_bits * 1000 / static_cast<int>(line_baud);
+}
 constexpr char read_command[] = "CCCC00\r";
 // One character on the line, and the silence that ends a read.
 constexpr double char_ms = character_bits * 1000.0 / line_baud;
@@ -147,7 +153,7 @@ link_outcome collect_records(link_transport& line, link_record_collector& r, con
         // more than that, and the silence that ends a read is still timed
         // from the last character.
         if (r.pending() == 1 && line.rx_waiting() < record_length - 1)
-            timing::delay_ms(record_gather_ms);
+            timing::delay_ms(record_gather_ms(r.records()));
         if (t == link_record_collector::taken::part) continue;
         if (o.progress) o.progress({r.records(), std::max(r.records(), e2_size)});
         if (t == link_record_collector::taken::bad_record)
