@@ -12,9 +12,9 @@ namespace {
 using namespace link_wire;
 
 constexpr const char* end_command = "0000MB\r";
-// At most the rest of a record after its first character and seven
-// records more are waited for at once, at the line's speed (466 ms).
-constexpr int gathered_records = 8;
+// At most the rest of a record after its first character and fifteen
+// records more are waited for at once, at the line's speed (925 ms).
+constexpr int gathered_records = 16;
 
 // The wait for the rest of the record whose first character has come and
 // for the records after it, as many of the radio's 2048 as are still to
@@ -151,9 +151,9 @@ link_outcome collect_records(link_transport& line, link_record_collector& r, con
         // several records instead of once a character, which is what lets a
         // fleet be read for almost no processor time; the queues hold far
         // more than that, and the silence that ends a read is still timed
-        // from the last character.
+        // from the last character. A key or a cancel ends the sleep at once.
         if (r.pending() == 1 && line.rx_waiting() < record_length - 1)
-            timing::delay_ms(record_gather_ms(r.records()));
+            line.rest_ms(record_gather_ms(r.records()));
         if (t == link_record_collector::taken::part) continue;
         if (o.progress) o.progress({r.records(), std::max(r.records(), e2_size)});
         if (t == link_record_collector::taken::bad_record)

@@ -387,6 +387,33 @@ TEST(serial_port, WaitsWatchTheKeyboardOnlyWhenAsked) {
     close(cancel_pipe[1]);
 }
 
+// A read's sleep for the records on their way ends at once for a key in
+// the full-screen program and for a cancel on any port: a day's rest
+// returns at once here, where a rest that watched nothing would hang.
+TEST(serial_port, ARestForRecordsEndsAtOnceForAKeyOrACancel) {
+    radio_on_pty radio;
+    waiting_keyboard keyboard;
+    console::set_backend(&keyboard);
+    serial_port* watching =
+        serial_open_path(radio.path().c_str(), 300, 300, serial_watch_keyboard, nullptr);
+    ASSERT_NE(watching, nullptr);
+    constexpr long day_us = 24L * 3600 * 1000000;
+    serial_rest(watching, day_us);
+    serial_close(watching);
+    console::set_backend(nullptr);
+
+    int cancel_pipe[2];
+    ASSERT_EQ(pipe(cancel_pipe), 0);
+    serial_port* port = serial_open_path(radio.path().c_str(), 300, 300, 0, nullptr);
+    ASSERT_NE(port, nullptr);
+    serial_watch_fd(port, cancel_pipe[0]);
+    ASSERT_EQ(write(cancel_pipe[1], "c", 1), 1);
+    serial_rest(port, day_us);
+    serial_close(port);
+    close(cancel_pipe[0]);
+    close(cancel_pipe[1]);
+}
+
 // Three ports open together, each talking to its own radio.
 TEST(serial_port, SeveralPortsOpenAtOnce) {
     radio_on_pty a, b, c;
