@@ -19,6 +19,7 @@
 #include "platform/serial_lock.h"
 #include "platform/serial_port.h"
 #include "platform/text_format.h"
+#include "platform/timing.h"
 
 namespace {
 
@@ -430,6 +431,8 @@ void radio_run::finish() {
 }
 
 void radio_run::run() {
+    // This thread paces its port.
+    timing::wake_on_time();
     start_us_ = trace_clock_us();
     entry_.time = log_time_now();
     entry_.command = s_.command;

@@ -12,11 +12,17 @@ namespace {
 using namespace link_wire;
 
 constexpr const char* end_command = "0000MB\r";
-// The rest of a record after its first character and three records more,
-// at the line's speed (233 ms).
-constexpr int gathered_records = 4;
-constexpr int record_gather_ms =
-    (gathered_records * record_length - 1) * character_bits * 1000 / line_baud;
+// At most the rest of a record after its first character and fifteen
+// records more are waited for at once, at the line's speed (925 ms).
+constexpr int gathered_records = 16;
+
+// The wait for the rest of the record whose first character has come and
+// for the records after it, as many of the radio's 2048 as are still to
+// come, at most gathered_records in all.
+int record_gather_ms(int records_taken) {
+    const int coming = std::clamp(static_cast<int>(e2_size) - records_taken, 1, gathered_records);
+    return (coming * record_length - 1) * character_bits * 1000 / static_cast<int>(line_baud);
+}
 constexpr char read_command[] = "CCCC00\r";
 // One character on the line, and the silence that ends a read.
 constexpr double char_ms = character_bits * 1000.0 / line_baud;
@@ -71,6 +77,11 @@ link_result send_and_drain(link_transport& line, const char* text, int len, cons
 // then the pace. A cancel seen meanwhile stops the write only once the
 // character is out; the test is asked on every look even after it said
 // stop, so a caller that reads keys in it keeps the keyboard drained.
+// The pace is measured from the moment the character was seen to have
+// left and ends at a moment on the clock, so the work done after that
+// look (the cancel test, a trace, the screen) is part of the pause and
+// never adds to it: a long write keeps the radio's pace instead of
+// drifting behind it.
 link_result send_paced(link_transport& line, char c, const link_options& o) {
     if (line.send(&c, 1) != 1) return short_send(line);
     trace(o, link_event::sent, static_cast<unsigned char>(c));
@@ -82,9 +93,11 @@ link_result send_paced(link_transport& line, char c, const link_options& o) {
         if (cancel_asked(o)) stop = true;
         line.tx_wait();
     }
+    const std::uint64_t left_us = timing::now_us();
     if (!stop && cancel_asked(o)) stop = true;
     if (stop) return link_result::cancelled;
-    pause(o, o.pace_ms);
+    trace(o, link_event::wait, o.pace_ms);
+    timing::delay_until_us(left_us + static_cast<std::uint64_t>(std::max(o.pace_ms, 0)) * 1000u);
     return link_result::done;
 }
 
@@ -138,9 +151,9 @@ link_outcome collect_records(link_transport& line, link_record_collector& r, con
         // several records instead of once a character, which is what lets a
         // fleet be read for almost no processor time; the queues hold far
         // more than that, and the silence that ends a read is still timed
-        // from the last character.
+        // from the last character. A key or a cancel ends the sleep at once.
         if (r.pending() == 1 && line.rx_waiting() < record_length - 1)
-            timing::delay_ms(record_gather_ms);
+            line.rest_ms(record_gather_ms(r.records()));
         if (t == link_record_collector::taken::part) continue;
         if (o.progress) o.progress({r.records(), std::max(r.records(), e2_size)});
         if (t == link_record_collector::taken::bad_record)

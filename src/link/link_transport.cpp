@@ -20,6 +20,10 @@ long serial_transport::rx_waiting() {
     return serial_rx_waiting(port_);
 }
 
+void serial_transport::rest_ms(int ms) {
+    serial_rest(port_, ms * 1000L);
+}
+
 int serial_transport::wait_for_char(unsigned long max_ticks, const std::function<bool()>& abort) {
     return serial_wait_for_char(port_, max_ticks, abort);
 }

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "platform/serial_port.h"
+#include "platform/timing.h"
 
 class link_transport {
   public:
@@ -30,6 +31,10 @@ class link_transport {
     virtual int take_char() = 0;
     // Received characters not yet taken.
     virtual long rx_waiting() = 0;
+    // Sleeps ms whatever arrives meanwhile, or less once a key or a cancel
+    // the line watches is there; a line that watches nothing else sleeps
+    // through the timing service.
+    virtual void rest_ms(int ms) { timing::delay_ms(ms); }
     // Waits up to max_ticks ticks (serial_tick_ms each) for a received
     // byte, asking abort (when not empty) before each look: the byte,
     // serial_timed_out, serial_aborted, serial_line_lost or serial_unplugged.
@@ -47,6 +52,7 @@ class serial_transport final : public link_transport {
     void tx_wait() override;
     int take_char() override;
     long rx_waiting() override;
+    void rest_ms(int ms) override;
     int wait_for_char(unsigned long max_ticks, const std::function<bool()>& abort) override;
 
   private:

@@ -4,6 +4,7 @@
 #include "link/link_core.h"
 #include "link/link_screens.h"
 #include "link/radio_transfer.h"
+#include "platform/timing.h"
 #include "ui/keys.h"
 #include "ui/text_functions.h"
 
@@ -33,7 +34,11 @@ serial_port* begin_transfer(unsigned com_port, const text_info& ti_save) {
     link_open_info info;
     serial_port* port =
         link_open(serial_device_path(static_cast<int>(com_port)), serial_watch_keyboard, &info);
-    if (port) return port;
+    if (port) {
+        // This thread paces the line.
+        timing::wake_on_time();
+        return port;
+    }
     char text[81];
     if (info.line_refused)
         std::snprintf(text, sizeof text,

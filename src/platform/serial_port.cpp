@@ -66,6 +66,10 @@ void flush_tx(serial_port* p) {
         ssize_t n = write(p->fd, &p->tx.buf[p->tx.head], p->tx.run());
         if (n > 0) {
             p->tx.drop(static_cast<std::size_t>(n));
+            // Behind whatever is still on its way, or at once on an idle line.
+            const std::uint64_t now = monotonic_us();
+            p->tx_due_us = (p->tx_due_us > now ? p->tx_due_us : now) +
+                           static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(p->char_us);
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && errno == EAGAIN) {
@@ -102,22 +106,29 @@ timespec span(long us) {
 }
 
 // Sleeps until the port shows one of events (or an error), something
-// watched has input, or timeout_us has passed.
-void wait_port(serial_port* p, short events, long timeout_us) {
+// watched has input, or timeout_us has passed. False only when the whole
+// timeout passed with nothing to look at.
+bool wait_port(serial_port* p, short events, long timeout_us) {
     if (timeout_us < 0) timeout_us = 0;
     pollfd fds[3] = {{p->fd, events, 0}};
     nfds_t n = 1;
     int kbd = -1;
+    bool sliced = false;
     if (p->watch_keyboard) {
         kbd = console::backend() ? console::backend()->input_fd() : -1;
         // Without a keyboard descriptor the keyboard is looked at between
         // slices of the wait.
-        if (kbd < 0 && timeout_us > keyboard_slice_us) timeout_us = keyboard_slice_us;
+        if (kbd < 0 && timeout_us > keyboard_slice_us) {
+            timeout_us = keyboard_slice_us;
+            sliced = true;
+        }
         if (kbd >= 0) fds[n++] = {kbd, POLLIN, 0};
     }
     if (p->extra_fd >= 0) fds[n++] = {p->extra_fd, POLLIN, 0};
     timespec ts = span(timeout_us);
-    if (ppoll(fds, n, &ts, nullptr) <= 0) return;
+    const int ready = ppoll(fds, n, &ts, nullptr);
+    if (ready == 0) return sliced;
+    if (ready < 0) return true;
     // A hang-up or an error on the device is the device going; a descriptor
     // that is no longer open is a fault of the line's own.
     if (fds[0].revents & (POLLHUP | POLLERR)) serial_mark_lost(p, 0);
@@ -128,6 +139,7 @@ void wait_port(serial_port* p, short events, long timeout_us) {
         timespec pause = span(timeout_us);
         nanosleep(&pause, nullptr);
     }
+    return true;
 }
 
 const speed_entry* find_speed(long baud) {
@@ -242,8 +254,21 @@ void serial_tx_wait(serial_port* p) {
         wait_port(p, 0, (pending - 1) * p->char_us + p->char_us / 2);
         return;
     }
-    // Only the shift register is left: look again soon.
-    wait_port(p, 0, p->char_us / 20);
+    // Only the transmitter itself is left: one wait until the last
+    // character is due to have left at the line's speed, then, should the
+    // device be slower than that, looks a twentieth of a character apart.
+    const std::uint64_t now = monotonic_us();
+    const long due = p->tx_due_us > now ? static_cast<long>(p->tx_due_us - now) : 0;
+    wait_port(p, 0, due > p->char_us / 20 ? due : p->char_us / 20);
+}
+
+void serial_rest(serial_port* p, long us) {
+    const std::uint64_t until = monotonic_us() + static_cast<std::uint64_t>(us > 0 ? us : 0);
+    for (;;) {
+        const std::uint64_t now = monotonic_us();
+        if (p->lost || now >= until) return;
+        if (wait_port(p, 0, static_cast<long>(until - now))) return;
+    }
 }
 
 int serial_take_char(serial_port* p) {

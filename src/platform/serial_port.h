@@ -137,6 +137,13 @@ int serial_tx_empty(serial_port* pPort);
 // For the callers that poll serial_tx_empty and their cancel test in turn.
 void serial_tx_wait(serial_port* pPort);
 
+// Sleeps for us microseconds whatever the port receives meanwhile, or
+// less once something watched besides the port has input (a key, the
+// descriptor of serial_watch_fd) or the line is lost: for a caller that
+// would rather take several records at once than wake for each character,
+// and must still see a key or a cancel at once.
+void serial_rest(serial_port* pPort, long us);
+
 // The next received byte, serial_nothing_waiting, serial_line_lost or
 // serial_unplugged.
 int serial_take_char(serial_port* pPort);

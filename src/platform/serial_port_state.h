@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ struct serial_port {
     std::string path;   // the device's name as opened
     dev_t rdev = 0;     // and the device it named then
     long char_us = 8334;     // one character on the line: 10 bits at 1200 baud
+    // When the last character handed to the driver is due to have left the
+    // line, on the monotonic clock in microseconds, at the line's speed.
+    std::uint64_t tx_due_us = 0;
     bool exclusive = false;  // TIOCEXCL set by this open
     bool watch_keyboard = false;
     int extra_fd = -1;

@@ -1,24 +1,65 @@
 #include "platform/timing.h"
 
+#include <sys/prctl.h>
 #include <time.h>
 
 #include <cerrno>
 
 #include "platform/console.h"
 
-void real_timing::delay_ms(int ms) {
-    // Whatever is on the screen stays visible for the length of the delay.
-    console::present();
-    if (ms <= 0) return;
-    timespec ts{ms / 1000, (ms % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+namespace {
+
+// One wait to a moment on the monotonic clock: a signal that cuts it short
+// is followed by a wait to the same moment, so nothing is lost or added.
+void sleep_until(const timespec& until) {
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }
 }
 
-std::uint64_t real_timing::now_ms() {
+timespec monotonic_now() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + ts.tv_nsec / 1000000;
+    return ts;
+}
+
+}  // namespace
+
+void timing_service::delay_until_us(std::uint64_t until_us) {
+    const std::uint64_t now = now_us();
+    if (until_us <= now) return;
+    delay_ms(static_cast<int>((until_us - now + 999) / 1000));
+}
+
+void real_timing::delay_ms(int ms) {
+    // Measured from the call: the screen's drawing is part of the delay.
+    timespec until = monotonic_now();
+    // Whatever is on the screen stays visible for the length of the delay.
+    console::present();
+    if (ms <= 0) return;
+    until.tv_sec += ms / 1000;
+    until.tv_nsec += (ms % 1000) * 1000000L;
+    if (until.tv_nsec >= 1000000000L) {
+        until.tv_nsec -= 1000000000L;
+        ++until.tv_sec;
+    }
+    sleep_until(until);
+}
+
+void real_timing::delay_until_us(std::uint64_t until_us) {
+    console::present();
+    const timespec until{static_cast<time_t>(until_us / 1000000u),
+                         static_cast<long>(until_us % 1000000u) * 1000L};
+    sleep_until(until);
+}
+
+std::uint64_t real_timing::now_ms() {
+    return now_us() / 1000u;
+}
+
+std::uint64_t real_timing::now_us() {
+    const timespec ts = monotonic_now();
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000000u +
+           static_cast<std::uint64_t>(ts.tv_nsec) / 1000u;
 }
 
 void real_timing::sound(int) {
@@ -69,6 +110,12 @@ void delay_ms(int ms) {
 std::uint64_t now_ms() {
     return current->now_ms();
 }
+std::uint64_t now_us() {
+    return current->now_us();
+}
+void delay_until_us(std::uint64_t until_us) {
+    current->delay_until_us(until_us);
+}
 void sound(int hz) {
     current->sound(hz);
 }
@@ -77,5 +124,9 @@ void nosound() {
 }
 void hold_tone_ms(int ms) {
     current->hold_tone_ms(ms);
+}
+void wake_on_time() {
+    // The kernel's least slack; a kernel that refuses keeps its own.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 }  // namespace timing

@@ -16,6 +16,14 @@ class timing_service {
     virtual ~timing_service() = default;
     virtual void delay_ms(int ms) = 0;
     virtual std::uint64_t now_ms() = 0;
+    // The clock in microseconds, and a wait until a moment on it: a pause
+    // measured from an event already past (a character seen to have left)
+    // waits to its end, so the time spent since the event is part of the
+    // pause rather than added to it, and a wait cut short by a signal ends
+    // at the same moment. A clock that counts whole milliseconds waits
+    // until the first whole millisecond at or after the moment.
+    virtual std::uint64_t now_us() { return now_ms() * 1000u; }
+    virtual void delay_until_us(std::uint64_t until_us);
     virtual void sound(int hz) = 0;
     virtual void nosound() = 0;
     // Holds the sounding tone for ms, or less once a key is waiting.
@@ -28,6 +36,8 @@ class real_timing : public timing_service {
   public:
     void delay_ms(int ms) override;
     std::uint64_t now_ms() override;
+    std::uint64_t now_us() override;
+    void delay_until_us(std::uint64_t until_us) override;
     void sound(int hz) override;
     void nosound() override {}
     // Sleeps until ms have passed or a key is waiting, whichever is first.
@@ -67,7 +77,14 @@ timing_service* service();
 
 void delay_ms(int ms);
 std::uint64_t now_ms();
+std::uint64_t now_us();
+void delay_until_us(std::uint64_t until_us);
 void sound(int hz);
 void nosound();
 void hold_tone_ms(int ms);
+// The calling thread's timed waits end as close to their moment as the
+// kernel can make them, rather than up to the 50 us later it allows a
+// thread by default to gather wake-ups: for a thread that paces a line,
+// where that lateness would come after every character.
+void wake_on_time();
 }  // namespace timing

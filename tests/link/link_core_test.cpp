@@ -254,6 +254,25 @@ TEST_F(link_core, CancelWhileTheWakeOrTheCommandLeaves) {
     }
 }
 
+// The pace runs from the moment the character was seen to have left the
+// line: the work the program does after that look (here a cancel test that
+// takes 4 ms, as a screen that is drawn does) is part of the 30 ms, not
+// added to it. The look while the character is on its way is the
+// character's own time on the line.
+TEST_F(link_core, ThePaceRunsFromTheCharactersLeavingNotFromTheWorkAfterIt) {
+    radio_in_memory radio;
+    image_array image;
+    std::memset(image, 0x5A, e2_size);
+    link_options o;
+    o.cancel = [this] {
+        clock.advance(4);
+        return false;
+    };
+    link_outcome out = link_write(radio, image, 48, o);
+    EXPECT_EQ(out.result, link_result::done);
+    EXPECT_EQ(clock.now_ms(), 350u * (4 + 30) + 850);
+}
+
 TEST_F(link_core, PaceIsTheCallersAndTheWriteTimeFollowsIt) {
     radio_in_memory radio;
     image_array image;

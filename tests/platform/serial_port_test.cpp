@@ -348,6 +348,25 @@ class waiting_keyboard : public scripted_backend {
     int fds_[2];
 };
 
+// A Ctrl-C pipe a port may watch: signal() makes it readable.
+class cancel_pipe {
+  public:
+    cancel_pipe() {
+        if (pipe(fds_) != 0) std::abort();
+    }
+    ~cancel_pipe() {
+        close(fds_[0]);
+        close(fds_[1]);
+    }
+    int read_end() const { return fds_[0]; }
+    void signal() const {
+        if (write(fds_[1], "c", 1) != 1) std::abort();
+    }
+
+  private:
+    int fds_[2];
+};
+
 // How often a two-tick wait for a character that never comes looks again.
 int looks_during_a_wait(serial_port* port) {
     int looks = 0;
@@ -357,7 +376,7 @@ int looks_during_a_wait(serial_port* port) {
 
 // The command line's ports sleep through their waits whatever the keyboard
 // holds; the full-screen program's wake for it, and an extra descriptor
-// (a Ctrl-C pipe) wakes any port.
+// (a Ctrl-C pipe) wakes any port, in a wait for a character and in a rest.
 TEST(serial_port, WaitsWatchTheKeyboardOnlyWhenAsked) {
     radio_on_pty radio;
     waiting_keyboard keyboard;
@@ -371,20 +390,22 @@ TEST(serial_port, WaitsWatchTheKeyboardOnlyWhenAsked) {
         serial_open_path(radio.path().c_str(), 300, 300, serial_watch_keyboard, nullptr);
     ASSERT_NE(watching, nullptr);
     EXPECT_GT(looks_during_a_wait(watching), 20);  // the waiting key wakes every wait
+    // So does it a read's rest for the records on their way: a day's rest
+    // returns at once here, where one that watched nothing would hang.
+    constexpr long day_us = 24L * 3600 * 1000000;
+    serial_rest(watching, day_us);
     serial_close(watching);
     console::set_backend(nullptr);
 
-    int cancel_pipe[2];
-    ASSERT_EQ(pipe(cancel_pipe), 0);
+    cancel_pipe cancel;
     serial_port* port = serial_open_path(radio.path().c_str(), 300, 300, 0, nullptr);
     ASSERT_NE(port, nullptr);
-    serial_watch_fd(port, cancel_pipe[0]);
+    serial_watch_fd(port, cancel.read_end());
     EXPECT_LE(looks_during_a_wait(port), 3);
-    ASSERT_EQ(write(cancel_pipe[1], "c", 1), 1);
+    cancel.signal();
     EXPECT_GT(looks_during_a_wait(port), 20);
+    serial_rest(port, day_us);
     serial_close(port);
-    close(cancel_pipe[0]);
-    close(cancel_pipe[1]);
 }
 
 // Three ports open together, each talking to its own radio.
