@@ -516,10 +516,19 @@ register_status open_postgres_register(const std::string& uri, register_access,
         return register_status::failed;
     }
     // The URI's own settings come last and win: a connect_timeout or an
-    // application_name it gives is kept.
+    // application_name it gives is kept. Over TCP, a server whose host
+    // stops answering is given up in seconds rather than the system's
+    // quarter of an hour, so a radio's thread recording into it is held no
+    // longer than a connect: data unacknowledged for 10 s ends the
+    // connection, and so do three unanswered probes of an idle one.
     const std::string timeout = std::to_string(register_connect_timeout_s);
-    const char* keywords[] = {"connect_timeout", "fallback_application_name", "dbname", nullptr};
-    const char* values[] = {timeout.c_str(), "qor", uri.c_str(), nullptr};
+    const char* keywords[] = {"connect_timeout",  "fallback_application_name",
+                              "keepalives",       "keepalives_idle",
+                              "keepalives_interval", "keepalives_count",
+                              "tcp_user_timeout", "dbname",
+                              nullptr};
+    const char* values[] = {timeout.c_str(), "qor", "1", "5", "2", "3", "10000", uri.c_str(),
+                            nullptr};
     PGconn* conn = PQconnectdbParams(keywords, values, 1);
     if (!conn) {
         why = "cannot reach the server: out of memory";

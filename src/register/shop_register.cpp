@@ -329,8 +329,19 @@ register_status shop_register::record_in_transaction(const register_operation& o
     std::string before, after;
     register_value unit_id;
     register_status st = db_->begin(why);
-    if (st == register_status::ok) st = store_image(op.before, before, why);
-    if (st == register_status::ok) st = store_image(op.after, after, why);
+    // The two images in the order of their hashes: two writers storing the
+    // same two images (one's before the other's after) on a server then
+    // wait for each other in one order and never deadlock.
+    const bool after_first = op.before && op.after &&
+                             register_sha256(op.after, register_image_bytes) <
+                                 register_sha256(op.before, register_image_bytes);
+    if (after_first) {
+        if (st == register_status::ok) st = store_image(op.after, after, why);
+        if (st == register_status::ok) st = store_image(op.before, before, why);
+    } else {
+        if (st == register_status::ok) st = store_image(op.before, before, why);
+        if (st == register_status::ok) st = store_image(op.after, after, why);
+    }
     if (st == register_status::ok) st = store_unit(op.unit, unit_id, why);
     const auto duration_ms = static_cast<std::int64_t>(op.duration_s * 1000.0 + 0.5);
     const std::int64_t time_ms = op.time_ms != 0 ? op.time_ms : register_now_ms() - duration_ms;

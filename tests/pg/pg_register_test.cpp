@@ -4,6 +4,7 @@
 // database, a newer schema, no server), and two migrations at once.
 #include <gtest/gtest.h>
 
+#include <barrier>
 #include <thread>
 #include <vector>
 
@@ -145,6 +146,39 @@ TEST_F(pg_register, TwoProcessesMigratingAtOnceMakeOneRegister) {
     for (std::thread& t : openers) t.join();
     for (register_status st : results) EXPECT_EQ(st, register_status::ok);
     EXPECT_EQ(number("SELECT version FROM qor_register"), register_schema_current());
+}
+
+// Two benches storing the same two new images at once, one's image before
+// the phase the other's image after it: each waits for the other's
+// transaction in the same order, so neither is broken off as a deadlock
+// and no operation is missed.
+TEST_F(pg_register, TwoWritersStoringTheSameImagesCrosswiseMissNothing) {
+    auto first = open();
+    auto second = open();
+    ASSERT_TRUE(first && second);
+    const std::int64_t j = job(*first);
+    constexpr int rounds = 150;
+    std::vector<std::vector<unsigned char>> images;
+    for (int i = 0; i < 2 * rounds; ++i) images.push_back(image_of(1000 + i));
+    std::barrier rounds_start(2);
+    auto writer = [&](shop_register& reg, bool crosswise) {
+        for (int i = 0; i < rounds; ++i) {
+            rounds_start.arrive_and_wait();
+            const auto& x = images[static_cast<std::size_t>(2 * i)];
+            const auto& y = images[static_cast<std::size_t>(2 * i + 1)];
+            register_operation op = operation(j, 1000 + i, "A1", "City", crosswise ? x : y);
+            op.before = crosswise ? y.data() : x.data();
+            std::string why;
+            reg.record(op, why);
+        }
+    };
+    std::thread a(writer, std::ref(*first), false);
+    std::thread b(writer, std::ref(*second), true);
+    a.join();
+    b.join();
+    EXPECT_EQ(first->missed(), 0);
+    EXPECT_EQ(second->missed(), 0);
+    EXPECT_EQ(number("SELECT count(*) FROM operations"), 2 * rounds);
 }
 
 // A connection that may not write is refused to record, and still reads:
