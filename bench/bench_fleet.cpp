@@ -50,8 +50,8 @@ namespace {
 constexpr int pace_ms = 30;
 // A read command, answered with every byte of the radio's memory.
 constexpr int read_records = e2_size;
-constexpr long read_characters = 1 + link_wire::record_length +
-                                 static_cast<long>(read_records) * link_wire::record_length;
+constexpr long read_characters =
+    1 + link_wire::record_length + static_cast<long>(read_records) * link_wire::record_length;
 
 // The processor share each goal allows during a transfer, in % of one core.
 struct share_goal {
@@ -80,12 +80,12 @@ struct verdict {
 
 struct bench {
     std::string dir;
-    std::string write_image;                // three conventional channels
-    int write_records = 0;                  // its bytes and the two end commands
-    std::string empty_image;                // program's
+    std::string write_image;  // three conventional channels
+    int write_records = 0;    // its bytes and the two end commands
+    std::string empty_image;  // program's
     int empty_records = 0;
-    std::vector<std::string> memories;      // the radios' memories for read, in turn
-    std::map<int, double> program_wall_s;   // program's wall time by radios
+    std::vector<std::string> memories;     // the radios' memories for read, in turn
+    std::map<int, double> program_wall_s;  // program's wall time by radios
     std::vector<verdict> verdicts;
 
     const char* judge(std::string goal, bool met, std::string figure) {
@@ -128,7 +128,8 @@ std::vector<std::string> with(std::vector<std::string> command,
 }
 
 void add_ports(std::vector<std::string>& command, const simulated_radios& radios) {
-    for (int k = 1; k <= radios.radios(); ++k) command.insert(command.end(), {"--port", radios.port(k)});
+    for (int k = 1; k <= radios.radios(); ++k)
+        command.insert(command.end(), {"--port", radios.port(k)});
 }
 
 void show_output(int status, const std::string& out_path) {
@@ -142,15 +143,17 @@ void print_costs(bench& b, const char* phase, int radios, const process_usage& s
     const process_usage net = less(run, start);
     std::printf("      start-up (the dry run): CPU %.4f s, %ld wake-ups, %ld preempted, %.3f s\n",
                 start.cpu_s, start.wakeups, start.preempted, start.wall_s);
-    std::printf("      transfer (the run %.4f s CPU, %ld wake-ups, less the start-up): %ld characters\n",
-                run.cpu_s, run.wakeups, characters);
+    std::printf(
+        "      transfer (the run %.4f s CPU, %ld wake-ups, less the start-up): %ld characters\n",
+        run.cpu_s, run.wakeups, characters);
     std::printf("        CPU %.4f s = %.2f us a character (no goal set)\n", net.cpu_s,
                 1e6 * net.cpu_s / static_cast<double>(characters));
     std::printf("        wake-ups %ld = %.3f a character (no goal set), %ld preempted\n",
                 net.wakeups, static_cast<double>(net.wakeups) / static_cast<double>(characters),
                 net.preempted);
     const double share = transfer_s > 0 ? 100.0 * net.cpu_s / transfer_s : 0;
-    std::printf("        share of one core %.3f%% over the longest port's %.3f s", share, transfer_s);
+    std::printf("        share of one core %.3f%% over the longest port's %.3f s", share,
+                transfer_s);
     bool has_goal = false;
     for (const share_goal& g : share_goals) {
         if (g.phase != std::string(phase) || g.radios != radios) continue;
@@ -168,8 +171,9 @@ void write_phase(bench& b, int radios) {
     simulated_radios sims(radios, prefix);
     if (!sims.ready()) return;
     const std::string log = prefix + "qor.log";
-    std::vector<std::string> command = {QOR_BINARY, "-q", "program", b.write_image, "--no-verify",
-                                        "--yes", "--no-register", "--log", log};
+    std::vector<std::string> command = {QOR_BINARY,      "-q",          "program",
+                                        b.write_image,   "--no-verify", "--yes",
+                                        "--no-register", "--log",       log};
     add_ports(command, sims);
     const process_usage start = run_one(with(command, {"--dry-run"}), prefix + "dry");
     const process_usage run = run_one(command, prefix + "qor");
@@ -182,19 +186,21 @@ void write_phase(bench& b, int radios) {
         worst = std::max(worst, std::fabs(l.write_s / pacing_s - 1.0));
     }
     std::printf("%3d %-7s %s  status %d (dry run %d)  written %d/%d\n", radios,
-                radios == 1 ? "radio" : "radios", load().c_str(), run.status, start.status,
-                written, radios);
+                radios == 1 ? "radio" : "radios", load().c_str(), run.status, start.status, written,
+                radios);
     show_output(run.status, prefix + "qor1.out");
     print_costs(b, "write", radios, start, run,
                 static_cast<long>(radios) * b.write_records * link_wire::record_length, longest_s);
     const bool paced = written == radios && 100.0 * worst < write_pacing_goal_percent;
-    std::printf("        pacing: worst port off by %.3f%% of the prescribed %.3f s "
-                "(goal within %g%%: %s)\n",
-                100.0 * worst, pacing_s, write_pacing_goal_percent,
-                b.judge("write, " + radios_name(radios) + ": every port within " +
-                            text("%g", write_pacing_goal_percent) + " % of the pacing",
-                        paced, text("worst %.3f %%", 100.0 * worst) + ", written " +
-                                   std::to_string(written) + "/" + std::to_string(radios)));
+    std::printf(
+        "        pacing: worst port off by %.3f%% of the prescribed %.3f s "
+        "(goal within %g%%: %s)\n",
+        100.0 * worst, pacing_s, write_pacing_goal_percent,
+        b.judge("write, " + radios_name(radios) + ": every port within " +
+                    text("%g", write_pacing_goal_percent) + " % of the pacing",
+                paced,
+                text("worst %.3f %%", 100.0 * worst) + ", written " + std::to_string(written) +
+                    "/" + std::to_string(radios)));
 }
 
 void read_phase(bench& b, int radios) {
@@ -230,8 +236,8 @@ void read_phase(bench& b, int radios) {
         }
     }
     std::printf("%3d %-7s %s  status %d (dry runs %d)  intact %d/%d\n", radios,
-                radios == 1 ? "radio" : "radios", load().c_str(), run.status, start.status,
-                intact, radios);
+                radios == 1 ? "radio" : "radios", load().c_str(), run.status, start.status, intact,
+                radios);
     show_output(run.status, prefix + "qor1.out");
     print_costs(b, "read", radios, start, run, radios * read_characters, longest_s);
     std::printf("        time: worst port %.4f of the link core's %.3f s (no goal set)\n", worst,
@@ -257,7 +263,7 @@ program_run program_fleet(bench& b, int radios, const std::string& register_path
     simulated_radios sims(radios, prefix);
     if (!sims.ready()) return p;
     const std::string log = prefix + "qor.log";
-    std::vector<std::string> command = {QOR_BINARY, "-q", "program", b.empty_image,
+    std::vector<std::string> command = {QOR_BINARY, "-q",    "program", b.empty_image,
                                         "--yes",    "--log", log};
     if (register_path.empty())
         command.push_back("--no-register");
@@ -286,20 +292,20 @@ void program_phase(bench& b, int radios) {
     std::printf("        verified %d/%d (goal all: %s)\n", p.verified, radios,
                 b.judge(who + ": every radio verified", p.verified == radios,
                         std::to_string(p.verified) + "/" + std::to_string(radios)));
-    std::printf("        CPU %.3f s, %.3f%% of one core over the whole run (goal under %g%%: %s)\n",
-                p.used.cpu_s, share, program_share_goal_percent,
-                b.judge(who + ": under " + text("%g", program_share_goal_percent) +
-                            " % of one core",
-                        p.used.wall_s > 0 && share < program_share_goal_percent,
-                        text("%.3f %%", share)));
-    std::printf("        writes %zu, prescribed %.3f s, worst port off by %.3f%% "
-                "(goal within %g%%: %s)\n",
-                p.write_s.size(), pacing_s, 100.0 * worst, program_pacing_goal_percent,
-                b.judge(who + ": every write within " + text("%g", program_pacing_goal_percent) +
-                            " % of the pacing",
-                        static_cast<int>(p.write_s.size()) == radios &&
-                            100.0 * worst < program_pacing_goal_percent,
-                        text("worst %.3f %%", 100.0 * worst)));
+    std::printf(
+        "        CPU %.3f s, %.3f%% of one core over the whole run (goal under %g%%: %s)\n",
+        p.used.cpu_s, share, program_share_goal_percent,
+        b.judge(who + ": under " + text("%g", program_share_goal_percent) + " % of one core",
+                p.used.wall_s > 0 && share < program_share_goal_percent, text("%.3f %%", share)));
+    std::printf(
+        "        writes %zu, prescribed %.3f s, worst port off by %.3f%% "
+        "(goal within %g%%: %s)\n",
+        p.write_s.size(), pacing_s, 100.0 * worst, program_pacing_goal_percent,
+        b.judge(who + ": every write within " + text("%g", program_pacing_goal_percent) +
+                    " % of the pacing",
+                static_cast<int>(p.write_s.size()) == radios &&
+                    100.0 * worst < program_pacing_goal_percent,
+                text("worst %.3f %%", 100.0 * worst)));
     const auto one = b.program_wall_s.find(1);
     if (radios == 1 || one == b.program_wall_s.end() || one->second <= 0) return;
     const double against_one = p.used.wall_s / one->second;
@@ -318,14 +324,15 @@ void register_phase(bench& b) {
     const double without_s = b.program_wall_s[radios];
     const program_run p = program_fleet(b, radios, b.dir + "/register.sqlite");
     const double ratio = without_s > 0 ? p.used.wall_s / without_s : 0;
-    std::printf("%3d radios  %s  %.2f s  status %d  verified %d/%d, recorded in the register: "
-                "wall with / without %.4f (goal at most %g: %s)\n",
-                radios, load().c_str(), p.used.wall_s, p.used.status, p.verified, radios, ratio,
-                register_wall_goal,
-                b.judge("register, 32 radios: wall with it at most " +
-                            text("%g", register_wall_goal) + " of without",
-                        without_s > 0 && p.verified == radios && ratio <= register_wall_goal,
-                        text("%.4f", ratio)));
+    std::printf(
+        "%3d radios  %s  %.2f s  status %d  verified %d/%d, recorded in the register: "
+        "wall with / without %.4f (goal at most %g: %s)\n",
+        radios, load().c_str(), p.used.wall_s, p.used.status, p.verified, radios, ratio,
+        register_wall_goal,
+        b.judge("register, 32 radios: wall with it at most " + text("%g", register_wall_goal) +
+                    " of without",
+                without_s > 0 && p.verified == radios && ratio <= register_wall_goal,
+                text("%.4f", ratio)));
 }
 
 bool write_file(const std::string& path, const unsigned char* bytes, int size) {
@@ -394,24 +401,26 @@ int main(int argc, char** argv) {
         return std::find(phases.begin(), phases.end(), phase) != phases.end();
     };
 
-    std::printf("fleet of simulated radios at 1200 baud, each on its own pseudo-terminal; %s at "
-                "the start\n"
-                "start-up: the same command line with --dry-run (process start, the files, each "
-                "port opened\n"
-                "with its lock and let go, nothing sent), its rusage printed and taken off the "
-                "run's\n",
-                load().c_str());
+    std::printf(
+        "fleet of simulated radios at 1200 baud, each on its own pseudo-terminal; %s at "
+        "the start\n"
+        "start-up: the same command line with --dry-run (process start, the files, each "
+        "port opened\n"
+        "with its lock and let go, nothing sent), its rusage printed and taken off the "
+        "run's\n",
+        load().c_str());
     if (runs("write"))
-        std::printf("\nwrite alone: qor program --no-verify, %s (%d records, %d characters a "
-                    "radio)\n",
-                    b.write_image.c_str(), b.write_records,
-                    b.write_records * link_wire::record_length);
+        std::printf(
+            "\nwrite alone: qor program --no-verify, %s (%d records, %d characters a "
+            "radio)\n",
+            b.write_image.c_str(), b.write_records, b.write_records * link_wire::record_length);
     for (int radios : counts)
         if (runs("write")) write_phase(b, radios);
     if (runs("read"))
-        std::printf("\nread alone: qor read, one process a radio, all at once; %ld characters a "
-                    "radio (%d records)\n",
-                    read_characters, read_records);
+        std::printf(
+            "\nread alone: qor read, one process a radio, all at once; %ld characters a "
+            "radio (%d records)\n",
+            read_characters, read_records);
     for (int radios : counts)
         if (runs("read")) read_phase(b, radios);
     if (runs("program"))

@@ -11,11 +11,11 @@
 
 // One run of the program, or several at once summed.
 struct process_usage {
-    int status = -1;      // exit status, -1 killed; of several summed into a 0, the first not 0
-    double wall_s = 0;    // from the start to the end (of several: the longest)
-    double cpu_s = 0;     // user + system
-    long wakeups = 0;     // voluntary context switches: it slept and was woken
-    long preempted = 0;   // involuntary context switches
+    int status = -1;     // exit status, -1 killed; of several summed into a 0, the first not 0
+    double wall_s = 0;   // from the start to the end (of several: the longest)
+    double cpu_s = 0;    // user + system
+    long wakeups = 0;    // voluntary context switches: it slept and was woken
+    long preempted = 0;  // involuntary context switches
     process_usage& operator+=(const process_usage& o);
 };
 
