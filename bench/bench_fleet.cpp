@@ -1,5 +1,6 @@
 // Fleet figures: the real program against 1, 8, 32 and 64 simulated radios
-// at the real 1200 baud, each radio on its own pseudo-terminal. It
+// at the real 1200 baud, each radio a simulator of its own on its own
+// pseudo-terminal. It
 // measures; it tests nothing, so it ends 0 whatever it finds.
 //
 // write    qor program --no-verify of three conventional channels: the

@@ -48,7 +48,8 @@ bool fill(const std::string& path) {
     sqlite3_stmt* op = nullptr;
     ok = ok &&
          sqlite3_prepare_v2(db, "INSERT INTO images VALUES (?, ?)", -1, &image, nullptr) == 0 &&
-         sqlite3_prepare_v2(db, "INSERT INTO units (id, fleet, name, ltr_ids) VALUES (?, ?, ?, '101')",
+         sqlite3_prepare_v2(db,
+                            "INSERT INTO units (id, fleet, name, ltr_ids) VALUES (?, ?, ?, '101')",
                             -1, &unit, nullptr) == 0 &&
          sqlite3_prepare_v2(db,
                             "INSERT INTO jobs (id, command, command_line, operator, host,"
@@ -152,7 +153,9 @@ int main() {
         const double median = times[runs / 2];
         const bool failed = times.front() < 0;
         std::printf("  %-26s %8.1f ms%s\n", c.what, median,
-                    failed ? "  FAILED" : median < 100 ? "" : "  over the goal");
+                    failed         ? "  FAILED"
+                    : median < 100 ? ""
+                                   : "  over the goal");
         if (failed) status = 1;
     }
 
@@ -184,7 +187,9 @@ int main() {
         std::printf("recording: %d operations in %.0f ms, %.2f ms each\n", recorded, ms,
                     ms / recorded);
     }
-    if (std::getenv("QOR_BENCH_KEEP") == nullptr) std::filesystem::remove_all(dir);
-    else std::printf("kept %s\n", path.c_str());
+    if (std::getenv("QOR_BENCH_KEEP") == nullptr)
+        std::filesystem::remove_all(dir);
+    else
+        std::printf("kept %s\n", path.c_str());
     return status;
 }

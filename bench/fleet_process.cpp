@@ -108,19 +108,21 @@ process_usage run_one(const std::vector<std::string>& command, const std::string
 simulated_radios::simulated_radios(int radios, const std::string& prefix,
                                    const std::vector<std::string>& memories)
     : radios_(radios), prefix_(prefix) {
-    std::vector<std::string> args = {SIM_BINARY, "--count", std::to_string(radios), "--link",
-                                     prefix};
-    for (std::size_t k = 0; k < memories.size(); ++k)
-        args.insert(args.end(), {"--radio", std::to_string(k + 1), "--image", memories[k]});
-    pid_ = spawn(args, prefix + "sim.out");
-    ready_ = pid_ > 0 && wait_for_file(port(radios));
-    if (!ready_) std::printf("  the simulator made no links (%ssim.out)\n", prefix.c_str());
+    for (int k = 1; k <= radios; ++k) {
+        std::vector<std::string> args = {SIM_BINARY, "--link", port(k)};
+        if (static_cast<std::size_t>(k) <= memories.size())
+            args.insert(args.end(), {"--image", memories[static_cast<std::size_t>(k - 1)]});
+        const pid_t pid = spawn(args, port(k) + "-sim.out");
+        if (pid > 0) pids_.push_back(pid);
+    }
+    ready_ = static_cast<int>(pids_.size()) == radios;
+    for (int k = 1; ready_ && k <= radios; ++k) ready_ = wait_for_file(port(k));
+    if (!ready_) std::printf("  a simulator made no link (%s<k>-sim.out)\n", prefix.c_str());
 }
 
 simulated_radios::~simulated_radios() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    for (pid_t pid : pids_) kill(pid, SIGTERM);
+    for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
 }
 
 std::vector<log_line> read_log(const std::string& path) {

@@ -28,9 +28,9 @@ std::vector<process_usage> run_all(const std::vector<std::vector<std::string>>& 
                                    const std::string& out_prefix);
 process_usage run_one(const std::vector<std::string>& command, const std::string& out_prefix);
 
-// The simulator with radios of its own, each on its own pseudo-terminal
-// behind a link; radio k (from 1) starts with memories[k - 1] when memories
-// is not empty, erased otherwise. Ended when this goes.
+// Simulated radios, each its own simulator process on its own
+// pseudo-terminal behind a link; radio k (from 1) starts with
+// memories[k - 1] when there is one, erased otherwise. Ended when this goes.
 class simulated_radios {
   public:
     simulated_radios(int radios, const std::string& prefix,
@@ -46,7 +46,7 @@ class simulated_radios {
   private:
     int radios_;
     std::string prefix_;
-    pid_t pid_ = -1;
+    std::vector<pid_t> pids_;
     bool ready_ = false;
 };
 
