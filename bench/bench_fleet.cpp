@@ -403,32 +403,33 @@ int main(int argc, char** argv) {
     };
 
     std::printf(
-        "fleet of simulated radios at 1200 baud, each on its own pseudo-terminal; %s at "
-        "the start\n"
+        "fleet of simulated radios at 1200 baud, each a simulator of its own on its "
+        "own pseudo-terminal\n"
+        "%s at the start\n"
         "start-up: the same command line with --dry-run (process start, the files, each "
         "port opened\n"
-        "with its lock and let go, nothing sent), its rusage printed and taken off the "
+        "  with its lock and let go, nothing sent), its rusage printed and taken off the "
         "run's\n",
         load().c_str());
-    if (runs("write"))
+    if (runs("write")) {
         std::printf(
             "\nwrite alone: qor program --no-verify, %s (%d records, %d characters a "
             "radio)\n",
             b.write_image.c_str(), b.write_records, b.write_records * link_wire::record_length);
-    for (int radios : counts)
-        if (runs("write")) write_phase(b, radios);
-    if (runs("read"))
+        for (int radios : counts) write_phase(b, radios);
+    }
+    if (runs("read")) {
         std::printf(
             "\nread alone: qor read, one process a radio, all at once; %ld characters a "
             "radio (%d records)\n",
             read_characters, read_records);
-    for (int radios : counts)
-        if (runs("read")) read_phase(b, radios);
-    if (runs("program"))
+        for (int radios : counts) read_phase(b, radios);
+    }
+    if (runs("program")) {
         std::printf("\nprogram and verify: qor program of the empty personality (%d records)\n",
                     b.empty_records);
-    for (int radios : counts)
-        if (runs("program")) program_phase(b, radios);
+        for (int radios : counts) program_phase(b, radios);
+    }
     if (runs("register")) {
         std::printf("\nregister: program and verify, recorded into a shop register\n");
         register_phase(b);
