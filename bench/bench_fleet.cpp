@@ -1,7 +1,7 @@
 // Fleet figures: the real program against 1, 8, 32 and 64 simulated radios
 // at the real 1200 baud, each radio a simulator of its own on its own
-// pseudo-terminal. It
-// measures; it tests nothing, so it ends 0 whatever it finds.
+// pseudo-terminal. It measures; it tests nothing, so it ends 0 whatever it
+// finds.
 //
 // write    qor program --no-verify of three conventional channels: the
 //          program's processor time and wake-ups (voluntary context
@@ -149,9 +149,12 @@ void print_costs(bench& b, const char* phase, int radios, const process_usage& s
         run.cpu_s, run.wakeups, characters);
     std::printf("        CPU %.4f s = %.2f us a character (no goal set)\n", net.cpu_s,
                 1e6 * net.cpu_s / static_cast<double>(characters));
-    std::printf("        wake-ups %ld = %.3f a character (no goal set), %ld preempted\n",
-                net.wakeups, static_cast<double>(net.wakeups) / static_cast<double>(characters),
-                net.preempted);
+    // Preemptions are the machine's other work, not the start-up's: the run's own.
+    std::printf(
+        "        wake-ups %ld = %.3f a character (no goal set); the run preempted %ld "
+        "times\n",
+        net.wakeups, static_cast<double>(net.wakeups) / static_cast<double>(characters),
+        run.preempted);
     const double share = transfer_s > 0 ? 100.0 * net.cpu_s / transfer_s : 0;
     std::printf("        share of one core %.3f%% over the longest port's %.3f s", share,
                 transfer_s);
@@ -220,7 +223,8 @@ void read_phase(bench& b, int radios) {
     process_usage start, run;
     start.status = run.status = 0;
     for (const process_usage& u : run_all(dry_runs, prefix + "dry")) start += u;
-    for (const process_usage& u : run_all(commands, prefix + "qor")) run += u;
+    const std::vector<process_usage> reads = run_all(commands, prefix + "qor");
+    for (const process_usage& u : reads) run += u;
     int intact = 0;
     double longest_s = 0, worst = 0;
     const double prescribed_s = link_read_ms_left(0, read_records) / 1000.0;
@@ -239,7 +243,8 @@ void read_phase(bench& b, int radios) {
     std::printf("%3d %-7s %s  status %d (dry runs %d)  intact %d/%d\n", radios,
                 radios == 1 ? "radio" : "radios", load().c_str(), run.status, start.status, intact,
                 radios);
-    show_output(run.status, prefix + "qor1.out");
+    for (std::size_t k = 0; k < reads.size(); ++k)
+        show_output(reads[k].status, prefix + "qor" + std::to_string(k + 1) + ".out");
     print_costs(b, "read", radios, start, run, radios * read_characters, longest_s);
     std::printf("        time: worst port %.4f of the link core's %.3f s (no goal set)\n", worst,
                 prescribed_s);
@@ -372,6 +377,8 @@ int main(int argc, char** argv) {
         ->delimiter(',')
         ->check(CLI::IsMember({"write", "read", "program", "register"}));
     CLI11_PARSE(app, argc, argv);
+    // Each figure as it comes, for whoever watches a long run.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     raise_open_files_limit();
 
     char tmpl[] = "/tmp/qor_bench_fleet_XXXXXX";
