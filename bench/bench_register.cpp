@@ -170,8 +170,7 @@ void measure(backend_figures& b, const std::string& dir) {
     {
         std::unique_ptr<shop_register> reg;
         shop_register::counts c;
-        if (shop_register::open(b.place, register_access::read, reg, why) ==
-                register_status::ok &&
+        if (shop_register::open(b.place, register_access::read, reg, why) == register_status::ok &&
             reg->count(c, why) == register_status::ok)
             b.rows = c.operations;
     }
@@ -290,8 +289,10 @@ int main() {
         backends.push_back(backend("PostgreSQL", given));
     } else {
         std::string why, uri;
-        if (server.start(dir, uri, why)) backends.push_back(backend("PostgreSQL", uri));
-        else std::fprintf(stderr, "bench_register: PostgreSQL: %s\n", why.c_str());
+        if (server.start(dir, uri, why))
+            backends.push_back(backend("PostgreSQL", uri));
+        else
+            std::fprintf(stderr, "bench_register: PostgreSQL: %s\n", why.c_str());
     }
     for (backend_figures& b : backends) measure(b, dir);
 
@@ -327,7 +328,9 @@ int main() {
         std::printf("%s\n", over ? "  over the goal" : "");
     }
     server.stop();
-    if (std::getenv("QOR_BENCH_KEEP") == nullptr) std::filesystem::remove_all(dir);
-    else std::printf("kept %s\n", dir.c_str());
+    if (std::getenv("QOR_BENCH_KEEP") == nullptr)
+        std::filesystem::remove_all(dir);
+    else
+        std::printf("kept %s\n", dir.c_str());
     return status;
 }
