@@ -160,20 +160,30 @@ TEST_F(pg_register, TwoWritersStoringTheSameImagesCrosswiseMissNothing) {
     constexpr int rounds = 150;
     std::vector<std::vector<unsigned char>> images;
     for (int i = 0; i < 2 * rounds; ++i) images.push_back(image_of(1000 + i));
+    // The operations are made here: the fixture's images are kept for
+    // one thread.
+    std::vector<register_operation> straight, crosswise;
+    for (int i = 0; i < rounds; ++i) {
+        const auto& x = images[static_cast<std::size_t>(2 * i)];
+        const auto& y = images[static_cast<std::size_t>(2 * i + 1)];
+        register_operation op = operation(j, 1000 + i, "A1", "City", y);
+        op.after = y.data();
+        op.before = x.data();
+        straight.push_back(op);
+        op.after = x.data();
+        op.before = y.data();
+        crosswise.push_back(op);
+    }
     std::barrier rounds_start(2);
-    auto writer = [&](shop_register& reg, bool crosswise) {
-        for (int i = 0; i < rounds; ++i) {
+    auto writer = [&](shop_register& reg, const std::vector<register_operation>& ops) {
+        for (const register_operation& op : ops) {
             rounds_start.arrive_and_wait();
-            const auto& x = images[static_cast<std::size_t>(2 * i)];
-            const auto& y = images[static_cast<std::size_t>(2 * i + 1)];
-            register_operation op = operation(j, 1000 + i, "A1", "City", crosswise ? x : y);
-            op.before = crosswise ? y.data() : x.data();
             std::string why;
             reg.record(op, why);
         }
     };
-    std::thread a(writer, std::ref(*first), false);
-    std::thread b(writer, std::ref(*second), true);
+    std::thread a(writer, std::ref(*first), std::cref(straight));
+    std::thread b(writer, std::ref(*second), std::cref(crosswise));
     a.join();
     b.join();
     EXPECT_EQ(first->missed(), 0);
